@@ -1,0 +1,13 @@
+// The plugin's settings, read once from config.json at load.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+// The configuration document: null until ReadConfig fills it.
+extern nlohmann::json Config;
+
+// Parses "<current dir>/ArkApi/Plugins/Lendwatch/config.json" into Config.
+// Raises std::runtime_error("Can't open config.json") when the file cannot
+// be opened, and the JSON library's parse or out-of-range error when its
+// content is not JSON. Text after the first complete value is ignored.
+void ReadConfig();

@@ -1,0 +1,83 @@
+#include "plugin/Plugin.h"
+
+#include <chrono>
+#include <exception>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "config/Config.h"
+#include "screening/PendingChecks.h"
+#include "screening/Screening.h"
+
+namespace {
+
+constexpr const char* kStartNewShooterPlayer =
+    "AShooterGameMode.StartNewShooterPlayer";
+
+// How long Unload waits for the host to finish with pending share checks.
+constexpr std::chrono::seconds kUnloadWaitBound{5};
+
+void* DetourAddress() {
+  return reinterpret_cast<void*>(&StartNewShooterPlayerHook);
+}
+
+// The game expects its call to return normally, so no error of the
+// screening may reach it: the player then goes unscreened.
+void ScreenWithoutRaising(APlayerController* controller) noexcept {
+  try {
+    ScreenJoiningPlayer(controller);
+  } catch (const std::exception& error) {
+    LogErrorQuietly(fmt::format("Player start not screened: {}", error.what()));
+  } catch (...) {
+    LogErrorQuietly("Player start not screened: unknown error");
+  }
+}
+
+}  // namespace
+
+Game::StartNewShooterPlayerFn GameStartNewShooterPlayer = nullptr;
+
+std::shared_ptr<spdlog::logger>& PluginLog() {
+  static std::shared_ptr<spdlog::logger> holder;
+  return holder;
+}
+
+void LogErrorQuietly(std::string_view message) noexcept {
+  try {
+    if (const auto& logger = PluginLog()) {
+      logger->error(message);
+    }
+  } catch (...) {
+    // Nowhere left to report to.
+  }
+}
+
+void Load() {
+  ResumeShareChecks();
+  auto& holder = PluginLog();
+  auto& sinks = GetLogSinks();
+  auto logger =
+      std::make_shared<spdlog::logger>("Lendwatch", sinks.begin(), sinks.end());
+  holder = logger;
+  logger->set_pattern("%D %R [%n][%l] %v", spdlog::pattern_time_type::local);
+  logger->flush_on(spdlog::level::info);
+  ReadConfig();
+  ArkApi::GetHooks().InstallDetour(
+      kStartNewShooterPlayer, DetourAddress(),
+      reinterpret_cast<void**>(&GameStartNewShooterPlayer));
+}
+
+void Unload() {
+  StopShareChecks();
+  ArkApi::GetHooks().RemoveDetour(kStartNewShooterPlayer, DetourAddress());
+  WaitForPendingShareChecks(kUnloadWaitBound);
+}
+
+void StartNewShooterPlayerHook(AShooterGameMode* game_mode,
+                               APlayerController* controller, bool flag1,
+                               bool flag2, void* value1, void* value2) {
+  ScreenWithoutRaising(controller);
+  GameStartNewShooterPlayer(game_mode, controller, flag1, flag2, value1,
+                            value2);
+}

@@ -1,0 +1,38 @@
+#include "screening/PendingChecks.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::atomic<int> live_handlers{0};
+std::atomic<bool> answering{true};
+
+}  // namespace
+
+PendingCheckTicket::PendingCheckTicket() noexcept { ++live_handlers; }
+
+PendingCheckTicket::PendingCheckTicket(const PendingCheckTicket&) noexcept {
+  ++live_handlers;
+}
+
+PendingCheckTicket::~PendingCheckTicket() { --live_handlers; }
+
+int PendingShareChecks() noexcept { return live_handlers.load(); }
+
+void StopShareChecks() noexcept { answering = false; }
+
+void ResumeShareChecks() noexcept { answering = true; }
+
+bool ShareChecksActive() noexcept { return answering.load(); }
+
+bool WaitForPendingShareChecks(std::chrono::milliseconds bound) noexcept {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (live_handlers.load() != 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}

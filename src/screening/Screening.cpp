@@ -1,0 +1,61 @@
+#include "screening/Screening.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "config/Config.h"
+#include "screening/ShareVerdict.h"
+
+namespace {
+
+// Config's "Whitelist" where it stands, or null when it has none. Raises the
+// JSON library's type error 306 when Config is not an object, as its
+// value-with-default lookup does.
+const nlohmann::json* FindWhitelist() {
+  if (!Config.is_object()) {
+    throw nlohmann::json::type_error::create(
+        306, fmt::format("cannot use value() with {}", Config.type_name()),
+        &Config);
+  }
+  const auto member = Config.find("Whitelist");
+  return member == Config.end() ? nullptr : &*member;
+}
+
+}  // namespace
+
+bool IsOnWhitelist(const nlohmann::json& whitelist, SteamId steam_id) {
+  const nlohmann::json id(steam_id);
+  for (const auto& entry : whitelist) {
+    if (entry == id) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void ScreenJoiningPlayer(APlayerController* controller) {
+  if (controller == nullptr) {
+    return;
+  }
+  const SteamId steam_id = ArkApi::IApiUtils::GetSteamIdFromController(controller);
+  const nlohmann::json* whitelist = FindWhitelist();
+  if (whitelist != nullptr && IsOnWhitelist(*whitelist, steam_id)) {
+    return;
+  }
+  const std::string api_key = Config["APIKey"].get<std::string>();
+  API::Requests& requests = API::Requests::Get();
+  const API::Requests::Callback handler = BoundShareCheck(controller, steam_id);
+  const std::string url = fmt::format(ShareCheckUrlTemplate, api_key, steam_id);
+  requests.CreateGetRequest(url, handler, {});
+}
+
+BoundShareCheck::BoundShareCheck(APlayerController* controller,
+                                 SteamId steam_id) noexcept
+    : controller_(controller), steam_id_(steam_id) {}
+
+void BoundShareCheck::operator()(bool success, std::string body) const {
+  if (!ShareChecksActive()) {
+    return;
+  }
+  OnShareCheckResponse(success, std::move(body), controller_, steam_id_);
+}

@@ -1,0 +1,105 @@
+#include "screening/ShareVerdict.h"
+
+#include <exception>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "config/Config.h"
+#include "host/GameString.h"
+#include "plugin/Plugin.h"
+
+namespace {
+
+constexpr const char* kKickPlayerController =
+    "AShooterGameMode.KickPlayerController";
+
+// The first game function or allocator function the kick needs that the
+// game lacks, or an empty view when it has them all.
+std::string_view MissingKickFunction() {
+  for (const char* name :
+       {kKickPlayerController, "FMemory.Malloc", "FMemory.Free"}) {
+    if (GetAddress(name) == nullptr) {
+      return name;
+    }
+  }
+  return {};
+}
+
+// Kicks the player of `controller` with Config's "KickMessage". Returns what
+// the game lacked when it could not, or an empty text; a player who has left
+// or rejoined since the check began is left alone.
+std::string KickPlayer(APlayerController* controller, SteamId steam_id) {
+  ArkApi::IApiUtils& utils = ArkApi::GetApiUtils();
+  if (utils.FindPlayerFromSteamId(steam_id) != controller) {
+    return {};
+  }
+  AShooterGameMode* game_mode = utils.GetGameMode();
+  if (game_mode == nullptr) {
+    return "game mode";
+  }
+  const std::string message =
+      Config.value("KickMessage", std::string(DefaultKickMessage));
+  const ArkApi::WideString text = ArkApi::Tools::Utf8Decode(message);
+  if (const std::string_view missing = MissingKickFunction(); !missing.empty()) {
+    return std::string(missing);
+  }
+  GameString game_message(text.c_str());
+  const auto kick = reinterpret_cast<Game::KickPlayerControllerFn>(
+      GetAddress(kKickPlayerController));
+  kick(game_mode, controller, &game_message);
+  return {};
+}
+
+// Steps 4 to 9 of the verdict: parses the answer, and kicks the player when
+// it names a lender. Raises on every answer it cannot read.
+void JudgeAnswer(const std::string& body, APlayerController* controller,
+                 SteamId steam_id) {
+  const nlohmann::json answer = nlohmann::json::parse(body);
+  const nlohmann::json response =
+      answer.value("response", nlohmann::json::array());
+  if (response.empty()) {
+    return;
+  }
+  const std::string lender_text =
+      response.value("lender_steamid", std::string("0"));
+  if (std::stoull(lender_text, nullptr, 10) == 0) {
+    return;
+  }
+  const std::string missing = KickPlayer(controller, steam_id);
+  if (!missing.empty()) {
+    PluginLog()->error("Player not kicked: the game has no {}", missing);
+  }
+}
+
+void JudgeAnswerGuarded(const std::string& body, APlayerController* controller,
+                        SteamId steam_id) {
+  try {
+    JudgeAnswer(body, controller, steam_id);
+  } catch (const std::exception&) {
+    PluginLog()->error("Error while parsing json...");
+    PluginLog()->error("Tried to parse [{}]", body);
+  }
+}
+
+}  // namespace
+
+void OnShareCheckResponse(bool success, std::string body,
+                          APlayerController* controller, SteamId steam_id) {
+  // Nothing may escape into the host's thread: an error of a log line, or
+  // one outside the standard family, ends the call here.
+  try {
+    if (!success) {
+      PluginLog()->warn("API Limit reached(100.000 per 24h) / Steam API down");
+    } else if (body.empty() || body.find("Forbidden") != std::string::npos) {
+      PluginLog()->warn("Please check your config for a valid API Key");
+    } else {
+      JudgeAnswerGuarded(body, controller, steam_id);
+    }
+  } catch (const std::exception& error) {
+    LogErrorQuietly(fmt::format("Share check answer dropped: {}", error.what()));
+  } catch (...) {
+    LogErrorQuietly("Share check answer dropped: unknown error");
+  }
+}

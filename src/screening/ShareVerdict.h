@@ -1,0 +1,18 @@
+// The verdict on a share-check answer, and the kick of a player who plays a
+// lent copy.
+#pragma once
+
+#include <string>
+
+#include "host/ArkApi.h"
+
+// The message a kicked player sees when config.json sets no "KickMessage".
+inline constexpr char DefaultKickMessage[] =
+    "Playing with a familyshared account is not allowed!";
+
+// Judges the answer to one share check and kicks the player when it names a
+// lender. Failed, refused and unreadable answers are logged; clean answers
+// and kicks are not. The player is kicked only while `controller` is still
+// the one the game has for `steam_id`. Never raises.
+void OnShareCheckResponse(bool success, std::string body,
+                          APlayerController* controller, SteamId steam_id);
