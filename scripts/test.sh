@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite: the unit,
+# fault-injection and end-to-end tests of the Linux build, then the Windows
+# DLL build under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+cmake --preset default
+cmake --build --preset default
+ctest --preset default
+scripts/test-windows.sh
