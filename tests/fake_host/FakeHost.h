@@ -2,19 +2,26 @@
 // process, records what the plugin asks of it, and lets a test script the
 // game's answers and make any operation fail.
 //
-// Not thread-safe except where noted: tests drive it from one thread.
+// Threads. The operations the plugin calls, and Answer and Release, may run
+// on any thread: they record under one lock. Everything else (Reset, Fail,
+// Join, Leave, reading the records) is for the test's own thread while no
+// other thread is inside the host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <spdlog/formatter.h>
+#include <spdlog/sinks/sink.h>
+
 #include "host/ArkApi.h"
+#include "host/GameString.h"
 
 namespace fake {
 
@@ -26,9 +33,7 @@ class Controller : public APlayerController {
   bool connected = true;
 };
 
-struct GameModeObject {};
-
-// One call of the game's StartNewShooterPlayer.
+// One call of the game's own StartNewShooterPlayer.
 struct StartCall {
   AShooterGameMode* game_mode;
   APlayerController* controller;
@@ -36,63 +41,102 @@ struct StartCall {
   bool flag2;
   void* value1;
   void* value2;
+
+  bool operator==(const StartCall&) const = default;
 };
 
-// One call of the game's KickPlayerController, with the message as received.
+// One call of the game's KickPlayerController, with the message as the game
+// saw it during the call.
 struct KickCall {
   AShooterGameMode* game_mode;
   APlayerController* controller;
-  ArkApi::WideString message;
-  bool message_had_storage;
+  ArkApi::WideString text;  // the Count - 1 units before the terminator
+  bool had_storage;         // Text was not null
+  bool terminated;          // Text[Count - 1] was the zero unit
   std::int32_t count;
   std::int32_t capacity;
 };
 
-// One share-check request handed to the request service.
+// One share-check request handed to the request service. `callback` is the
+// host's copy; it is empty once answered or released.
 struct Request {
   std::string url;
   API::Requests::Callback callback;
   std::vector<std::string> headers;
 };
 
-// Names of the operations a test can make fail (see Host::fail).
+// The operations a test can make fail (see Host::Fail). SinkLog and
+// SinkFlush are the CaptureSink's.
 enum class Op {
-  GetLogSinks, GetHooks, InstallDetour, RemoveDetour, GetApiUtils,
-  GetSteamIdFromController, GetGameMode, FindPlayerFromSteamId,
-  RequestsGet, CreateGetRequest, GetCurrentDir, Utf8Decode, GetAddress,
-  Malloc, Free, KickPlayerController, StartNewShooterPlayer,
+  GetLogSinks,
+  GetHooks,
+  InstallDetour,
+  RemoveDetour,
+  GetApiUtils,
+  GetSteamIdFromController,
+  GetGameMode,
+  FindPlayerFromSteamId,
+  RequestsGet,
+  CreateGetRequest,
+  GetCurrentDir,
+  Utf8Decode,
+  GetAddress,
+  Malloc,
+  Realloc,
+  Free,
+  KickPlayerController,
+  StartNewShooterPlayer,
+  SinkLog,
+  SinkFlush,
 };
+
+// The name under which calls of `op` are recorded in Host::calls.
+const char* NameOf(Op op);
 
 // How an operation fails.
 enum class Failure {
   StandardError,     // raises std::runtime_error("injected failure")
-  NonStandardError,  // raises an int
-  Null,              // returns null (pointer results only)
+  NonStandardError,  // raises a NonStandardError
+  Null,              // yields its empty result: null, false, 0, "" or {};
+                     // a function without a result does nothing
 };
+
+// What a Failure::NonStandardError raises: outside the standard family.
+struct NonStandardError {};
 
 class Host {
  public:
+  static constexpr const char* kStartNewShooterPlayer =
+      "AShooterGameMode.StartNewShooterPlayer";
+  static constexpr const char* kKickPlayerController =
+      "AShooterGameMode.KickPlayerController";
+
   // The one fake host; Reset() before each test.
   static Host& Get();
 
-  // Forgets everything: no sinks, no detour, no players, no requests, every
-  // game function present, current dir "".
+  // Forgets everything: no sinks, no detour, no players, no requests (the
+  // host's handler copies are destroyed), no planned failures, every game
+  // function present, current dir "", the fake game mode running.
   void Reset();
 
   // --- what the host offers ---
-  std::vector<spdlog::sink_ptr> sinks;
-  std::string current_dir;
-  AShooterGameMode* game_mode;  // what GetGameMode returns
-  bool refuse_requests = false;  // CreateGetRequest returns false
-  std::set<std::string> missing_functions;  // GetAddress returns null
+  std::vector<spdlog::sink_ptr> sinks;       // GetLogSinks
+  std::string current_dir;                   // GetCurrentDir
+  AShooterGameMode* game_mode;               // GetGameMode
+  bool refuse_requests = false;              // CreateGetRequest yields false
+  std::set<std::string> missing_functions;   // GetAddress yields null
 
-  // Makes `op` fail the next `times` calls (or every call with -1).
-  void Fail(Op op, Failure failure, int times = -1);
+  // Makes `op` fail with `failure` on `times` calls (every call with -1),
+  // after letting the next `skip` calls pass. Raises std::invalid_argument
+  // for Failure::Null on an operation that yields a reference to a service.
+  void Fail(Op op, Failure failure, int times = -1, int skip = 0);
 
   // Starts a connected player; the controller lives until Reset.
   Controller* Join(SteamId steam_id);
   // The player leaves; its controller stays allocated but disconnected.
   void Leave(Controller* controller);
+  // The newest connected controller of `steam_id`, or null.
+  Controller* ConnectedController(SteamId steam_id) const;
 
   // Calls StartNewShooterPlayer as the game does: through the detour when
   // one is installed, else the game's own function.
@@ -100,43 +144,62 @@ class Host {
                    bool flag2 = false, void* value1 = nullptr,
                    void* value2 = nullptr);
 
-  // Answers request `index` by calling its callback, then drops the host's
-  // copy of it.
+  // Calls the host's copy of request `index`'s handler, then destroys it.
   void Answer(std::size_t index, bool success, std::string body);
+  // Destroys the host's copy of request `index`'s handler without a call.
+  void Release(std::size_t index);
+  // The requests handed over so far.
+  std::size_t RequestCount();
 
   // --- what the plugin did ---
-  std::map<std::string, void*> detours;  // installed, by game function
-  int install_calls = 0;
-  int remove_calls = 0;
+  std::map<std::string, void*> detours;  // installed now, by game function
   std::vector<StartCall> starts;  // calls of the game's own function
   std::vector<KickCall> kicks;
   std::vector<Request> requests;
-  std::vector<std::string> calls;  // every host operation called, in order
-  std::uint64_t mallocs = 0;
-  std::uint64_t frees = 0;
+  // Every call of an operation of ArkApi.h and of a game function, in
+  // order: NameOf(op), followed by " " and the function's name for
+  // GetAddress, InstallDetour and RemoveDetour.
+  std::vector<std::string> calls;
+  std::vector<std::size_t> malloc_sizes;  // bytes, in order of the calls
+  std::vector<std::uint32_t> malloc_alignments;
+  int frees = 0;
+  int bad_frees = 0;  // of storage that is not live (the block is kept)
   std::set<void*> live_blocks;
-  std::vector<std::size_t> malloc_sizes;
 
-  // Raises or returns true when `op` must fail now as Fail arranged.
+  // How many recorded calls were named `name`.
+  int CountOf(const std::string& name) const;
+
+  // --- for the operations' definitions ---
+
+  // Records a call of `op`. Raises when the call must fail with an error;
+  // returns true when it must yield its empty result.
+  bool Intercept(Op op, const std::string& detail = "");
+  // As Intercept, without recording the call.
   bool ShouldFail(Op op);
-  Failure FailureOf(Op op) const;
+
+  std::mutex mutex;  // guards the records while the plugin runs
 
  private:
-  Host() { Reset(); }
-  struct Planned { Failure failure; int times; };
-  std::map<Op, Planned> failures_;
+  Host();
+
+  struct Plan {
+    Failure failure;
+    int times;
+    int skip;
+  };
+
+  std::map<Op, Plan> plans_;
   std::vector<std::unique_ptr<Controller>> controllers_;
-  GameModeObject game_mode_object_;
 };
 
-// A sink that keeps each formatted line.
-class CaptureSink;
-std::shared_ptr<CaptureSink> MakeCaptureSink();
-
+// A sink that keeps each line, formatted by the formatter the logger gave
+// it. Safe to call from any thread.
 class CaptureSink : public spdlog::sinks::sink {
  public:
+  CaptureSink();
+
   void log(const spdlog::details::log_msg& msg) override;
-  void flush() override { ++flushes; }
+  void flush() override;
   void set_pattern(const std::string& pattern) override;
   void set_formatter(std::unique_ptr<spdlog::formatter> formatter) override;
 
@@ -146,10 +209,11 @@ class CaptureSink : public spdlog::sinks::sink {
   int flushes = 0;
 
  private:
+  std::mutex mutex_;
   std::unique_ptr<spdlog::formatter> formatter_;
 };
 
-// UTF-16 text from ASCII or UTF-8, for expectations.
+// UTF-16 text from UTF-8, and back, for expectations.
 ArkApi::WideString Wide(const std::string& utf8);
 std::string Narrow(const ArkApi::WideString& utf16);
 
