@@ -51,9 +51,14 @@ GameString::~GameString() {
   if (Text == nullptr) {
     return;
   }
-  // A destructor must not raise: without a Free the storage can only stay.
-  if (auto free = reinterpret_cast<Game::FreeFn>(GetAddress("FMemory.Free"))) {
-    free(Text);
+  // A destructor must not raise, and host operations may: when the game
+  // cannot free the storage, it can only stay.
+  try {
+    if (auto free =
+            reinterpret_cast<Game::FreeFn>(GetAddress("FMemory.Free"))) {
+      free(Text);
+    }
+  } catch (...) {
   }
 }
 
