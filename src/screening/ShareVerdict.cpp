@@ -15,11 +15,10 @@ namespace {
 constexpr const char* kKickPlayerController =
     "AShooterGameMode.KickPlayerController";
 
-// The first game function or allocator function the kick needs that the
-// game lacks, or an empty view when it has them all.
-std::string_view MissingKickFunction() {
-  for (const char* name :
-       {kKickPlayerController, "FMemory.Malloc", "FMemory.Free"}) {
+// The first allocator function the kick message needs that the game lacks,
+// or an empty view when it has both.
+std::string_view MissingAllocator() {
+  for (const char* name : {"FMemory.Malloc", "FMemory.Free"}) {
     if (GetAddress(name) == nullptr) {
       return name;
     }
@@ -42,12 +41,16 @@ std::string KickPlayer(APlayerController* controller, SteamId steam_id) {
   const std::string message =
       Config.value("KickMessage", std::string(DefaultKickMessage));
   const ArkApi::WideString text = ArkApi::Tools::Utf8Decode(message);
-  if (const std::string_view missing = MissingKickFunction(); !missing.empty()) {
+  // Looked up once: the address tested is the address called.
+  const auto kick = reinterpret_cast<Game::KickPlayerControllerFn>(
+      GetAddress(kKickPlayerController));
+  if (kick == nullptr) {
+    return kKickPlayerController;
+  }
+  if (const std::string_view missing = MissingAllocator(); !missing.empty()) {
     return std::string(missing);
   }
   GameString game_message(text.c_str());
-  const auto kick = reinterpret_cast<Game::KickPlayerControllerFn>(
-      GetAddress(kKickPlayerController));
   kick(game_mode, controller, &game_message);
   return {};
 }
