@@ -8,12 +8,16 @@
 
 nlohmann::json Config;
 
-void ReadConfig() {
-  const std::string path = ArkApi::Tools::GetCurrentDir() +
-                           "/ArkApi/Plugins/Lendwatch/config.json";
+void ParseConfigFile(const std::string& path, nlohmann::json& into) {
   std::ifstream file(path);
   if (!file.is_open()) {
     throw std::runtime_error("Can't open config.json");
   }
-  file >> Config;
+  file >> into;
+}
+
+void ReadConfig() {
+  ParseConfigFile(
+      ArkApi::Tools::GetCurrentDir() + "/ArkApi/Plugins/Lendwatch/config.json",
+      Config);
 }
