@@ -77,7 +77,11 @@ void Unload() {
 void StartNewShooterPlayerHook(AShooterGameMode* game_mode,
                                APlayerController* controller, bool flag1,
                                bool flag2, void* value1, void* value2) {
-  ScreenWithoutRaising(controller);
+  // The screening does nothing without a controller; testing for one here
+  // spares such a start the cost of keeping the six arguments across a call.
+  if (controller != nullptr) {
+    ScreenWithoutRaising(controller);
+  }
   GameStartNewShooterPlayer(game_mode, controller, flag1, flag2, value1,
                             value2);
 }
