@@ -1,0 +1,146 @@
+#include "BenchHost.h"
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <spdlog/sinks/null_sink.h>
+#include <utf8.h>
+
+namespace bench {
+namespace {
+
+GameCounts counts;
+Player* connected = nullptr;
+std::string current_dir;
+int game_mode_object;
+
+class Hooks : public ArkApi::IHooks {
+ public:
+  bool IsDetoured(const std::string&) const override { return false; }
+  bool RemoveDetour(const std::string&, void*) override { return true; }
+  bool InstallDetour(const std::string&, void*, void** original) override {
+    *original = reinterpret_cast<void*>(&GameStart);
+    return true;
+  }
+};
+
+class ApiUtils : public ArkApi::IApiUtils {
+ public:
+  UWorld* GetWorld() const override { return nullptr; }
+  AShooterGameState* GetGameState() const override { return nullptr; }
+  AShooterGameMode* GetGameMode() const override {
+    return reinterpret_cast<AShooterGameMode*>(&game_mode_object);
+  }
+  APlayerController* FindPlayerFromSteamId(SteamId steam_id) const override {
+    return connected != nullptr && connected->steam_id == steam_id ? connected
+                                                                   : nullptr;
+  }
+};
+
+class NoOpRequests : public API::Requests {};
+
+void Kick(AShooterGameMode*, APlayerController*, GameString*) {
+  ++counts.kicks;
+}
+
+void* Malloc(std::size_t size, std::uint32_t) {
+  ++counts.mallocs;
+  return std::malloc(size);
+}
+
+void* Realloc(void* storage, std::size_t size) {
+  return std::realloc(storage, size);
+}
+
+void Free(void* storage) {
+  ++counts.frees;
+  std::free(storage);
+}
+
+}  // namespace
+
+void Connect(Player* player) { connected = player; }
+
+void SetCurrentDir(const std::filesystem::path& dir) {
+  current_dir = dir.string();
+}
+
+void GameStart(AShooterGameMode*, APlayerController*, bool, bool, void*,
+               void*) {
+  ++counts.starts;
+}
+
+const GameCounts& Counts() { return counts; }
+
+}  // namespace bench
+
+namespace ArkApi {
+
+SteamId IApiUtils::GetSteamIdFromController(AController* controller) {
+  return static_cast<bench::Player*>(controller)->steam_id;
+}
+
+IHooks& GetHooks() {
+  static bench::Hooks hooks;
+  return hooks;
+}
+
+IApiUtils& GetApiUtils() {
+  static bench::ApiUtils utils;
+  return utils;
+}
+
+namespace Tools {
+
+std::string GetCurrentDir() { return bench::current_dir; }
+
+WideString Utf8Decode(const std::string& text) {
+  WideString wide;
+  utf8::utf8to16(text.begin(), text.end(), std::back_inserter(wide));
+  return wide;
+}
+
+}  // namespace Tools
+}  // namespace ArkApi
+
+namespace API {
+
+Requests& Requests::Get() {
+  static bench::NoOpRequests requests;
+  return requests;
+}
+
+bool Requests::CreateGetRequest(const std::string& url,
+                                const Callback& callback,
+                                std::vector<std::string> headers) {
+  // A real host keeps its own copy of the handler until it has answered.
+  const Callback kept = callback;
+  ++bench::counts.requests;
+  return !url.empty() && kept && headers.empty();
+}
+
+}  // namespace API
+
+std::vector<spdlog::sink_ptr>& GetLogSinks() {
+  static std::vector<spdlog::sink_ptr> sinks{
+      std::make_shared<spdlog::sinks::null_sink_mt>()};
+  return sinks;
+}
+
+void* GetAddress(const std::string& name) {
+  using Entry = std::pair<std::string_view, void*>;
+  static const Entry functions[] = {
+      {"AShooterGameMode.KickPlayerController",
+       reinterpret_cast<void*>(&bench::Kick)},
+      {"FMemory.Malloc", reinterpret_cast<void*>(&bench::Malloc)},
+      {"FMemory.Realloc", reinterpret_cast<void*>(&bench::Realloc)},
+      {"FMemory.Free", reinterpret_cast<void*>(&bench::Free)},
+  };
+  for (const auto& [function_name, address] : functions) {
+    if (function_name == name) {
+      return address;
+    }
+  }
+  return nullptr;
+}

@@ -1,0 +1,41 @@
+// A host for benchmarks: defines every operation of host/ArkApi.h so that it
+// costs next to nothing, and counts the game allocator's blocks. The request
+// service copies each handler, as a host must, and drops the copy without
+// calling it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "host/ArkApi.h"
+
+namespace bench {
+
+// A controller of the benchmark game; its address is what the plugin sees.
+struct Player : APlayerController {
+  explicit Player(SteamId steam_id) : steam_id(steam_id) {}
+  SteamId steam_id;
+};
+
+// The one connected player: FindPlayerFromSteamId answers it for its own
+// Steam ID, so a lender answer for it leads to a kick.
+void Connect(Player* player);
+
+// The directory GetCurrentDir reports.
+void SetCurrentDir(const std::filesystem::path& dir);
+
+// The game's own StartNewShooterPlayer: does nothing.
+void GameStart(AShooterGameMode* game_mode, APlayerController* controller,
+               bool flag1, bool flag2, void* value1, void* value2);
+
+// Calls of the benchmark game so far.
+struct GameCounts {
+  std::uint64_t starts = 0;
+  std::uint64_t kicks = 0;
+  std::uint64_t requests = 0;
+  std::uint64_t mallocs = 0;
+  std::uint64_t frees = 0;
+};
+const GameCounts& Counts();
+
+}  // namespace bench

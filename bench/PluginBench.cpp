@@ -1,0 +1,214 @@
+// Benchmarks of the plugin's work on the game thread and on the request
+// service's thread, each measured next to the limit it is held to. After the
+// usual output, a table shows every figure as a ratio to its limit.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "AllocationCounter.h"
+#include "BenchHost.h"
+#include "RatioReport.h"
+#include "config/Config.h"
+#include "plugin/Plugin.h"
+#include "screening/Screening.h"
+#include "screening/ShareVerdict.h"
+
+namespace {
+
+constexpr SteamId kFirstId = 76561198000000000;
+constexpr char kApiKey[] = "0123456789ABCDEF0123456789ABCDEF";
+
+AShooterGameMode* const game_mode =
+    ArkApi::GetApiUtils().GetGameMode();
+
+std::vector<std::uint64_t> Ids(std::int64_t count) {
+  std::vector<std::uint64_t> ids(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    ids[i] = kFirstId + i;
+  }
+  return ids;
+}
+
+nlohmann::json ConfigWith(const std::vector<std::uint64_t>& whitelist) {
+  return {{"APIKey", kApiKey},
+          {"KickMessage", "Lent copies may not play here."},
+          {"Whitelist", whitelist}};
+}
+
+// Heap allocations per iteration, as a benchmark counter.
+benchmark::Counter PerIteration(std::uint64_t allocations) {
+  return benchmark::Counter(static_cast<double>(allocations),
+                            benchmark::Counter::kAvgIterations);
+}
+
+// The game's own StartNewShooterPlayer, called as the detour calls it.
+void BM_GameStartDirect(benchmark::State& state) {
+  for (auto _ : state) {
+    GameStartNewShooterPlayer(game_mode, nullptr, true, false, nullptr,
+                              nullptr);
+  }
+}
+
+// The detour for a start without a controller.
+void BM_DetourNullController(benchmark::State& state) {
+  for (auto _ : state) {
+    StartNewShooterPlayerHook(game_mode, nullptr, true, false, nullptr,
+                              nullptr);
+  }
+}
+
+// A player who is the last entry of the whitelist, started through the
+// detour.
+void BM_WhitelistedStart(benchmark::State& state) {
+  const auto ids = Ids(state.range(0));
+  Config = ConfigWith(ids);
+  bench::Player player(ids.back());
+  const auto requests_before = bench::Counts().requests;
+  const auto allocations_before = bench::HeapAllocations();
+  for (auto _ : state) {
+    StartNewShooterPlayerHook(game_mode, &player, true, false, nullptr,
+                              nullptr);
+  }
+  state.counters["allocs"] =
+      PerIteration(bench::HeapAllocations() - allocations_before);
+  if (bench::Counts().requests != requests_before) {
+    state.SkipWithError("a whitelisted player was screened");
+  }
+}
+
+// The limit: a plain linear scan of the same IDs for the last one.
+void BM_PlainScan(benchmark::State& state) {
+  const auto ids = Ids(state.range(0));
+  SteamId wanted = ids.back();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(wanted);
+    const bool found =
+        std::find(ids.begin(), ids.end(), wanted) != ids.end();
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+// What a literal reading of the lookup does: copy the whitelist out of the
+// configuration for each start, then search the copy.
+void BM_CopiedWhitelistScan(benchmark::State& state) {
+  const auto ids = Ids(state.range(0));
+  Config = ConfigWith(ids);
+  SteamId wanted = ids.back();
+  const auto allocations_before = bench::HeapAllocations();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(wanted);
+    const nlohmann::json whitelist =
+        Config.value("Whitelist", nlohmann::json::array());
+    const bool found = IsOnWhitelist(whitelist, wanted);
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["allocs"] =
+      PerIteration(bench::HeapAllocations() - allocations_before);
+}
+
+// A player with no whitelist entry: one share-check request per start.
+void BM_ScreenedStart(benchmark::State& state) {
+  Config = ConfigWith({});
+  bench::Player player(kFirstId);
+  const auto requests_before = bench::Counts().requests;
+  const auto allocations_before = bench::HeapAllocations();
+  for (auto _ : state) {
+    StartNewShooterPlayerHook(game_mode, &player, true, false, nullptr,
+                              nullptr);
+  }
+  state.counters["allocs"] =
+      PerIteration(bench::HeapAllocations() - allocations_before);
+  const auto requests = bench::Counts().requests - requests_before;
+  if (requests != static_cast<std::uint64_t>(state.iterations())) {
+    state.SkipWithError("not every start was requested");
+  }
+}
+
+// One answer through the handler. The host's body is made before each call
+// (included in the time, not in the allocations).
+void RunVerdict(benchmark::State& state, const std::string& answer,
+                std::uint64_t kicks_per_answer) {
+  Config = ConfigWith({});
+  bench::Player player(kFirstId + 1);
+  bench::Connect(&player);
+  const auto kicks_before = bench::Counts().kicks;
+  std::uint64_t allocations = 0;
+  for (auto _ : state) {
+    std::string body = answer;
+    const auto before = bench::HeapAllocations();
+    OnShareCheckResponse(true, std::move(body), &player, player.steam_id);
+    allocations += bench::HeapAllocations() - before;
+  }
+  bench::Connect(nullptr);
+  state.counters["allocs"] = PerIteration(allocations);
+  const auto kicks = bench::Counts().kicks - kicks_before;
+  if (kicks != kicks_per_answer * static_cast<std::uint64_t>(state.iterations())) {
+    state.SkipWithError("the answer did not lead to its kicks");
+  }
+}
+
+void BM_VerdictClean(benchmark::State& state) {
+  RunVerdict(state, R"({"response":{"lender_steamid":"0"}})", 0);
+}
+
+void BM_VerdictLenderKick(benchmark::State& state) {
+  RunVerdict(state, R"({"response":{"lender_steamid":"76561198000000042"}})",
+             1);
+}
+
+void BM_VerdictForbiddenPage(benchmark::State& state) {
+  RunVerdict(state,
+             "<html><head><title>Forbidden</title></head><body><h1>Forbidden"
+             "</h1>Access is denied. Retrying will not help. Please verify "
+             "your <pre>key=</pre> parameter.</body></html>",
+             0);
+}
+
+BENCHMARK(BM_GameStartDirect);
+BENCHMARK(BM_DetourNullController);
+BENCHMARK(BM_PlainScan)->Arg(10)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_WhitelistedStart)->Arg(10)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_CopiedWhitelistScan)->Arg(10)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_ScreenedStart);
+BENCHMARK(BM_VerdictClean);
+BENCHMARK(BM_VerdictLenderKick);
+BENCHMARK(BM_VerdictForbiddenPage);
+
+// Loads the plugin as the host would, from a config.json in a fresh folder.
+void LoadPlugin() {
+  const auto dir = std::filesystem::temp_directory_path() / "lendwatch-bench";
+  const auto plugin_dir = dir / "ArkApi/Plugins/Lendwatch";
+  std::filesystem::create_directories(plugin_dir);
+  std::ofstream(plugin_dir / "config.json") << ConfigWith({}).dump();
+  bench::SetCurrentDir(dir);
+  Load();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  LoadPlugin();
+  bench::RatioReport report;
+  benchmark::RunSpecifiedBenchmarks(&report);
+  Unload();
+  report.PrintTable(std::cout);
+  const auto& counts = bench::Counts();
+  if (counts.mallocs != counts.frees) {
+    std::cerr << "Game allocator unbalanced: " << counts.mallocs
+              << " mallocs, " << counts.frees << " frees\n";
+    return 1;
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,123 @@
+#include "RatioReport.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+namespace bench {
+namespace {
+
+// The most the detour may add to a start without a controller.
+constexpr double kDetourAddedNsLimit = 5.0;
+// The most a whitelisted start may cost, as a multiple of a plain scan, at
+// the largest whitelist.
+constexpr double kWhitelistRatioLimit = 3.0;
+
+std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+}  // namespace
+
+void RatioReport::ReportRuns(const std::vector<Run>& runs) {
+  for (const Run& run : runs) {
+    if (run.error_occurred) {
+      continue;
+    }
+    const auto allocs = run.counters.find("allocs");
+    const Sample sample{
+        run.GetAdjustedRealTime(),
+        allocs == run.counters.end() ? 0.0 : allocs->second.value};
+    if (run.run_type == Run::RT_Iteration) {
+      samples_[run.run_name.str()].push_back(sample);
+    } else if (run.aggregate_name == "median") {
+      medians_[run.run_name.str()] = sample;
+    }
+  }
+  ConsoleReporter::ReportRuns(runs);
+}
+
+std::optional<RatioReport::Sample> RatioReport::Median(
+    const std::string& name) const {
+  if (const auto median = medians_.find(name); median != medians_.end()) {
+    return median->second;
+  }
+  const auto found = samples_.find(name);
+  if (found == samples_.end()) {
+    return std::nullopt;
+  }
+  std::vector<Sample> sorted = found->second;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Sample& a, const Sample& b) { return a.ns < b.ns; });
+  return sorted[sorted.size() / 2];
+}
+
+void RatioReport::PrintTable(std::ostream& out) const {
+  fmt::print(out,
+             "\n| Case | Time | Limit beside it | Ratio | Heap allocations | "
+             "Goal |\n|---|---:|---:|---:|---:|---|\n");
+  PrintDetourRow(out);
+  PrintWhitelistRows(out, "10", false);
+  PrintWhitelistRows(out, "1000", false);
+  PrintWhitelistRows(out, "100000", true);
+  PrintCostRow(out, "BM_ScreenedStart",
+               "Screened player: start with one share-check request");
+  PrintCostRow(out, "BM_VerdictClean", "Verdict: clean answer");
+  PrintCostRow(out, "BM_VerdictLenderKick",
+               "Verdict: lender named, player kicked");
+  PrintCostRow(out, "BM_VerdictForbiddenPage",
+               "Verdict: HTML \"Forbidden\" page");
+}
+
+void RatioReport::PrintDetourRow(std::ostream& out) const {
+  const auto direct = Median("BM_GameStartDirect");
+  const auto detour = Median("BM_DetourNullController");
+  if (!direct || !detour) {
+    return;
+  }
+  const double added = detour->ns - direct->ns;
+  fmt::print(out,
+             "| Null controller: detour vs the game's own function | {:.2f} ns "
+             "| {:.2f} ns | {:.2f}x (+{:.2f} ns) | {:.1f} | adds at most {} "
+             "ns: {} |\n",
+             detour->ns, direct->ns, detour->ns / direct->ns, added,
+             detour->allocs, kDetourAddedNsLimit,
+             Verdict(added <= kDetourAddedNsLimit));
+}
+
+void RatioReport::PrintWhitelistRows(std::ostream& out,
+                                     const std::string& size,
+                                     bool limited) const {
+  const auto scan = Median("BM_PlainScan/" + size);
+  const auto start = Median("BM_WhitelistedStart/" + size);
+  const auto copied = Median("BM_CopiedWhitelistScan/" + size);
+  if (!scan || !start || !copied) {
+    return;
+  }
+  const double ratio = start->ns / scan->ns;
+  const bool no_allocation = start->allocs == 0;
+  const std::string goal =
+      limited ? fmt::format("within {}x, no allocation: {}",
+                            kWhitelistRatioLimit,
+                            Verdict(ratio <= kWhitelistRatioLimit &&
+                                    no_allocation))
+              : fmt::format("no allocation: {}", Verdict(no_allocation));
+  fmt::print(out,
+             "| Whitelisted, last of {}: screening vs plain scan | {:.0f} ns | "
+             "{:.0f} ns | {:.2f}x | {:.1f} | {} |\n",
+             size, start->ns, scan->ns, ratio, start->allocs, goal);
+  fmt::print(out,
+             "| Whitelisted, last of {}: copying the whitelist vs plain scan | "
+             "{:.0f} ns | {:.0f} ns | {:.2f}x | {:.1f} | for comparison |\n",
+             size, copied->ns, scan->ns, copied->ns / scan->ns,
+             copied->allocs);
+}
+
+void RatioReport::PrintCostRow(std::ostream& out, const std::string& name,
+                               const std::string& label) const {
+  if (const auto cost = Median(name)) {
+    fmt::print(out, "| {} | {:.0f} ns | | | {:.1f} | |\n", label, cost->ns,
+               cost->allocs);
+  }
+}
+
+}  // namespace bench

@@ -1,0 +1,45 @@
+// A console reporter that also keeps each benchmark's times and allocation
+// counter, and afterwards prints every figure as a ratio to the limit
+// measured beside it in the same run.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace bench {
+
+class RatioReport : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override;
+
+  // Prints the table of ratios as Markdown; a row whose benchmarks did not
+  // run is left out.
+  void PrintTable(std::ostream& out) const;
+
+ private:
+  struct Sample {
+    double ns;
+    double allocs;
+  };
+
+  // Benchmark `name`'s median over its repetitions, if it ran: the
+  // library's own median aggregate, or else the repetition with the median
+  // time.
+  std::optional<Sample> Median(const std::string& name) const;
+
+  void PrintDetourRow(std::ostream& out) const;
+  void PrintWhitelistRows(std::ostream& out, const std::string& size,
+                          bool limited) const;
+  void PrintCostRow(std::ostream& out, const std::string& name,
+                    const std::string& label) const;
+
+  std::map<std::string, std::vector<Sample>> samples_;
+  std::map<std::string, Sample> medians_;
+};
+
+}  // namespace bench
