@@ -276,6 +276,9 @@ void Host::Answer(std::size_t index, bool success, std::string body) {
     std::lock_guard lock(mutex);
     callback.swap(requests.at(index).callback);
   }
+  if (!callback) {
+    throw std::logic_error("the host no longer holds this handler");
+  }
   callback(success, std::move(body));
 }
 
@@ -290,7 +293,8 @@ std::size_t Host::RequestCount() {
   return requests.size();
 }
 
-int Host::CountOf(const std::string& name) const {
+int Host::CountOf(const std::string& name) {
+  std::lock_guard lock(mutex);
   int count = 0;
   for (const std::string& call : calls) {
     count += call == name ? 1 : 0;
@@ -351,6 +355,11 @@ void CaptureSink::log(const spdlog::details::log_msg& msg) {
   if (host().ShouldFail(Op::SinkLog)) {
     return;
   }
+  std::size_t live_blocks = 0;
+  {
+    std::lock_guard lock(host().mutex);
+    live_blocks = host().live_blocks.size();
+  }
   std::lock_guard lock(mutex_);
   spdlog::memory_buf_t formatted;
   formatter_->format(msg, formatted);
@@ -361,6 +370,7 @@ void CaptureSink::log(const spdlog::details::log_msg& msg) {
   lines.push_back(std::move(line));
   levels.push_back(msg.level);
   messages.emplace_back(msg.payload.data(), msg.payload.size());
+  live_blocks_at_line.push_back(live_blocks);
 }
 
 void CaptureSink::flush() {

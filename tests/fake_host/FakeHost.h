@@ -166,8 +166,8 @@ class Host {
   int bad_frees = 0;  // of storage that is not live (the block is kept)
   std::set<void*> live_blocks;
 
-  // How many recorded calls were named `name`.
-  int CountOf(const std::string& name) const;
+  // How many recorded calls were named `name`. Safe from any thread.
+  int CountOf(const std::string& name);
 
   // --- for the operations' definitions ---
 
@@ -206,6 +206,8 @@ class CaptureSink : public spdlog::sinks::sink {
   std::vector<std::string> lines;  // formatted, without the line ending
   std::vector<spdlog::level::level_enum> levels;
   std::vector<std::string> messages;  // the message text alone
+  // How many blocks of game memory were live as each line was written.
+  std::vector<std::size_t> live_blocks_at_line;
   int flushes = 0;
 
  private:

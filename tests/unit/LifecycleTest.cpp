@@ -1,0 +1,349 @@
+// The entry notifications, Load and Unload, the logger, and the wait for
+// pending share checks at unload.
+#include <stdlib.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <latch>
+#include <optional>
+#include <regex>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include "PluginFixture.h"
+#include "config/Config.h"
+#include "plugin/DllMain.h"
+#include "plugin/Plugin.h"
+#include "screening/PendingChecks.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kInstall =
+    std::string("InstallDetour ") + fake::Host::kStartNewShooterPlayer;
+const std::string kRemove =
+    std::string("RemoveDetour ") + fake::Host::kStartNewShooterPlayer;
+
+void* HookAddress() {
+  return reinterpret_cast<void*>(&StartNewShooterPlayerHook);
+}
+
+class DllMainOtherReasonTest : public PluginTest,
+                               public ::testing::WithParamInterface<DWORD> {};
+
+TEST_P(DllMainOtherReasonTest, DoesNothingAndYieldsTrue) {
+  WriteConfig(R"({"APIKey":"k"})");
+  EXPECT_EQ(DllMain(nullptr, GetParam(), nullptr), TRUE);
+  EXPECT_EQ(host.calls, Texts{});
+  EXPECT_TRUE(Config.is_null());
+  EXPECT_EQ(PluginLog(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadNotificationsAndUnknownReasons,
+                         DllMainOtherReasonTest,
+                         ::testing::Values(DLL_THREAD_ATTACH, DLL_THREAD_DETACH,
+                                           4u, 100u, 0xFFFFFFFFu));
+
+TEST_F(PluginTest, AttachLoadsInOrderAndInstallsTheDetour) {
+  WriteConfig(R"({"APIKey":"k","Whitelist":[1]})");
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+
+  EXPECT_EQ(host.calls,
+            (Texts{"GetLogSinks", "GetCurrentDir", "GetHooks", kInstall}));
+  EXPECT_EQ(host.detours.at(fake::Host::kStartNewShooterPlayer), HookAddress());
+  EXPECT_EQ(reinterpret_cast<void*>(GameStartNewShooterPlayer),
+            GetAddress(fake::Host::kStartNewShooterPlayer));
+  EXPECT_EQ(Config, nlohmann::json::parse(R"({"APIKey":"k","Whitelist":[1]})"));
+  ASSERT_NE(PluginLog(), nullptr);
+  EXPECT_EQ(PluginLog()->name(), "Lendwatch");
+  EXPECT_EQ(Lines(), Texts{});
+}
+
+TEST_F(PluginTest, DetachRemovesTheDetourAndKeepsTheRest) {
+  LoadPlugin(R"({"APIKey":"k"})");
+  host.calls.clear();
+  const auto logger = PluginLog();
+
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
+
+  EXPECT_EQ(host.calls, (Texts{"GetHooks", kRemove}));
+  EXPECT_TRUE(host.detours.empty());
+  EXPECT_EQ(PluginLog(), logger);
+  EXPECT_EQ(Config, nlohmann::json::parse(R"({"APIKey":"k"})"));
+  EXPECT_NE(GameStartNewShooterPlayer, nullptr);
+  EXPECT_EQ(Lines(), Texts{});
+}
+
+struct LoadFailure {
+  const char* name;
+  std::optional<std::string> config;  // none: no config.json at all
+  std::string line_start;
+  std::string line_part;  // also somewhere in the line
+};
+
+void PrintTo(const LoadFailure& failure, std::ostream* out) {
+  *out << failure.name;
+}
+
+class LoadFailureTest : public PluginTest,
+                        public ::testing::WithParamInterface<LoadFailure> {};
+
+TEST_P(LoadFailureTest, OneErrorLineNoDetourAndDetachStillRemoves) {
+  const LoadFailure& failure = GetParam();
+  if (failure.config) {
+    WriteConfig(*failure.config);
+  }
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(sink->levels[0], spdlog::level::err);
+  EXPECT_EQ(sink->messages[0].rfind(failure.line_start, 0), 0u)
+      << sink->messages[0];
+  EXPECT_NE(sink->messages[0].find(failure.line_part), std::string::npos)
+      << sink->messages[0];
+  EXPECT_EQ(host.CountOf(kInstall), 0);
+  EXPECT_TRUE(host.detours.empty());
+
+  // The game's starts reach the game unscreened.
+  fake::Controller* player = host.Join(76561198000000001);
+  host.StartPlayer(player);
+  EXPECT_EQ(host.starts.size(), 1u);
+  EXPECT_EQ(host.CountOf("GetSteamIdFromController"), 0);
+
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
+  EXPECT_EQ(host.CountOf(kRemove), 1);
+  EXPECT_EQ(Lines().size(), 1u);
+}
+
+const std::string kParseError = "Load failed: [json.exception.parse_error.101]";
+
+INSTANTIATE_TEST_SUITE_P(
+    BrokenConfigFiles, LoadFailureTest,
+    ::testing::Values(
+        LoadFailure{"Missing", std::nullopt, "Load failed: Can't open config.json",
+                    ""},
+        LoadFailure{"Empty", "", kParseError, "unexpected end of input"},
+        LoadFailure{"Blank", " \t\r\n ", kParseError, "unexpected end of input"},
+        LoadFailure{"SyntaxError", R"({"APIKey": })", kParseError,
+                    "line 1, column 12"},
+        LoadFailure{"TrailingComma", R"({"APIKey":"k",})", kParseError,
+                    "syntax error"},
+        LoadFailure{"Comment", "// settings\n{}", kParseError, "syntax error"},
+        LoadFailure{"BadByteOrderMark", "\xEF\xBB{}", kParseError,
+                    "invalid BOM; must be 0xEF 0xBB 0xBF if given"},
+        LoadFailure{"Utf16File", std::string("\xFF\xFE{\0}\0", 6), kParseError,
+                    "syntax error"},
+        LoadFailure{"IllFormedUtf8", "{\"KickMessage\":\"\xC3\x28\"}",
+                    kParseError, "invalid string"},
+        LoadFailure{"NumberBeyondDouble", R"({"Whitelist":[1e400]})",
+                    "Load failed: [json.exception.out_of_range.406]",
+                    "number overflow parsing '1e400'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class LoadSuccessTest : public PluginTest,
+                        public ::testing::WithParamInterface<
+                            std::pair<const char*, std::string>> {};
+
+TEST_P(LoadSuccessTest, LoadsTheFirstValue) {
+  LoadPlugin(GetParam().second);
+  EXPECT_EQ(Config, nlohmann::json::parse(R"({"APIKey":"k"})"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByteOrderMarkAndTrailingText, LoadSuccessTest,
+    ::testing::Values(
+        std::pair{"ByteOrderMark", std::string("\xEF\xBB\xBF{\"APIKey\":\"k\"}")},
+        std::pair{"SecondObject", std::string(R"({"APIKey":"k"} {"APIKey":"x"})")},
+        std::pair{"StrayWords", std::string("{\"APIKey\":\"k\"}\nnot json ]")},
+        std::pair{"CrLfAndTabs", std::string("\r\n\t{\"APIKey\":\r\n\"k\"}\r\n")}),
+    [](const auto& info) { return std::string(info.param.first); });
+
+TEST_F(PluginTest, ReadsConfigOnlyFromThePluginFolderBelowTheCurrentDir) {
+  for (const char* wrong_place :
+       {"config.json", "ArkApi/Plugins/config.json",
+        "ArkApi/plugins/Lendwatch/config.json",
+        "ArkApi/Plugins/Lendwatch/Config.json"}) {
+    SCOPED_TRACE(wrong_place);
+    const auto path = dir / wrong_place;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << R"({"APIKey":"k"})";
+  }
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+  EXPECT_EQ(Lines(), Texts{"error Load failed: Can't open config.json"});
+
+  sink->messages.clear();
+  sink->levels.clear();
+  LoadPlugin(R"({"APIKey":"k"})");
+}
+
+// Formats `message` at `level` for the given local time, through the
+// logger's own sinks and the formatters the logger gave them.
+void LogAt(std::time_t when, spdlog::level::level_enum level,
+           std::string_view message) {
+  const auto& logger = PluginLog();
+  const spdlog::details::log_msg msg(std::chrono::system_clock::from_time_t(when),
+                                     spdlog::source_loc{}, logger->name(), level,
+                                     message);
+  for (const auto& logger_sink : logger->sinks()) {
+    logger_sink->log(msg);
+  }
+}
+
+TEST_F(PluginTest, LineShowsLocalDateTimeNameAndLevel) {
+  // Five hours west of UTC, without daylight saving: 23:05 UTC is 18:05.
+  const char* old_tz = getenv("TZ");
+  const std::optional<std::string> saved_tz =
+      old_tz ? std::optional<std::string>(old_tz) : std::nullopt;
+  setenv("TZ", "EST5", 1);
+  tzset();
+  LoadPlugin("{}");
+
+  std::tm utc{};
+  utc.tm_year = 2025 - 1900;
+  utc.tm_mon = 1;
+  utc.tm_mday = 3;
+  utc.tm_hour = 23;
+  utc.tm_min = 5;
+  utc.tm_sec = 42;
+  LogAt(timegm(&utc), spdlog::level::warn, "Disk low");
+  utc.tm_year = 2031 - 1900;
+  utc.tm_mon = 11;
+  utc.tm_mday = 24;
+  utc.tm_hour = 5;
+  LogAt(timegm(&utc), spdlog::level::err, "Again");
+
+  EXPECT_EQ(sink->lines, (Texts{"02/03/25 18:05 [Lendwatch][warning] Disk low",
+                                "12/24/31 00:05 [Lendwatch][error] Again"}));
+
+  if (saved_tz) {
+    setenv("TZ", saved_tz->c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+TEST_F(PluginTest, LogsFromInfoUpAndFlushesAfterEveryLine) {
+  LoadPlugin("{}");
+  const auto& logger = PluginLog();
+  logger->debug("dropped");
+  logger->info("kept");
+  logger->warn("kept too");
+  EXPECT_EQ(Lines(), (Texts{"info kept", "warning kept too"}));
+  EXPECT_EQ(sink->flushes, 2);
+  const std::regex form(
+      R"(\d\d/\d\d/\d\d \d\d:\d\d \[Lendwatch\]\[warning\] kept too)");
+  EXPECT_TRUE(std::regex_match(sink->lines.back(), form)) << sink->lines.back();
+}
+
+TEST_F(PluginTest, LoggerSharesTheHostsSinkObjectsInListOrder) {
+  auto second = std::make_shared<fake::CaptureSink>();
+  auto third = std::make_shared<fake::CaptureSink>();
+  host.sinks = {third, sink, second};
+  LoadPlugin("{}");
+  const auto& logger = PluginLog();
+
+  EXPECT_EQ(logger->sinks(), (std::vector<spdlog::sink_ptr>{third, sink, second}));
+  EXPECT_EQ(spdlog::get("Lendwatch"), nullptr) << "logger is in a registry";
+
+  // Later changes to the host's list do not reach the logger.
+  host.sinks.push_back(std::make_shared<fake::CaptureSink>());
+  host.sinks.erase(host.sinks.begin());
+  logger->warn("to all three");
+  EXPECT_EQ(logger->sinks().size(), 3u);
+  for (const auto& capture : {sink, second, third}) {
+    EXPECT_EQ(capture->messages, Texts{"to all three"});
+  }
+}
+
+TEST_F(PluginTest, EmptySinkListGivesALoggerWithoutSinks) {
+  host.sinks.clear();
+  LoadPlugin(R"({"APIKey":"k"})");
+  EXPECT_TRUE(PluginLog()->sinks().empty());
+
+  // Lines go nowhere; screening and kicking go on as usual.
+  StartJoiningPlayer(5);
+  host.Answer(0, false, "");
+  fake::Controller* player = StartJoiningPlayer(6);
+  host.Answer(1, true, LenderAnswer("7"));
+  ASSERT_EQ(host.kicks.size(), 1u);
+  EXPECT_EQ(host.kicks[0].controller, player);
+  EXPECT_TRUE(sink->lines.empty());
+}
+
+TEST(PluginLogTest, IsCreatedOnceWhenThreadsRaceOnItsFirstUse) {
+  constexpr int kThreads = 8;
+  std::latch start(kThreads);
+  std::vector<std::shared_ptr<spdlog::logger>*> holders(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      holders[i] = &PluginLog();
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  for (auto* holder : holders) {
+    EXPECT_EQ(holder, holders[0]);
+  }
+  EXPECT_EQ(*holders[0], nullptr) << "the holder starts empty";
+}
+
+TEST_F(PluginTest, UnloadWaitsForTheHostsHandlerCopyAndItsLateAnswerDoesNothing) {
+  LoadPlugin(R"({"APIKey":"k"})");
+  StartJoiningPlayer(76561198000000001);
+  ASSERT_EQ(host.RequestCount(), 1u);
+  ASSERT_EQ(PendingShareChecks(), 1);
+
+  // The request service answers a while after Unload began, then lets go.
+  std::atomic<bool> let_go{false};
+  std::thread service([&] {
+    while (host.CountOf(kRemove) == 0) {
+      std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(200ms);
+    let_go = true;
+    host.Answer(0, true, LenderAnswer("76561198000000002"));
+  });
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
+  EXPECT_TRUE(let_go) << "Unload returned while the host held a handler";
+  service.join();
+
+  EXPECT_EQ(PendingShareChecks(), 0);
+  EXPECT_TRUE(host.kicks.empty());
+  EXPECT_EQ(host.CountOf("FindPlayerFromSteamId"), 0);
+  EXPECT_EQ(Lines(), Texts{});
+}
+
+TEST_F(PluginTest, AnswersActAgainAfterTheNextLoad) {
+  LoadPlugin(R"({"APIKey":"k"})");
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
+  LoadPlugin(R"({"APIKey":"k"})");
+
+  fake::Controller* player = StartJoiningPlayer(76561198000000001);
+  host.Answer(0, true, LenderAnswer("76561198000000002"));
+  ASSERT_EQ(host.kicks.size(), 1u);
+  EXPECT_EQ(host.kicks[0].controller, player);
+}
+
+TEST(PendingChecksTest, WaitEndsAtItsBoundWhileAHandlerLives) {
+  {
+    const PendingCheckTicket ticket;
+    const PendingCheckTicket copy(ticket);
+    EXPECT_EQ(PendingShareChecks(), 2);
+    EXPECT_FALSE(WaitForPendingShareChecks(20ms));
+  }
+  EXPECT_EQ(PendingShareChecks(), 0);
+  EXPECT_TRUE(WaitForPendingShareChecks(20ms));
+}
+
+}  // namespace

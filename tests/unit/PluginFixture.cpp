@@ -1,0 +1,77 @@
+#include "PluginFixture.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "config/Config.h"
+#include "plugin/DllMain.h"
+#include "plugin/Plugin.h"
+#include "screening/PendingChecks.h"
+
+void ResetPluginState() {
+  Config = nullptr;
+  PluginLog().reset();
+  GameStartNewShooterPlayer = nullptr;
+  ResumeShareChecks();
+}
+
+void PluginTest::SetUp() {
+  host.Reset();
+  ResetPluginState();
+  std::string pattern =
+      (std::filesystem::path(testing::TempDir()) / "lendwatch-unit-XXXXXX")
+          .string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  dir = pattern;
+  host.current_dir = dir.string();
+  sink = std::make_shared<fake::CaptureSink>();
+  host.sinks = {sink};
+}
+
+void PluginTest::TearDown() {
+  host.Reset();
+  EXPECT_EQ(PendingShareChecks(), 0) << "handler objects outlived the host";
+  if (!storage_may_stay) {
+    EXPECT_TRUE(host.live_blocks.empty()) << "game memory not freed";
+  }
+  EXPECT_EQ(host.bad_frees, 0) << "storage freed twice or never taken";
+  ResetPluginState();
+  std::filesystem::remove_all(dir);
+}
+
+void PluginTest::WriteConfig(std::string_view content) {
+  const auto folder = dir / "ArkApi" / "Plugins" / "Lendwatch";
+  std::filesystem::create_directories(folder);
+  std::ofstream file(folder / "config.json", std::ios::binary);
+  file.write(content.data(), std::streamsize(content.size()));
+}
+
+void PluginTest::LoadPlugin(std::string_view config) {
+  WriteConfig(config);
+  ASSERT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+  ASSERT_EQ(host.detours.count(fake::Host::kStartNewShooterPlayer), 1u);
+  ASSERT_EQ(Lines(), Texts{});
+}
+
+Texts PluginTest::Lines() const {
+  Texts lines;
+  for (std::size_t i = 0; i < sink->messages.size(); ++i) {
+    lines.push_back(fmt::format(
+        "{} {}", spdlog::level::to_string_view(sink->levels[i]),
+        sink->messages[i]));
+  }
+  return lines;
+}
+
+fake::Controller* PluginTest::StartJoiningPlayer(SteamId steam_id) {
+  fake::Controller* controller = host.Join(steam_id);
+  host.StartPlayer(controller);
+  return controller;
+}
+
+std::string LenderAnswer(std::string_view lender) {
+  return fmt::format(R"({{"response":{{"lender_steamid":"{}"}}}})", lender);
+}

@@ -1,0 +1,50 @@
+// The common ground of the unit tests: a fresh recording host and a fresh
+// plugin for every test, a config.json in a temporary directory, and the
+// plugin's log lines as the host's sink received them.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FakeHost.h"
+
+using Texts = std::vector<std::string>;
+
+// The plugin's process-wide state back as the library starts: Config null,
+// PluginLog empty, the slot null, answers accepted.
+void ResetPluginState();
+
+class PluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  // Drops the host's handler copies and checks that every block of game
+  // memory was freed exactly once.
+  void TearDown() override;
+
+  // Writes `content` as the plugin's config.json, byte for byte.
+  void WriteConfig(std::string_view content);
+
+  // Writes config.json and delivers the attach notification. The load must
+  // succeed: the detour is installed and no line is written.
+  void LoadPlugin(std::string_view config);
+
+  // The lines written so far, each as "<level> <message>".
+  Texts Lines() const;
+
+  // Starts a connected player and returns its controller.
+  fake::Controller* StartJoiningPlayer(SteamId steam_id);
+
+  fake::Host& host = fake::Host::Get();
+  std::shared_ptr<fake::CaptureSink> sink;
+  std::filesystem::path dir;  // the host's current directory
+  // Set by a test that leaves storage behind on purpose.
+  bool storage_may_stay = false;
+};
+
+// A share-check answer that names `lender` (a JSON string's content).
+std::string LenderAnswer(std::string_view lender);
