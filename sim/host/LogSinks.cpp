@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <spdlog/details/log_msg.h>
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -52,6 +53,13 @@ void SetUpLogSinks(const std::string& log_file) {
   if (!log_file.empty()) {
     sinks.push_back(
         std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file));
+  }
+}
+
+void ReclaimLogSinkFormatters() {
+  for (const spdlog::sink_ptr& sink : Sinks()) {
+    sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+        "%D %R [%n][%l] %v", spdlog::pattern_time_type::local));
   }
 }
 

@@ -63,6 +63,7 @@ void UnloadPlugin(int id) {
     }
     handle = library->second.handle;
   }
+  ReclaimLogSinkFormatters();
   dlclose(handle);
   std::lock_guard lock(libraries_mutex);
   libraries[id].unloaded = true;

@@ -79,6 +79,11 @@ SIM_API std::vector<nlohmann::json> RecordedEvents();
 // empty.
 SIM_API void SetUpLogSinks(const std::string& log_file);
 
+// Gives every sink a formatter made by the host. A plugin's logger installs
+// formatters of its own in the shared sinks; they must go while the
+// plugin's code is still there, so UnloadPlugin calls this first.
+void ReclaimLogSinkFormatters();
+
 // ---- The simulated game ----
 
 struct GameCounts {

@@ -1,0 +1,27 @@
+// What a session shows: the summary, the table of players on the console,
+// and the report file of one JSON object a line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Scenario.h"
+#include "SimHost.h"
+
+// The last line of the report, counted from the events.
+nlohmann::json Summarize(const Scenario& scenario,
+                         const std::vector<nlohmann::json>& events,
+                         const sim::GameCounts& counts, int discarded);
+
+// Prints the table of what happened to each player, then the summary.
+void PrintSessionTable(const Scenario& scenario,
+                       const std::vector<nlohmann::json>& events,
+                       const nlohmann::json& summary);
+
+// Writes every event and then the summary, one JSON object a line. Raises
+// std::runtime_error when the file cannot be written.
+void WriteReport(const std::string& path,
+                 const std::vector<nlohmann::json>& events,
+                 const nlohmann::json& summary);

@@ -1,0 +1,151 @@
+// lendwatch-sim: runs the Lendwatch plugin in a simulated game server, and
+// checks config files and share checks the way the plugin does.
+//
+// Exit codes: 0 when the command ran, 1 when the host itself failed (or
+// check-config found an error), 2 for bad arguments or a bad scenario.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "Ask.h"
+#include "CheckConfig.h"
+#include "Scenario.h"
+#include "Session.h"
+#include "StandInCommand.h"
+
+namespace {
+
+constexpr int kRan = 0;
+constexpr int kHostFailed = 1;
+constexpr int kBadInput = 2;
+
+// The plugin the build made, next to this program.
+std::string DefaultPluginPath() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (self.parent_path() / "Lendwatch.so").string();
+}
+
+int Fail(int code, const std::string& message) {
+  fmt::print(stderr, "lendwatch-sim: {}\n", message);
+  return code;
+}
+
+bool Readable(const std::string& path) { return std::ifstream(path).is_open(); }
+
+struct RunArguments {
+  SessionOptions session;
+  std::string scenario_file;
+};
+
+int Run(const RunArguments& arguments) {
+  if (arguments.session.server_dir.empty() && arguments.session.config_file.empty()) {
+    return Fail(kBadInput, "run needs --config FILE or --server-dir DIR");
+  }
+  if (arguments.session.server_dir.empty() && !Readable(arguments.session.config_file)) {
+    return Fail(kBadInput, arguments.session.config_file + ": cannot read the config file");
+  }
+  Scenario scenario;
+  try {
+    scenario = ReadScenario(arguments.scenario_file);
+  } catch (const ScenarioError& error) {
+    return Fail(kBadInput, error.what());
+  }
+  try {
+    RunSession(arguments.session, scenario);
+  } catch (const HostFailure& failure) {
+    return Fail(kHostFailed, failure.what());
+  }
+  return kRan;
+}
+
+int RunAsk(const AskOptions& options) {
+  try {
+    Ask(options);
+  } catch (const AskError& error) {
+    return Fail(kBadInput, error.what());
+  } catch (const std::exception& error) {
+    return Fail(kHostFailed, error.what());
+  }
+  return kRan;
+}
+
+int RunStandIn(const std::string& scenario_file, const std::string& ca_out) {
+  Scenario scenario;
+  try {
+    scenario = ReadScenario(scenario_file);
+  } catch (const ScenarioError& error) {
+    return Fail(kBadInput, error.what());
+  }
+  try {
+    ServeStandIn(scenario, ca_out);
+  } catch (const std::exception& error) {
+    return Fail(kHostFailed, error.what());
+  }
+  return kRan;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Runs the Lendwatch plugin in a simulated ARK game server."};
+  app.require_subcommand(1);
+
+  RunArguments run;
+  run.session.plugin = DefaultPluginPath();
+  CLI::App* run_command = app.add_subcommand("run", "Play a scenario on a simulated server");
+  auto* config = run_command->add_option("--config", run.session.config_file,
+                                         "config.json to give the plugin");
+  run_command->add_option("--server-dir", run.session.server_dir,
+                          "Use this server directory as it is")
+      ->excludes(config);
+  run_command->add_option("--scenario", run.scenario_file, "Scenario file")->required();
+  run_command->add_option("--report", run.session.report_file, "Write the report here");
+  run_command->add_option("--log", run.session.log_file, "Also log to this file");
+  run_command->add_option("--plugin", run.session.plugin, "The plugin library")
+      ->capture_default_str();
+
+  std::string checked_file;
+  CLI::App* check_command =
+      app.add_subcommand("check-config", "Say what the plugin makes of a config.json");
+  check_command->add_option("FILE", checked_file, "The config.json")->required();
+
+  AskOptions ask;
+  CLI::App* ask_command = app.add_subcommand("ask", "Send share checks to the Steam Web API");
+  ask_command->add_option("--config", ask.config_file, "config.json with the API key")
+      ->required();
+  ask_command->add_option("--connect-to", ask.connect_to, "Connect to HOST:PORT instead");
+  ask_command->add_option("--cacert", ask.ca_file, "Trust these certificate authorities");
+  ask_command->add_option("STEAMID", ask.steam_ids, "Steam IDs to check")->required();
+
+  std::string stand_in_scenario;
+  std::string ca_out;
+  CLI::App* stand_in_command =
+      app.add_subcommand("stand-in", "Serve the Steam Web API stand-in until stdin ends");
+  stand_in_command->add_option("--scenario", stand_in_scenario, "Scenario file")->required();
+  stand_in_command->add_option("--cacert-out", ca_out, "Write the CA certificate here")
+      ->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) {
+      return app.exit(error);  // --help
+    }
+    return Fail(kBadInput, error.what());
+  }
+  if (run_command->parsed()) {
+    return Run(run);
+  }
+  if (check_command->parsed()) {
+    return PrintFindings(CheckConfig(checked_file));
+  }
+  if (ask_command->parsed()) {
+    return RunAsk(ask);
+  }
+  return RunStandIn(stand_in_scenario, ca_out);
+}

@@ -1,0 +1,112 @@
+#include "StandIn.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace standin {
+namespace {
+
+constexpr const char* kSharedGamePath =
+    "/IPlayerService/IsPlayingSharedGame/v0001/";
+
+// More than the request service's connections, so that every connection it
+// keeps alive has a thread, also while answers are held.
+constexpr std::size_t kServerThreads = 32;
+
+// A held answer goes at the latest after this, so the server never hangs.
+constexpr std::chrono::seconds kLongestHold{30};
+
+}  // namespace
+
+StandIn::StandIn(const std::string& host_name,
+                 const std::vector<PlannedAnswer>& plan,
+                 RequestListener on_request)
+    : certificates_(MakeCertificates(host_name)),
+      on_request_(std::move(on_request)) {
+  for (const PlannedAnswer& planned : plan) {
+    plan_[std::to_string(planned.steam_id)].push_back(planned);
+    if (planned.held) {
+      held_players_.insert(planned.player);
+    }
+  }
+  server_ = std::make_unique<httplib::SSLServer>(certificates_.server.get(),
+                                                 certificates_.server_key.get());
+  if (!server_->is_valid()) {
+    throw std::runtime_error("the stand-in's TLS set-up failed");
+  }
+  server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  server_->set_keep_alive_max_count(1000000);
+  server_->set_keep_alive_timeout(2);
+  server_->Get(kSharedGamePath,
+               [this](const httplib::Request& request,
+                      httplib::Response& response) { Serve(request, response); });
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ < 0) {
+    throw std::runtime_error("the stand-in cannot bind a loopback port");
+  }
+  serving_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+StandIn::~StandIn() {
+  ReleaseAll();
+  server_->stop();
+  serving_.join();
+}
+
+void StandIn::Release(int player) {
+  std::lock_guard lock(mutex_);
+  held_players_.erase(player);
+  released_.notify_all();
+}
+
+void StandIn::ReleaseAll() {
+  std::lock_guard lock(mutex_);
+  all_released_ = true;
+  released_.notify_all();
+}
+
+void StandIn::Serve(const httplib::Request& request,
+                    httplib::Response& response) {
+  const std::optional<PlannedAnswer> planned =
+      TakeAnswerFor(request.get_param_value("steamid"));
+  on_request_(ReceivedRequest{
+      planned ? std::optional<int>(planned->player) : std::nullopt,
+      request.get_header_value("Host"), request.target});
+  const Answer answer = planned ? planned->answer : Answer{};
+  if (planned) {
+    WaitUntilReleased(planned->player);
+  }
+  std::this_thread::sleep_for(answer.delay);
+  if (answer.fail) {
+    // A content provider that gives up ends the connection before any body.
+    response.set_chunked_content_provider(
+        "application/json",
+        [](std::size_t, httplib::DataSink&) { return false; });
+    return;
+  }
+  response.status = answer.status;
+  response.set_content(answer.body, "application/json");
+}
+
+std::optional<PlannedAnswer> StandIn::TakeAnswerFor(const std::string& steam_id) {
+  std::lock_guard lock(mutex_);
+  const auto answers = plan_.find(steam_id);
+  if (answers == plan_.end() || answers->second.empty()) {
+    return std::nullopt;
+  }
+  PlannedAnswer next = answers->second.front();
+  answers->second.erase(answers->second.begin());
+  return next;
+}
+
+void StandIn::WaitUntilReleased(int player) {
+  std::unique_lock lock(mutex_);
+  released_.wait_for(lock, kLongestHold, [this, player] {
+    return all_released_ || !held_players_.contains(player);
+  });
+}
+
+}  // namespace standin

@@ -1,0 +1,89 @@
+// A stand-in for the Steam Web API: a TLS server on a free loopback port
+// that answers IPlayerService/IsPlayingSharedGame as planned and reports
+// every request it receives.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Certificates.h"
+
+namespace httplib {
+class SSLServer;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace standin {
+
+struct Answer {
+  int status = 200;
+  std::string body = R"({"response":{"lender_steamid":"0"}})";
+  bool fail = false;  // drop the connection instead of answering
+  std::chrono::milliseconds delay{0};
+};
+
+// The answer to the next request for `steam_id`; the answers for one Steam
+// ID go to its requests in the order planned.
+struct PlannedAnswer {
+  int player = 0;
+  std::uint64_t steam_id = 0;
+  Answer answer;
+  bool held = false;  // waits for Release(player) or ReleaseAll
+};
+
+struct ReceivedRequest {
+  std::optional<int> player;  // whose planned answer it got
+  std::string host;           // the Host header
+  std::string target;         // path and query as received
+};
+
+class StandIn {
+ public:
+  using RequestListener = std::function<void(const ReceivedRequest&)>;
+
+  // Makes the certificates for `host_name` and starts serving. Raises
+  // std::runtime_error when it cannot.
+  StandIn(const std::string& host_name, const std::vector<PlannedAnswer>& plan,
+          RequestListener on_request);
+  ~StandIn();
+
+  StandIn(const StandIn&) = delete;
+  StandIn& operator=(const StandIn&) = delete;
+
+  int port() const { return port_; }
+  const std::string& ca_pem() const { return certificates_.ca_pem; }
+
+  // Lets the held answers of `player` go.
+  void Release(int player);
+  // Lets every held answer go, now and from now on.
+  void ReleaseAll();
+
+ private:
+  void Serve(const httplib::Request& request, httplib::Response& response);
+  std::optional<PlannedAnswer> TakeAnswerFor(const std::string& steam_id);
+  void WaitUntilReleased(int player);
+
+  Certificates certificates_;
+  RequestListener on_request_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::map<std::string, std::vector<PlannedAnswer>> plan_;  // by Steam ID
+  std::set<int> held_players_;
+  bool all_released_ = false;
+  std::unique_ptr<httplib::SSLServer> server_;
+  int port_ = -1;
+  std::thread serving_;
+};
+
+}  // namespace standin
