@@ -1,0 +1,271 @@
+// The join screening behind the detour: the whitelist search, the share-check
+// request, and the call-through of the game's own function on every outcome.
+#include <cstdint>
+#include <string>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "PluginFixture.h"
+#include "config/Config.h"
+#include "screening/PendingChecks.h"
+#include "screening/Screening.h"
+
+namespace {
+
+using fake::Failure;
+using fake::Op;
+
+constexpr SteamId kPlayer = 76561198000000001;
+
+std::string Url(std::string_view key, SteamId steam_id) {
+  return fmt::format(
+      "https://{}/IPlayerService/IsPlayingSharedGame/v0001/"
+      "?key={}&steamid={}&appid_playing=346110&format=json",
+      SteamWebApiHost, key, steam_id);
+}
+
+struct WhitelistCase {
+  const char* name;
+  const char* whitelist;  // null: no "Whitelist" member
+  SteamId steam_id;
+  bool whitelisted;
+};
+
+void PrintTo(const WhitelistCase& c, std::ostream* out) { *out << c.name; }
+
+class WhitelistTest : public PluginTest,
+                      public ::testing::WithParamInterface<WhitelistCase> {};
+
+TEST_P(WhitelistTest, DecidesWhetherARequestIsMade) {
+  const WhitelistCase& c = GetParam();
+  LoadPlugin(c.whitelist == nullptr
+                 ? std::string(R"({"APIKey":"k"})")
+                 : fmt::format(R"({{"APIKey":"k","Whitelist":{}}})", c.whitelist));
+  StartJoiningPlayer(c.steam_id);
+
+  EXPECT_EQ(host.RequestCount(), c.whitelisted ? 0u : 1u);
+  EXPECT_EQ(host.starts.size(), 1u);
+  EXPECT_EQ(Lines(), Texts{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WhitelistTest,
+    ::testing::Values(
+        WhitelistCase{"Absent", nullptr, kPlayer, false},
+        WhitelistCase{"Null", "null", kPlayer, false},
+        WhitelistCase{"EmptyArray", "[]", kPlayer, false},
+        WhitelistCase{"EmptyObject", "{}", kPlayer, false},
+        WhitelistCase{"ArrayHoldingTheId",
+                      "[1, 76561198000000001, 3]", kPlayer, true},
+        WhitelistCase{"ArrayOfOthers", "[76561198000000000, 76561198000000002]",
+                      kPlayer, false},
+        WhitelistCase{"IdAsString", R"(["76561198000000001"])", kPlayer, false},
+        WhitelistCase{"IdInInnerArray", "[[76561198000000001]]", kPlayer, false},
+        WhitelistCase{"SingleEqualNumber", "76561198000000001", kPlayer, true},
+        WhitelistCase{"SingleOtherNumber", "76561198000000002", kPlayer, false},
+        WhitelistCase{"SingleString", R"("76561198000000001")", kPlayer, false},
+        WhitelistCase{"ObjectValuesHoldTheId",
+                      R"({"admin": 5, "friend": 76561198000000001})", kPlayer,
+                      true},
+        WhitelistCase{"ObjectNamesAreIds", R"({"76561198000000001": true})",
+                      kPlayer, false},
+        WhitelistCase{"TrueIsNotOne", "[true]", 1, false},
+        WhitelistCase{"FractionForm", "[5.0]", 5, true},
+        WhitelistCase{"NegativeBelow2To63", "[-1, -5]", 5, false},
+        WhitelistCase{"MinusOneIsAllOnes", "[-1]", UINT64_MAX, true},
+        WhitelistCase{"MinusFiveIsTwoToThe64MinusFive", "[-5]", UINT64_MAX - 4,
+                      true},
+        WhitelistCase{"MostNegativeIs2To63", "[-9223372036854775808]",
+                      std::uint64_t{1} << 63, true},
+        WhitelistCase{"Unsigned2To63", "[9223372036854775808]",
+                      std::uint64_t{1} << 63, true},
+        WhitelistCase{"ZeroListed", "[0]", 0, true},
+        WhitelistCase{"ZeroNotListed", "[1]", 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PluginTest, FloatingEntryMatchesTheSeventeenIdsRoundingToIt) {
+  // 76561198000000000 is a double; its neighbours are 16 apart, and the IDs
+  // 8 away are ties that round to it (its mantissa is even).
+  constexpr SteamId kValue = 76561198000000000;
+  LoadPlugin(R"({"APIKey":"k","Whitelist":[7.6561198e16]})");
+  for (int offset = -10; offset <= 10; ++offset) {
+    SCOPED_TRACE(offset);
+    const std::size_t before = host.RequestCount();
+    StartJoiningPlayer(kValue + offset);
+    const bool whitelisted = offset >= -8 && offset <= 8;
+    EXPECT_EQ(host.RequestCount() - before, whitelisted ? 0u : 1u);
+  }
+}
+
+TEST_F(PluginTest, RequestCarriesKeyAndSteamIdInTheUrl) {
+  LoadPlugin(R"({"APIKey":"k"})");
+  struct Case {
+    std::string key;
+    SteamId steam_id;
+  };
+  for (const Case& c : {Case{"ABCDEF0123456789", kPlayer}, Case{"", kPlayer},
+                        Case{" a b&c=d%2F/?#\xC3\x84 ", 5}, Case{"k", 0},
+                        Case{"k", UINT64_MAX}}) {
+    SCOPED_TRACE(c.key);
+    Config["APIKey"] = c.key;
+    StartJoiningPlayer(c.steam_id);
+    ASSERT_EQ(host.RequestCount(), 1u);
+    EXPECT_EQ(host.requests[0].url, Url(c.key, c.steam_id));
+    EXPECT_TRUE(host.requests[0].headers.empty());
+    EXPECT_TRUE(host.requests[0].callback);
+    host.requests.clear();
+  }
+}
+
+TEST_F(PluginTest, LaterOfTwoApiKeysIsSent) {
+  LoadPlugin(R"({"APIKey":"first","APIKey":"second"})");
+  StartJoiningPlayer(kPlayer);
+  ASSERT_EQ(host.RequestCount(), 1u);
+  EXPECT_EQ(host.requests[0].url, Url("second", kPlayer));
+}
+
+TEST_F(PluginTest, ScreenedStartAsksTheHostInOrderAndHandsOffOneCheck) {
+  LoadPlugin(R"({"APIKey":"k","Whitelist":[1]})");
+  host.calls.clear();
+  StartJoiningPlayer(kPlayer);
+  EXPECT_EQ(host.calls, (Texts{"GetSteamIdFromController", "RequestsGet",
+                               "CreateGetRequest", "StartNewShooterPlayer"}));
+  // Only the host's copy of the handler is left.
+  EXPECT_EQ(PendingShareChecks(), 1);
+  host.Release(0);
+  EXPECT_EQ(PendingShareChecks(), 0);
+}
+
+TEST_F(PluginTest, SamePlayerStartedTwiceGivesTwoRequests) {
+  LoadPlugin(R"({"APIKey":"k"})");
+  fake::Controller* player = host.Join(kPlayer);
+  host.StartPlayer(player);
+  host.StartPlayer(player);
+  ASSERT_EQ(host.RequestCount(), 2u);
+  EXPECT_EQ(host.requests[0].url, host.requests[1].url);
+  EXPECT_EQ(PendingShareChecks(), 2);
+}
+
+TEST_F(PluginTest, HandlerIsBoundToItsOwnPlayersController) {
+  LoadPlugin(R"({"APIKey":"k"})");
+  fake::Controller* first = StartJoiningPlayer(kPlayer);
+  fake::Controller* second = StartJoiningPlayer(kPlayer + 1);
+  host.Answer(1, true, LenderAnswer("76561198000000009"));
+  host.Answer(0, true, LenderAnswer("0"));
+  ASSERT_EQ(host.kicks.size(), 1u);
+  EXPECT_EQ(host.kicks[0].controller, second);
+  EXPECT_NE(host.kicks[0].controller, first);
+}
+
+TEST_F(PluginTest, RefusedHandOffLeavesNothingBehind) {
+  LoadPlugin(R"({"APIKey":"k"})");
+  host.refuse_requests = true;
+  StartJoiningPlayer(kPlayer);
+  EXPECT_EQ(host.CountOf("CreateGetRequest"), 1);
+  EXPECT_EQ(host.RequestCount(), 0u);
+  EXPECT_EQ(PendingShareChecks(), 0);
+  EXPECT_EQ(host.starts.size(), 1u);
+  EXPECT_EQ(Lines(), Texts{});
+}
+
+// Every outcome of the screening ends in one call of the game's own
+// function with the six arguments as the game passed them.
+struct Outcome {
+  const char* name;
+  const char* config;
+  bool null_controller;
+  void (*arrange)(fake::Host&);  // may be null
+  std::size_t requests;
+  Texts lines;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out) { *out << outcome.name; }
+
+class OutcomeTest : public PluginTest,
+                    public ::testing::WithParamInterface<Outcome> {};
+
+TEST_P(OutcomeTest, CallsThroughOnceWithTheArgumentsUnchanged) {
+  const Outcome& outcome = GetParam();
+  LoadPlugin(outcome.config);
+  if (outcome.arrange != nullptr) {
+    outcome.arrange(host);
+  }
+  APlayerController* controller =
+      outcome.null_controller ? nullptr : host.Join(kPlayer);
+  int value1 = 0;
+  int value2 = 0;
+  host.StartPlayer(controller, false, true, &value1, &value2);
+
+  ASSERT_EQ(host.starts.size(), 1u);
+  EXPECT_EQ(host.starts[0], (fake::StartCall{host.game_mode, controller, false,
+                                             true, &value1, &value2}));
+  EXPECT_EQ(host.RequestCount(), outcome.requests);
+  EXPECT_EQ(PendingShareChecks(), int(outcome.requests));
+  EXPECT_EQ(Lines(), outcome.lines);
+}
+
+const char* kGoodConfig = R"({"APIKey":"k","Whitelist":[76561198000000002]})";
+const std::string kNotScreened = "error Player start not screened: ";
+
+template <Op op, Failure failure>
+void FailAlways(fake::Host& host) {
+  host.Fail(op, failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOutcome, OutcomeTest,
+    ::testing::Values(
+        Outcome{"Screened", kGoodConfig, false, nullptr, 1, {}},
+        Outcome{"NullController", kGoodConfig, true, nullptr, 0, {}},
+        // A null controller reads no Config, so a broken one does not show.
+        Outcome{"NullControllerBrokenConfig", "[]", true, nullptr, 0, {}},
+        Outcome{"Whitelisted", R"({"APIKey":"k","Whitelist":[76561198000000001]})",
+                false, nullptr, 0, {}},
+        Outcome{"Refused", kGoodConfig, false,
+                [](fake::Host& h) { h.refuse_requests = true; }, 0, {}},
+        Outcome{"ConfigAnArray", "[1]", false, nullptr, 0,
+                {kNotScreened +
+                 "[json.exception.type_error.306] cannot use value() with array"}},
+        Outcome{"ConfigAString", R"("text")", false, nullptr, 0,
+                {kNotScreened +
+                 "[json.exception.type_error.306] cannot use value() with string"}},
+        Outcome{"ConfigEmpty", "{}", false, nullptr, 0,
+                {kNotScreened +
+                 "[json.exception.type_error.302] type must be string, but is null"}},
+        Outcome{"ApiKeyInLowerCase", R"({"apikey":"k"})", false, nullptr, 0,
+                {kNotScreened +
+                 "[json.exception.type_error.302] type must be string, but is null"}},
+        Outcome{"ApiKeyANumber", R"({"APIKey":5})", false, nullptr, 0,
+                {kNotScreened + "[json.exception.type_error.302] type must be "
+                                "string, but is number"}},
+        Outcome{"SteamIdRaises", kGoodConfig, false,
+                FailAlways<Op::GetSteamIdFromController, Failure::StandardError>,
+                0, {kNotScreened + "injected failure"}},
+        // The Steam ID comes before any Config read.
+        Outcome{"SteamIdRaisesBeforeConfigIsRead", "[1]", false,
+                FailAlways<Op::GetSteamIdFromController, Failure::StandardError>,
+                0, {kNotScreened + "injected failure"}},
+        Outcome{"SteamIdRaisesNonStandard", kGoodConfig, false,
+                FailAlways<Op::GetSteamIdFromController,
+                           Failure::NonStandardError>,
+                0, {kNotScreened + "unknown error"}},
+        Outcome{"RequestServiceRaises", kGoodConfig, false,
+                FailAlways<Op::RequestsGet, Failure::StandardError>, 0,
+                {kNotScreened + "injected failure"}},
+        Outcome{"HandOffRaises", kGoodConfig, false,
+                FailAlways<Op::CreateGetRequest, Failure::StandardError>, 0,
+                {kNotScreened + "injected failure"}},
+        Outcome{"HandOffRaisesNonStandard", kGoodConfig, false,
+                FailAlways<Op::CreateGetRequest, Failure::NonStandardError>, 0,
+                {kNotScreened + "unknown error"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PluginTest, MissingApiKeyStopsBeforeTheRequestService) {
+  LoadPlugin("{}");
+  StartJoiningPlayer(kPlayer);
+  EXPECT_EQ(host.CountOf("RequestsGet"), 0);
+  EXPECT_EQ(Lines().size(), 1u);
+}
+
+}  // namespace
