@@ -107,6 +107,7 @@ void Play(const SessionOptions& options, const Scenario& scenario) {
   settings.connect_to =
       fmt::format("{}:443:127.0.0.1:{}", SteamWebApiHost, stand_in.port());
   settings.ca_pem = stand_in.ca_pem();
+  settings.max_connections = standin::kListenBacklog;
   sim::ConfigureRequests(settings);
   if (scenario.unload == UnloadMoment::kWhilePending) {
     sim::OnDetourRemoved([&stand_in](const std::string&) { stand_in.ReleaseAll(); });

@@ -82,7 +82,6 @@ class RequestService final : public API::Requests {
 
   ~RequestService() {
     Stop();
-    curl_multi_cleanup(multi_);
     curl_slist_free_all(connect_to_);
   }
 
@@ -126,30 +125,36 @@ class RequestService final : public API::Requests {
     return idle_.wait_for(lock, bound, [this] { return outstanding_ == 0; });
   }
 
+  // Closes the connections kept alive too; the service takes no request
+  // afterwards.
   void Stop() {
     {
       std::lock_guard lock(mutex_);
+      if (stopping_) {
+        return;
+      }
       stopping_ = true;
     }
     curl_multi_wakeup(multi_);
     if (worker_.joinable()) {
       worker_.join();
     }
+    curl_multi_cleanup(multi_);
   }
 
   int Discarded() const { return discarded_.load(); }
 
  private:
+  // Waits for network activity only when no transfer has just finished:
+  // a finished one frees a place for the next waiting request.
   void Run() {
-    while (true) {
+    while (!StoppedAndDrained()) {
       StartWaitingTransfers();
       int running = 0;
       curl_multi_perform(multi_, &running);
-      FinishDoneTransfers();
-      if (StoppedAndDrained()) {
-        return;
+      if (FinishDoneTransfers() == 0) {
+        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
       }
-      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
   }
 
@@ -210,7 +215,9 @@ class RequestService final : public API::Requests {
     return true;
   }
 
-  void FinishDoneTransfers() {
+  // Returns how many transfers finished.
+  int FinishDoneTransfers() {
+    int finished = 0;
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
       if (message->msg != CURLMSG_DONE) {
@@ -223,7 +230,9 @@ class RequestService final : public API::Requests {
       std::unique_ptr<Transfer> transfer = std::move(entry->second);
       running_.erase(entry);
       Complete(std::move(transfer), answered);
+      ++finished;
     }
+    return finished;
   }
 
   // An HTTP response of any status is a success; anything else (refused,

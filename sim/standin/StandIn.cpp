@@ -38,6 +38,7 @@ StandIn::StandIn(const std::string& host_name,
     throw std::runtime_error("the stand-in's TLS set-up failed");
   }
   server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  server_->set_tcp_nodelay(true);
   server_->set_keep_alive_max_count(1000000);
   server_->set_keep_alive_timeout(2);
   server_->Get(kSharedGamePath,

@@ -26,6 +26,10 @@ struct Response;
 
 namespace standin {
 
+// cpp-httplib listens with a backlog of 5 connections: a client that opens
+// more at once sees the rest refused for a second (the SYN is retried).
+inline constexpr int kListenBacklog = 4;
+
 struct Answer {
   int status = 200;
   std::string body = R"({"response":{"lender_steamid":"0"}})";
