@@ -1,0 +1,64 @@
+// Fuzzes config.json: the input is the file's bytes. The plugin loads it,
+// one player starts and, when a share check went out, its answer names a
+// lender, so that every lookup of the configuration runs: the whitelist and
+// the API key at the start, the kick message at the kick.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "FakeHost.h"
+#include "FuzzChecks.h"
+#include "config/Config.h"
+#include "plugin/DllMain.h"
+
+namespace {
+
+constexpr SteamId kPlayer = 76561198000000001;
+
+std::filesystem::path ServerDir() {
+  static const std::filesystem::path dir = [] {
+    auto made = std::filesystem::temp_directory_path() /
+                ("lendwatch-config-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(made / "ArkApi/Plugins/Lendwatch");
+    return made;
+  }();
+  return dir;
+}
+
+void WriteConfig(const std::uint8_t* data, std::size_t size) {
+  std::ofstream file(ServerDir() / "ArkApi/Plugins/Lendwatch/config.json",
+                     std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(data),
+             static_cast<std::streamsize>(size));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  fake::Host& host = fake::Host::Get();
+  host.Reset();
+  host.sinks = {std::make_shared<fake::CaptureSink>()};
+  host.current_dir = ServerDir().string();
+  WriteConfig(data, size);
+  Config = nullptr;
+
+  DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
+  fake::Controller* player = host.Join(kPlayer);
+  host.StartPlayer(player);
+  fuzz::Require(host.starts.size() == 1,
+                "the game's own StartNewShooterPlayer did not run once");
+  fuzz::Require(host.RequestCount() <= 1, "more than one share check");
+  if (host.RequestCount() == 1) {
+    host.Answer(0, true,
+                R"({"response":{"lender_steamid":"76561198000000002"}})");
+  }
+  fuzz::Require(host.kicks.size() <= 1, "more than one kick");
+  DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
+
+  fuzz::RequireBalancedGameMemory(host);
+  host.Reset();
+  return 0;
+}

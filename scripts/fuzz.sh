@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for SECONDS (default 60)
+# from its seed corpus in fuzz/corpus/<target>/. New inputs go to
+# build/fuzz/corpus/<target>/, crashing ones to build/fuzz/artifacts/; the
+# seed corpus in the repo is only read. Fails when any target finds a
+# crash, a leak or a failed check.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]   e.g. scripts/fuzz.sh 30 share_check
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+shift || true
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  targets=(config share_check game_string)
+fi
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${LENDWATCH_JOBS:-6}"
+
+status=0
+for target in "${targets[@]}"; do
+  corpus=build/fuzz/corpus/${target}
+  artifacts=build/fuzz/artifacts/${target}/
+  mkdir -p "${corpus}" "${artifacts}"
+  echo "=== fuzz_${target}: ${seconds} s ==="
+  if ! build/fuzz/bin/fuzz_${target} -max_total_time="${seconds}" \
+      -print_final_stats=1 -artifact_prefix="${artifacts}" \
+      "${corpus}" "fuzz/corpus/${target}" 2>"build/fuzz/${target}.log"; then
+    tail -n 40 "build/fuzz/${target}.log"
+    echo "fuzz_${target} FAILED; inputs in ${artifacts}"
+    status=1
+  else
+    grep -E '^(stat::number_of_executed_units|Done)' \
+      "build/fuzz/${target}.log" || true
+  fi
+done
+exit "${status}"
