@@ -1,0 +1,366 @@
+// The verdict on a share-check answer and the kick, driven through the
+// handler the screening handed to the host.
+#include <string>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "PluginFixture.h"
+#include "config/Config.h"
+#include "screening/ShareVerdict.h"
+
+namespace {
+
+using fake::Failure;
+using fake::Op;
+using fake::Wide;
+
+constexpr SteamId kPlayer = 76561198000000001;
+
+const std::string kApiDown =
+    "warning API Limit reached(100.000 per 24h) / Steam API down";
+const std::string kBadKey = "warning Please check your config for a valid API Key";
+
+Texts ParseErrorLines(const std::string& body) {
+  return {"error Error while parsing json...",
+          "error Tried to parse [" + body + "]"};
+}
+
+// A loaded plugin with one screened player whose check awaits its answer.
+class VerdictTest : public PluginTest {
+ protected:
+  void LoadAndStart(std::string_view config) {
+    LoadPlugin(config);
+    player = StartJoiningPlayer(kPlayer);
+    ASSERT_EQ(host.RequestCount(), 1u);
+  }
+  void SetUp() override {
+    PluginTest::SetUp();
+    LoadAndStart(R"({"APIKey":"k"})");
+  }
+
+  // Answers the player's check as the request service does.
+  void Answer(bool success, const std::string& body) {
+    EXPECT_NO_THROW(host.Answer(0, success, body));
+  }
+
+  fake::Controller* player = nullptr;
+};
+
+struct AnswerCase {
+  const char* name;
+  bool success;
+  std::string body;
+  bool kicked;
+  Texts lines;  // empty: none; see Errors()
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+// An answer that must give the two error lines for its own body.
+AnswerCase Unreadable(const char* name, std::string body) {
+  return {name, true, body, false, ParseErrorLines(body)};
+}
+AnswerCase Kicks(const char* name, std::string body) {
+  return {name, true, std::move(body), true, {}};
+}
+AnswerCase Clean(const char* name, std::string body) {
+  return {name, true, std::move(body), false, {}};
+}
+
+class AnswerTest : public VerdictTest,
+                   public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnswerTest, GivesItsLinesAndKickOrNot) {
+  const AnswerCase& c = GetParam();
+  Answer(c.success, c.body);
+  EXPECT_EQ(host.kicks.size(), c.kicked ? 1u : 0u);
+  EXPECT_EQ(Lines(), c.lines);
+  if (c.kicked) {
+    EXPECT_EQ(host.kicks[0].controller, player);
+    EXPECT_EQ(host.kicks[0].game_mode, host.game_mode);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KindsOfAnswer, AnswerTest,
+    ::testing::Values(
+        AnswerCase{"FailedNamingALender", false, LenderAnswer("12"), false,
+                   {kApiDown}},
+        AnswerCase{"FailedEmpty", false, "", false, {kApiDown}},
+        AnswerCase{"EmptyBody", true, "", false, {kBadKey}},
+        AnswerCase{"ForbiddenPage", true,
+                   "<html><body><h1>Forbidden</h1></body></html>", false,
+                   {kBadKey}},
+        AnswerCase{"ForbiddenInsideJson", true,
+                   R"({"response":{"lender_steamid":"12","x":"Forbidden"}})",
+                   false, {kBadKey}},
+        Unreadable("LowerCaseForbiddenPage",
+                   "<html>\n<h1>forbidden</h1>\n</html>"),
+        Unreadable("UpperCaseForbiddenPage", "<html>FORBIDDEN</html>"),
+        Kicks("LowerCaseForbiddenInsideJson",
+              R"({"response":{"lender_steamid":"12","x":"forbidden"}})"),
+        Kicks("Lender", LenderAnswer("76561198000000002")),
+        Unreadable("TrailingText", LenderAnswer("12") + "x"),
+        Unreadable("TrailingObject", LenderAnswer("12") + "{}"),
+        Kicks("TrailingWhiteSpace", LenderAnswer("12") + " \t\r\n"),
+        Kicks("LeadingWhiteSpace", " \r\n\t" + LenderAnswer("12")),
+        Unreadable("Truncated", R"({"response":{"lender_steamid":"12")"),
+        Unreadable("TopLevelNull", "null"), Unreadable("TopLevelArray", "[]"),
+        Unreadable("TopLevelNumber", "5"), Unreadable("TopLevelString", "\"x\""),
+        Unreadable("TopLevelBoolean", "true"),
+        Clean("NoResponse", R"({"other":{"lender_steamid":"12"}})"),
+        Clean("ResponseNull", R"({"response":null})"),
+        Clean("ResponseEmptyObject", R"({"response":{}})"),
+        Clean("ResponseEmptyArray", R"({"response":[]})"),
+        Clean("ResponseWithoutLender", R"({"response":{"other":1}})"),
+        Unreadable("ResponseEmptyString", R"({"response":""})"),
+        Unreadable("ResponseString", R"({"response":"12"})"),
+        Unreadable("ResponseNumber", R"({"response":12})"),
+        Unreadable("ResponseFalse", R"({"response":false})"),
+        Unreadable("ResponseArray", R"({"response":[{"lender_steamid":"12"}]})"),
+        Unreadable("LenderNumber", R"({"response":{"lender_steamid":12}})"),
+        Unreadable("LenderNumberZero", R"({"response":{"lender_steamid":0}})"),
+        Unreadable("LenderNull", R"({"response":{"lender_steamid":null}})")),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    LenderTexts, AnswerTest,
+    ::testing::Values(
+        Clean("Zero", LenderAnswer("0")),
+        Clean("SeventeenZeros", LenderAnswer("00000000000000000")),
+        Kicks("SeventeenDigits", LenderAnswer("76561198000000002")),
+        Kicks("LeadingSpaces", LenderAnswer(" 12")),
+        Kicks("LeadingWhiteSpaceOfEveryKind",
+              LenderAnswer(R"(\t\n\u000b\f\r 12)")),
+        Kicks("PlusSign", LenderAnswer("+12")),
+        Kicks("TrailingLetters", LenderAnswer("12abc")),
+        Kicks("MinusOne", LenderAnswer("-1")),
+        Clean("MinusZero", LenderAnswer("-0")),
+        Clean("ZeroThenHex", LenderAnswer("0x12")),
+        Kicks("Largest", LenderAnswer("18446744073709551615")),
+        Kicks("MinusLargest", LenderAnswer("-18446744073709551615")),
+        Unreadable("OneBeyondLargest", LenderAnswer("18446744073709551616")),
+        Unreadable("Empty", LenderAnswer("")),
+        Unreadable("Letters", LenderAnswer("abc")),
+        Unreadable("SignAlone", LenderAnswer("-")),
+        Unreadable("SpaceThenLetters", LenderAnswer("  x1"))),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MessageCase {
+  const char* name;
+  const char* kick_message;  // a JSON value; null: no "KickMessage"
+  ArkApi::WideString text;
+  std::int32_t count;
+  std::int32_t capacity;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+
+class KickMessageTest : public VerdictTest,
+                        public ::testing::WithParamInterface<MessageCase> {
+ protected:
+  void SetUp() override { PluginTest::SetUp(); }
+};
+
+TEST_P(KickMessageTest, TravelsAsAGameStringFreedRightAfterTheCall) {
+  const MessageCase& c = GetParam();
+  LoadAndStart(c.kick_message == nullptr
+                   ? std::string(R"({"APIKey":"k"})")
+                   : fmt::format(R"({{"APIKey":"k","KickMessage":{}}})",
+                                 c.kick_message));
+  Answer(true, LenderAnswer("76561198000000002"));
+
+  ASSERT_EQ(host.kicks.size(), 1u);
+  const fake::KickCall& kick = host.kicks[0];
+  EXPECT_EQ(kick.text, c.text);
+  EXPECT_EQ(kick.count, c.count);
+  EXPECT_EQ(kick.capacity, c.capacity);
+  EXPECT_EQ(kick.had_storage, c.count != 0);
+  EXPECT_EQ(kick.terminated, c.count != 0);
+  EXPECT_EQ(host.malloc_sizes.size(), c.count != 0 ? 1u : 0u);
+  EXPECT_EQ(host.frees, c.count != 0 ? 1 : 0);
+  EXPECT_EQ(Lines(), Texts{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, KickMessageTest,
+    ::testing::Values(
+        MessageCase{"Default", nullptr, Wide(DefaultKickMessage), 52, 87},
+        MessageCase{"Empty", R"("")", {}, 0, 0},
+        MessageCase{"ThreeUnits", R"("abc")", Wide("abc"), 4, 4},
+        MessageCase{"FourUnits", R"("abcd")", Wide("abcd"), 5, 22},
+        MessageCase{"FiveUnits", R"("abcde")", Wide("abcde"), 6, 24},
+        // Two units of one and one of two bytes, and a pair for U+1F600.
+        MessageCase{"NonAscii", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"",
+                    Wide("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), 5, 22},
+        MessageCase{"EscapedZeroEndsIt", R"("ab\u0000cd")", Wide("ab"), 3, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VerdictTest, KickMessageOfTheWrongKindGivesTheTwoLinesAndNoKick) {
+  const std::string body = LenderAnswer("12");
+  for (const char* message : {"5", "null", "[\"x\"]", "{}", "true"}) {
+    SCOPED_TRACE(message);
+    Config["KickMessage"] = nlohmann::json::parse(message);
+    host.calls.clear();
+    sink->messages.clear();
+    sink->levels.clear();
+    StartJoiningPlayer(kPlayer + 1);
+    host.Answer(host.RequestCount() - 1, true, body);
+    EXPECT_TRUE(host.kicks.empty());
+    EXPECT_EQ(Lines(), ParseErrorLines(body));
+    EXPECT_EQ(host.CountOf("Utf8Decode"), 0);
+  }
+}
+
+TEST_F(VerdictTest, IllFormedKickMessageGivesTheTwoLinesAndNoKick) {
+  Config["KickMessage"] = "bad \xC3\x28 text";
+  const std::string body = LenderAnswer("12");
+  Answer(true, body);
+  EXPECT_TRUE(host.kicks.empty());
+  EXPECT_EQ(Lines(), ParseErrorLines(body));
+  EXPECT_TRUE(host.malloc_sizes.empty());
+}
+
+TEST_F(VerdictTest, LooksEverythingUpAnewForEachKick) {
+  Answer(true, LenderAnswer("12"));
+  Config["KickMessage"] = "second";
+  StartJoiningPlayer(kPlayer);  // the player comes back, with a new controller
+  host.Answer(1, true, LenderAnswer("12"));
+
+  ASSERT_EQ(host.kicks.size(), 2u);
+  EXPECT_EQ(host.kicks[1].text, Wide("second"));
+  EXPECT_EQ(host.CountOf("GetGameMode"), 2);
+  EXPECT_EQ(host.CountOf("GetAddress AShooterGameMode.KickPlayerController"), 2);
+  EXPECT_GE(host.CountOf("GetAddress FMemory.Malloc"), 2);
+  EXPECT_GE(host.CountOf("GetAddress FMemory.Free"), 2);
+}
+
+// What the handler does when the player, the game or the host are not as
+// the answer expects.
+struct Situation {
+  const char* name;
+  void (*arrange)(fake::Host& host, fake::Controller* player);
+  Texts lines;  // with the lender answer's body where it is shown
+  bool storage_taken = false;
+};
+
+void PrintTo(const Situation& c, std::ostream* out) { *out << c.name; }
+
+class SituationTest : public VerdictTest,
+                      public ::testing::WithParamInterface<Situation> {};
+
+const std::string kLenderBody = LenderAnswer("76561198000000002");
+const Texts kParseErrors = ParseErrorLines(kLenderBody);
+const std::string kNotKicked = "error Player not kicked: the game has no ";
+
+template <Op op, Failure failure>
+void FailAlways(fake::Host& host, fake::Controller*) {
+  host.Fail(op, failure);
+}
+
+TEST_P(SituationTest, NoKickAndItsLines) {
+  const Situation& c = GetParam();
+  c.arrange(host, player);
+  Answer(true, kLenderBody);
+
+  EXPECT_TRUE(host.kicks.empty());
+  EXPECT_EQ(Lines(), c.lines);
+  EXPECT_EQ(host.malloc_sizes.size(), c.storage_taken ? 1u : 0u);
+  // Storage taken is freed before any line is written.
+  for (std::size_t live : sink->live_blocks_at_line) {
+    EXPECT_EQ(live, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decisions, SituationTest,
+    ::testing::Values(
+        Situation{"PlayerLeft",
+                  [](fake::Host& h, fake::Controller* p) { h.Leave(p); },
+                  {}},
+        Situation{"PlayerRejoinedWithANewController",
+                  [](fake::Host& h, fake::Controller* p) {
+                    h.Leave(p);
+                    h.Join(kPlayer);
+                  },
+                  {}},
+        Situation{"HostFindsNoPlayer",
+                  FailAlways<Op::FindPlayerFromSteamId, Failure::Null>, {}},
+        Situation{"NoGameMode",
+                  [](fake::Host& h, fake::Controller*) { h.game_mode = nullptr; },
+                  {kNotKicked + "game mode"}},
+        Situation{"NoKickPlayerController",
+                  [](fake::Host& h, fake::Controller*) {
+                    h.missing_functions = {fake::Host::kKickPlayerController};
+                  },
+                  {kNotKicked + "AShooterGameMode.KickPlayerController"}},
+        Situation{"NoMalloc",
+                  [](fake::Host& h, fake::Controller*) {
+                    h.missing_functions = {"FMemory.Malloc"};
+                  },
+                  {kNotKicked + "FMemory.Malloc"}},
+        Situation{"NoFree",
+                  [](fake::Host& h, fake::Controller*) {
+                    h.missing_functions = {"FMemory.Free"};
+                  },
+                  {kNotKicked + "FMemory.Free"}},
+        Situation{"FindPlayerRaises",
+                  FailAlways<Op::FindPlayerFromSteamId, Failure::StandardError>,
+                  kParseErrors},
+        Situation{"GameModeRaises",
+                  FailAlways<Op::GetGameMode, Failure::StandardError>,
+                  kParseErrors},
+        Situation{"DecodeRaises",
+                  FailAlways<Op::Utf8Decode, Failure::StandardError>,
+                  kParseErrors},
+        Situation{"LookupRaises",
+                  FailAlways<Op::GetAddress, Failure::StandardError>,
+                  kParseErrors},
+        Situation{"MallocYieldsNull", FailAlways<Op::Malloc, Failure::Null>,
+                  kParseErrors},
+        Situation{"KickRaises",
+                  FailAlways<Op::KickPlayerController, Failure::StandardError>,
+                  kParseErrors, true},
+        Situation{"KickRaisesNonStandard",
+                  FailAlways<Op::KickPlayerController, Failure::NonStandardError>,
+                  {"error Share check answer dropped: unknown error"}, true},
+        Situation{"DecodeRaisesNonStandard",
+                  FailAlways<Op::Utf8Decode, Failure::NonStandardError>,
+                  {"error Share check answer dropped: unknown error"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VerdictTest, ErrorWhileWritingALineStaysInTheHandler) {
+  // The logging library drops a line whose sink raises a standard error
+  // (and reports it on stderr); any other error reaches the handler.
+  struct Case {
+    const char* name;
+    bool success;
+    Failure failure;
+    int times;
+    Texts lines;
+  };
+  for (const Case& c : {
+           Case{"WarningRaises", false, Failure::StandardError, 1, {}},
+           Case{"ErrorLineRaises", true, Failure::StandardError, 1,
+                {"error Tried to parse [{]]"}},
+           Case{"WarningRaisesNonStandard", false, Failure::NonStandardError, 1,
+                {"error Share check answer dropped: unknown error"}},
+           Case{"ErrorLineRaisesNonStandard", true, Failure::NonStandardError, 1,
+                {"error Share check answer dropped: unknown error"}},
+           Case{"EveryLineRaisesNonStandard", true, Failure::NonStandardError,
+                -1, {}},
+       }) {
+    SCOPED_TRACE(c.name);
+    sink->messages.clear();
+    sink->levels.clear();
+    StartJoiningPlayer(kPlayer);
+    host.Fail(Op::SinkLog, c.failure, c.times);
+    EXPECT_NO_THROW(host.Answer(host.RequestCount() - 1, c.success, "{]"));
+    host.Fail(Op::SinkLog, c.failure, 0);
+    EXPECT_EQ(Lines(), c.lines);
+  }
+  EXPECT_TRUE(host.kicks.empty());
+}
+
+}  // namespace
