@@ -1,0 +1,79 @@
+"""Helpers for the end-to-end tests: run lendwatch-sim and read its report."""
+
+import json
+import os
+import subprocess
+import tempfile
+import unittest
+
+SIM = os.environ["LENDWATCH_SIM"]
+EXAMPLES = os.environ["LENDWATCH_EXAMPLES"]
+
+DEFAULT_KICK_MESSAGE = "Playing with a familyshared account is not allowed!"
+KEY_WARNING = "Please check your config for a valid API Key"
+DOWN_WARNING = "API Limit reached(100.000 per 24h) / Steam API down"
+
+
+def grown_capacity(count):
+    """The game's growth rule for a fresh string of `count` units."""
+    return 4 if count <= 4 else count + 3 * count // 8 + 16
+
+
+class Session:
+    """One finished `lendwatch-sim run`: its exit code, output and report."""
+
+    def __init__(self, completed, report_lines):
+        self.code = completed.returncode
+        self.stdout = completed.stdout
+        self.stderr = completed.stderr
+        self.events = [json.loads(line) for line in report_lines]
+        self.summary = self.events[-1] if self.events else None
+
+    def of(self, kind, player=None):
+        return [e for e in self.events
+                if e["event"] == kind and (player is None or e.get("player") == player)]
+
+    def log_messages(self, level=None):
+        return [e["message"] for e in self.of("log")
+                if level is None or e["level"] == level]
+
+
+class SimTestCase(unittest.TestCase):
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory()
+        self.dir = self._dir.name
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def write(self, name, content):
+        path = os.path.join(self.dir, name)
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(content if isinstance(content, str) else json.dumps(content))
+        return path
+
+    def sim(self, *args, timeout=60, stdin=None):
+        return subprocess.run([SIM, *args], capture_output=True, text=True,
+                              timeout=timeout, stdin=stdin)
+
+    def run_session(self, scenario, config=None, server_dir=None, extra=()):
+        """Runs a session and checks what must hold in every one of them."""
+        report = os.path.join(self.dir, "report.jsonl")
+        args = ["run", "--scenario", self.write("scenario.json", scenario),
+                "--report", report, *extra]
+        if server_dir is not None:
+            args += ["--server-dir", server_dir]
+        else:
+            args += ["--config", self.write("config.json", config)]
+        completed = self.sim(*args)
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        with open(report, encoding="utf-8") as file:
+            session = Session(completed, file.read().splitlines())
+        summary = session.summary
+        self.assertEqual(summary["event"], "summary")
+        self.assertEqual(summary["game_mallocs"], summary["game_frees"])
+        self.assertEqual(summary["stale_kicks"], 0)
+        self.assertEqual(summary["handlers_discarded_after_unload"], 0)
+        self.assertEqual(session.events[-2]["event"], "unloaded")
+        self.assertTrue(all(e["args_match"] for e in session.of("start")))
+        return session

@@ -1,0 +1,253 @@
+"""Simulated server sessions through `lendwatch-sim run`."""
+
+import os
+import re
+import unittest
+
+from simtest import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, EXAMPLES, KEY_WARNING,
+                     SimTestCase, grown_capacity)
+
+KEY = "TEST-KEY"
+LENDER = {"lender": "76561198000000099"}
+
+
+def player(steam_id, **fields):
+    return {"steamid": steam_id, **fields}
+
+
+def config(**fields):
+    return {"APIKey": KEY, **fields}
+
+
+class ExampleSession(SimTestCase):
+    def test_example_session(self):
+        with open(os.path.join(EXAMPLES, "config.json"), encoding="utf-8") as file:
+            example_config = file.read()
+        with open(os.path.join(EXAMPLES, "scenario.json"), encoding="utf-8") as file:
+            example_scenario = file.read()
+        log_file = os.path.join(self.dir, "server.log")
+        session = self.run_session(example_scenario, example_config,
+                                   extra=("--log", log_file))
+
+        self.assertEqual(session.summary["players"], 8)
+        self.assertEqual(session.summary["starts"], 8)
+        requested = sorted(e["player"] for e in session.of("request"))
+        self.assertEqual(requested, [1, 2, 3, 4, 5, 6])  # not whitelisted 0, not 7
+        for request in session.of("request"):
+            self.assertEqual(request["scheme"], "https")
+            self.assertEqual(request["host"], "api.steampowered.com")
+            self.assertRegex(
+                request["target"],
+                r"^/IPlayerService/IsPlayingSharedGame/v0001/\?key="
+                r"REPLACE-WITH-YOUR-STEAM-WEB-API-KEY&steamid=7656119800000001\d"
+                r"&appid_playing=346110&format=json$")
+
+        kicks = session.of("kick")
+        self.assertEqual([(k["player"], k["message"], k["count"], k["capacity"])
+                          for k in kicks], [(2, DEFAULT_KICK_MESSAGE, 52, 87)])
+        self.assertEqual(session.of("left"), [{"event": "left", "player": 6}])
+        self.assertEqual(session.of("start", 7)[0]["steamid"], None)
+        self.assertEqual(sorted(session.log_messages()), sorted([
+            DOWN_WARNING, KEY_WARNING, "Error while parsing json...",
+            "Tried to parse [<html><body>Internal Server Error</body></html>]"]))
+
+        lines = [e["line"] for e in session.of("log")]
+        for line in lines:
+            self.assertRegex(line, r"^\d\d/\d\d/\d\d \d\d:\d\d \[Lendwatch\]"
+                                   r"\[(warning|error)\] ")
+            self.assertIn(line, session.stdout)  # the console sink
+        with open(log_file, encoding="utf-8") as file:
+            self.assertEqual(file.read().splitlines(), lines)
+        self.assertRegex(session.stdout,
+                         r"2\s+76561198000000011\s+yes\s+yes\s+kicked: " +
+                         re.escape(DEFAULT_KICK_MESSAGE))
+
+
+class Kicks(SimTestCase):
+    def test_kick_carries_the_message_in_game_memory(self):
+        cases = [
+            ("configured, not ASCII", {"KickMessage": "Ausgeliehen – tschüss"},
+             "Ausgeliehen – tschüss", 22),
+            ("surrogate pair", {"KickMessage": "Bye 👋"}, "Bye 👋", 7),
+            ("default", {}, DEFAULT_KICK_MESSAGE, 52),
+        ]
+        for name, fields, message, count in cases:
+            with self.subTest(name):
+                session = self.run_session(
+                    {"players": [player(76561198000000011, answer=LENDER)]},
+                    config(**fields))
+                kick, = session.of("kick")
+                self.assertEqual((kick["player"], kick["message"], kick["count"],
+                                  kick["capacity"]),
+                                 (0, message, count, grown_capacity(count)))
+                self.assertEqual(session.summary["game_mallocs"], 1)
+
+    def test_empty_message_kicks_without_storage(self):
+        session = self.run_session(
+            {"players": [player(76561198000000011, answer=LENDER)]},
+            config(KickMessage=""))
+        kick, = session.of("kick")
+        self.assertEqual((kick["message"], kick["count"], kick["capacity"]), ("", 0, 0))
+        self.assertEqual(session.summary["game_mallocs"], 0)
+
+    def test_message_that_is_not_text_gives_the_error_lines_and_no_kick(self):
+        session = self.run_session(
+            {"players": [player(76561198000000011, answer=LENDER)]},
+            config(KickMessage=42))
+        self.assertEqual(session.of("kick"), [])
+        self.assertEqual(session.log_messages("error")[0], "Error while parsing json...")
+
+    def test_lender_of_zero_or_missing_does_not_kick(self):
+        session = self.run_session({"players": [
+            player(1, answer={"lender": "0"}),
+            player(2, answer={"status": 200, "body": '{"response":{}}'}),
+            player(3, answer={"status": 200, "body": '{"response":{"other":1}}'}),
+        ]}, config())
+        self.assertEqual(session.summary["requests"], 3)
+        self.assertEqual(session.of("kick"), [])
+        self.assertEqual(session.log_messages(), [])
+
+
+class Screening(SimTestCase):
+    def test_whitelisted_players_are_never_requested(self):
+        session = self.run_session({"players": [
+            player(76561198000000001, answer=LENDER),
+            player(76561198000000002, answer=LENDER),
+            player(76561198000000003, answer=LENDER),
+        ]}, config(Whitelist=[76561198000000001, "76561198000000002"]))
+        # An ID written as a string whitelists nobody.
+        self.assertEqual(sorted(r["player"] for r in session.of("request")), [1, 2])
+        self.assertEqual(sorted(k["player"] for k in session.of("kick")), [1, 2])
+        self.assertEqual(session.of("start", 0)[0]["steamid"], "76561198000000001")
+
+    def test_player_started_twice_is_checked_twice(self):
+        session = self.run_session({"players": [
+            player(76561198000000005, answer={"lender": "0", "delay_ms": 100}),
+            player(76561198000000005),
+        ]}, config())
+        self.assertEqual(sorted(r["player"] for r in session.of("request")), [0, 1])
+
+    def test_without_controller_nothing_is_screened_and_the_start_runs(self):
+        session = self.run_session(
+            {"players": [player(76561198000000007, controller=False, answer=LENDER)]},
+            config())
+        start, = session.of("start")
+        self.assertEqual((start["player"], start["steamid"]), (0, None))
+        self.assertEqual(session.summary["requests"], 0)
+
+
+class Failures(SimTestCase):
+    def test_refused_failed_and_unreadable_answers_give_their_lines(self):
+        cases = [
+            ("forbidden page", {"status": 403, "body": "<h1>Forbidden</h1>"}, [KEY_WARNING]),
+            ("empty body", {"status": 200, "body": ""}, [KEY_WARNING]),
+            ("dropped connection", {"fail": True}, [DOWN_WARNING]),
+            ("server error page", {"status": 500, "body": "oops"},
+             ["Error while parsing json...", "Tried to parse [oops]"]),
+            ("lender as a number", {"status": 200,
+                                    "body": '{"response":{"lender_steamid":7}}'},
+             ["Error while parsing json...",
+              'Tried to parse [{"response":{"lender_steamid":7}}]']),
+        ]
+        for name, answer, lines in cases:
+            with self.subTest(name):
+                session = self.run_session(
+                    {"players": [player(76561198000000012, answer=answer)]}, config())
+                self.assertEqual(session.summary["requests"], 1)
+                self.assertEqual(session.log_messages(), lines)
+                self.assertEqual(session.of("kick"), [])
+
+    def test_answer_later_than_the_time_out_is_a_failure(self):
+        session = self.run_session({"players": [
+            player(76561198000000013, answer={"lender": "76561198000000099",
+                                              "delay_ms": 5000})]}, config())
+        self.assertEqual(session.log_messages(), [DOWN_WARNING])
+        self.assertEqual(session.of("kick"), [])
+
+    def test_missing_config_screens_nobody_and_every_start_runs(self):
+        server_dir = os.path.join(self.dir, "server")
+        os.mkdir(server_dir)
+        session = self.run_session(
+            {"players": [player(76561198000000010 + i, answer=LENDER) for i in range(3)]},
+            server_dir=server_dir)
+        self.assertEqual(session.summary["starts"], 3)
+        self.assertEqual(session.summary["requests"], 0)
+        errors = session.of("log")
+        self.assertEqual(len(errors), 1)
+        self.assertEqual(errors[0]["level"], "error")
+        self.assertIn("Can't open config.json", errors[0]["message"])
+
+
+class Departures(SimTestCase):
+    def test_player_who_left_is_never_kicked(self):
+        session = self.run_session({"players": [
+            player(76561198000000015, answer=LENDER, leaves="before_answer"),
+            player(76561198000000016, answer=LENDER),
+        ]}, config())
+        self.assertEqual(len(session.of("left", 0)), 1)
+        self.assertEqual(session.of("kick", 0), [])
+        self.assertEqual(len(session.of("kick", 1)), 1)
+        left_at = session.events.index(session.of("left", 0)[0])
+        kick_at = session.events.index(session.of("kick", 1)[0])
+        self.assertLess(left_at, kick_at)
+
+
+class UnloadWhilePending(SimTestCase):
+    def test_twenty_pending_checks_at_unload(self):
+        session = self.run_session({
+            "players": [player(76561198000000100 + i, answer=LENDER) for i in range(20)],
+            "unload": "while_pending"}, config())
+        self.assertEqual(session.summary["starts"], 20)
+        unloaded, = session.of("unloaded")
+        # The plugin waits at most 5 s for the host to let go of its handlers.
+        self.assertLess(unloaded["unload_ms"], 5000)
+        # Answers released at unload reach handlers that no longer act.
+        self.assertEqual(session.of("kick"), [])
+        self.assertEqual(session.log_messages(), [])
+
+
+class BadInput(SimTestCase):
+    def test_bad_scenarios_exit_2_with_one_line_naming_the_file(self):
+        cases = [
+            ("not JSON", "{", "not valid JSON"),
+            ("steamid as text", {"players": [{"steamid": "7656"}]},
+             "players[0].steamid must be an unsigned integer"),
+            ("unknown unload", {"players": [], "unload": "never"}, '"unload" must be'),
+            ("unknown key", {"players": [{"steamid": 1, "leave": "before_answer"}]},
+             'unknown key "leave"'),
+            ("two answers", {"players": [{"steamid": 1, "answer": {"fail": True,
+                                                                   "lender": "1"}}]},
+             "only one of"),
+        ]
+        for name, scenario, fault in cases:
+            with self.subTest(name):
+                path = self.write("scenario.json", scenario)
+                completed = self.sim("run", "--config", self.write("config.json", config()),
+                                     "--scenario", path)
+                self.assertEqual(completed.returncode, 2)
+                self.assertEqual(len(completed.stderr.splitlines()), 1, completed.stderr)
+                self.assertIn(path, completed.stderr)
+                self.assertIn(fault, completed.stderr)
+
+    def test_bad_arguments_exit_2(self):
+        scenario = self.write("scenario.json", {"players": []})
+        for args in (["run", "--scenario", scenario],
+                     ["run", "--config", os.path.join(self.dir, "absent.json"),
+                      "--scenario", scenario],
+                     ["run", "--config", scenario],
+                     ["launch"]):
+            with self.subTest(args=args):
+                completed = self.sim(*args)
+                self.assertEqual(completed.returncode, 2)
+                self.assertEqual(len(completed.stderr.splitlines()), 1, completed.stderr)
+
+    def test_plugin_that_cannot_be_loaded_is_a_host_failure(self):
+        completed = self.sim("run", "--config", self.write("config.json", config()),
+                             "--scenario", self.write("scenario.json", {"players": []}),
+                             "--plugin", os.path.join(self.dir, "absent.so"))
+        self.assertEqual(completed.returncode, 1)
+        self.assertIn("cannot load the plugin", completed.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
