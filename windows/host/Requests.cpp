@@ -1,0 +1,110 @@
+// API::Requests: a request service that answers from the scenario the
+// game-server program set, without any network. Requests wait until the
+// program delivers the answers; a thread of the service then calls each
+// handler and lets go of it.
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "SubstituteHost.h"
+
+namespace {
+
+struct Answer {
+  bool success = false;
+  std::string body;
+};
+
+struct PendingRequest {
+  std::string steam_id;
+  API::Requests::Callback callback;
+};
+
+// The decimal text of the URL's "steamid" parameter, or an empty text.
+std::string SteamIdParameter(const std::string& url) {
+  const std::string key = "steamid=";
+  const auto begin = url.find(key);
+  if (begin == std::string::npos) {
+    return {};
+  }
+  const auto value = begin + key.size();
+  return url.substr(value, url.find('&', value) - value);
+}
+
+class RequestService final : public API::Requests {
+ public:
+  void Take(const std::string& url, const Callback& callback,
+            const std::vector<std::string>& headers) {
+    const std::string steam_id = SteamIdParameter(url);
+    substitute::RecordEvent({{"event", "request"},
+                             {"url", url},
+                             {"steamid", steam_id},
+                             {"headers", headers}});
+    std::lock_guard lock(mutex_);
+    pending_.push_back(PendingRequest{steam_id, callback});
+  }
+
+  void SetAnswer(SteamId steam_id, Answer answer) {
+    std::lock_guard lock(mutex_);
+    answers_[std::to_string(steam_id)] = std::move(answer);
+  }
+
+  void Deliver() {
+    std::vector<PendingRequest> taken;
+    {
+      std::lock_guard lock(mutex_);
+      taken.swap(pending_);
+    }
+    std::thread service([this, &taken] {
+      for (PendingRequest& request : taken) {
+        Answer answer = AnswerFor(request.steam_id);
+        substitute::RecordEvent({{"event", "answer"},
+                                 {"steamid", request.steam_id},
+                                 {"success", answer.success}});
+        request.callback(answer.success, std::move(answer.body));
+        request.callback = nullptr;
+      }
+    });
+    service.join();
+  }
+
+ private:
+  Answer AnswerFor(const std::string& steam_id) const {
+    std::lock_guard lock(mutex_);
+    const auto answer = answers_.find(steam_id);
+    return answer == answers_.end() ? Answer{} : answer->second;
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<PendingRequest> pending_;
+  std::map<std::string, Answer> answers_;
+};
+
+RequestService& Service() {
+  static RequestService service;
+  return service;
+}
+
+}  // namespace
+
+API::Requests& API::Requests::Get() { return Service(); }
+
+bool API::Requests::CreateGetRequest(const std::string& url,
+                                     const Callback& callback,
+                                     std::vector<std::string> headers) {
+  static_cast<RequestService*>(this)->Take(url, callback, headers);
+  return true;
+}
+
+namespace substitute {
+
+void SetAnswer(SteamId steam_id, bool success, std::string body) {
+  Service().SetAnswer(steam_id, Answer{success, std::move(body)});
+}
+
+void DeliverAnswers() { Service().Deliver(); }
+
+}  // namespace substitute

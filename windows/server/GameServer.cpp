@@ -1,0 +1,159 @@
+// A small game server for the Windows build. It runs with the substitute
+// host version.dll as its host library, loads the plugin from its folder
+// below the current directory with LoadLibrary, as the ArkApi host does,
+// plays one fixed round of player starts through the hook point, delivers
+// the share-check answers and unloads the plugin with FreeLibrary. What
+// happened is written as JSON lines to the file named by its one argument.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "SubstituteHost.h"
+
+namespace {
+
+constexpr wchar_t kPluginPath[] = L"ArkApi\\Plugins\\Lendwatch\\Lendwatch.dll";
+constexpr wchar_t kPluginModule[] = L"Lendwatch.dll";
+constexpr const char* kStartNewShooterPlayer =
+    "AShooterGameMode.StartNewShooterPlayer";
+
+// A player of the round, and what the round does with them:
+//   "lent": the answer names a lender;
+//   "whitelisted": on the whitelist of the config.json the run lays out;
+//   "clean": the answer names no lender;
+//   "left": the answer names a lender, but the player leaves before it
+//     arrives;
+//   "stale": started with the controller of a session that already ended,
+//     whose Steam ID the host cannot tell (the host raises);
+//   "no_controller": started without a controller.
+struct Player {
+  int index;
+  SteamId steam_id;
+  const char* role;
+};
+
+constexpr Player kPlayers[] = {
+    {1, 76561198000000001, "lent"},  {2, 76561198000000002, "whitelisted"},
+    {3, 76561198000000003, "clean"}, {4, 76561198000000004, "left"},
+    {5, 76561198000000005, "stale"}, {6, 0, "no_controller"},
+};
+
+constexpr char kLentAnswer[] =
+    R"({"response":{"lender_steamid":"76561198000000999"}})";
+constexpr char kCleanAnswer[] = R"({"response":{"lender_steamid":"0"}})";
+
+APlayerController* controllers[std::size(kPlayers)] = {};
+
+void Mark(const char* event, nlohmann::json fields = nlohmann::json::object()) {
+  fields["event"] = event;
+  substitute::RecordEvent(std::move(fields));
+}
+
+bool Detoured() {
+  return ArkApi::GetHooks().IsDetoured(kStartNewShooterPlayer);
+}
+
+void SetUpPlayers() {
+  for (std::size_t i = 0; i < std::size(kPlayers); ++i) {
+    const Player& player = kPlayers[i];
+    const std::string role = player.role;
+    Mark("player", {{"player", player.index},
+                    {"steamid", std::to_string(player.steam_id)},
+                    {"role", role}});
+    if (role != "no_controller") {
+      controllers[i] = substitute::ConnectPlayer(player.index, player.steam_id);
+    }
+    if (role == "lent" || role == "left") {
+      substitute::SetAnswer(player.steam_id, true, kLentAnswer);
+    } else if (role == "clean") {
+      substitute::SetAnswer(player.steam_id, true, kCleanAnswer);
+    } else if (role == "stale") {
+      substitute::DisconnectPlayer(player.index);
+    }
+  }
+}
+
+HMODULE LoadPlugin() {
+  Mark("loading_plugin");
+  HMODULE plugin = LoadLibraryW(kPluginPath);
+  Mark("plugin_loaded", {{"ok", plugin != nullptr},
+                         {"error", plugin ? 0 : GetLastError()},
+                         {"detoured", Detoured()}});
+  return plugin;
+}
+
+DWORD WINAPI IdleThread(LPVOID /*unused*/) { return 0; }
+
+// A thread of the game process begins and ends: the loader delivers thread
+// attach and detach to every library loaded, the plugin included.
+void RunIdleThread() {
+  Mark("thread_starting");
+  HANDLE thread = CreateThread(nullptr, 0, IdleThread, nullptr, 0, nullptr);
+  const bool ended =
+      thread != nullptr && WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0;
+  if (thread != nullptr) {
+    CloseHandle(thread);
+  }
+  Mark("thread_ended", {{"ok", ended}, {"detoured", Detoured()}});
+}
+
+void PlayRound() {
+  for (std::size_t i = 0; i < std::size(kPlayers); ++i) {
+    substitute::StartPlayer(kPlayers[i].index, controllers[i]);
+  }
+  for (const Player& player : kPlayers) {
+    if (std::string(player.role) == "left") {
+      substitute::DisconnectPlayer(player.index);
+    }
+  }
+  Mark("delivering_answers");
+  substitute::DeliverAnswers();
+}
+
+void UnloadPlugin(HMODULE plugin) {
+  substitute::ReclaimSinkFormatters();
+  Mark("freeing_plugin");
+  const bool freed = FreeLibrary(plugin) != 0;
+  Mark("plugin_freed", {{"ok", freed},
+                        {"module_gone", GetModuleHandleW(kPluginModule) == nullptr},
+                        {"detoured", Detoured()}});
+}
+
+// The game goes on without the plugin: a start now reaches the game's own
+// function directly.
+void StartAfterUnload() {
+  for (std::size_t i = 0; i < std::size(kPlayers); ++i) {
+    if (std::string(kPlayers[i].role) == "clean") {
+      Mark("start_after_unload", {{"player", kPlayers[i].index}});
+      substitute::StartPlayer(kPlayers[i].index, controllers[i]);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: GameServer REPORT.jsonl\n");
+    return 2;
+  }
+  SetUpPlayers();
+  HMODULE plugin = LoadPlugin();
+  if (plugin != nullptr) {
+    RunIdleThread();
+    PlayRound();
+    UnloadPlugin(plugin);
+    StartAfterUnload();
+  }
+  const substitute::AllocatorCounts counts =
+      substitute::CurrentAllocatorCounts();
+  Mark("allocator", {{"mallocs", counts.mallocs}, {"frees", counts.frees}});
+  if (!substitute::WriteReport(argv[1])) {
+    std::fprintf(stderr, "GameServer: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return plugin != nullptr ? 0 : 1;
+}
