@@ -26,8 +26,9 @@ bool IsAbout(const json& event, const char* kind, int player) {
 }
 
 // What became of one player, from the events that name it.
-std::string Outcome(const std::vector<json>& events, int player) {
-  std::string outcome = "stayed";
+std::string Outcome(const std::vector<json>& events, int player,
+                    bool controller) {
+  std::string outcome = controller ? "stayed" : "started without a controller";
   for (const json& event : events) {
     if (IsAbout(event, "kick", player)) {
       outcome = "kicked: " + event["message"].get<std::string>();
@@ -73,7 +74,7 @@ void PrintSessionTable(const Scenario& scenario, const std::vector<json>& events
     fmt::print("{:<7} {:<20} {:<11} {:<8} {}\n", player, planned.steam_id,
                planned.controller ? "yes" : "no",
                Any(events, "request", player) ? "yes" : "no",
-               Outcome(events, player));
+               Outcome(events, player, planned.controller));
   }
   fmt::print(
       "\n{} players, {} starts, {} share checks, {} kicks, {} stale kicks, "

@@ -96,6 +96,9 @@ class RequestService final : public API::Requests {
     const long bound = settings.max_connections;
     curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, bound);
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, bound);
+    if (!worker_.joinable() && !stopping_) {
+      worker_ = std::thread([this] { Run(); });
+    }
   }
 
   bool Take(const std::string& url, const Callback& callback,
@@ -107,14 +110,11 @@ class RequestService final : public API::Requests {
     transfer->owner = owner;
     {
       std::lock_guard lock(mutex_);
-      if (stopping_) {
+      if (stopping_ || !worker_.joinable()) {
         return false;
       }
       waiting_.push_back(std::move(transfer));
       ++outstanding_;
-      if (!worker_.joinable()) {
-        worker_ = std::thread([this] { Run(); });
-      }
     }
     curl_multi_wakeup(multi_);
     return true;

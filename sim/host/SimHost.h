@@ -36,7 +36,8 @@ struct RequestSettings {
   std::chrono::milliseconds total_timeout{4000};
 };
 
-// Must be called before the first request.
+// Starts the service's thread; requests before this are refused. Call it
+// before the first request.
 SIM_API void ConfigureRequests(const RequestSettings& settings);
 
 // Returns once every request taken so far has been completed (its handler
