@@ -70,7 +70,7 @@ def check_dll(args):
     checks.expect(counts in (None, (0, 0)),
                   f"the export table is empty (address and name counts {counts})")
     names = exported_names(text)
-    checks.expect(not names, f"no exported names {names}")
+    checks.expect(not names, f"no exported names ({len(names)}: {names[:10]})")
     imports = {name.lower() for name in
                re.findall(r"^\s*DLL Name: (\S+)", text, re.MULTILINE)}
     checks.expect("version.dll" in imports,

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "SubstituteHost.h"
 
@@ -32,7 +33,7 @@ constexpr const char* kStartNewShooterPlayer =
 struct Player {
   int index;
   SteamId steam_id;
-  const char* role;
+  std::string_view role;
 };
 
 constexpr Player kPlayers[] = {
@@ -59,18 +60,17 @@ bool Detoured() {
 void SetUpPlayers() {
   for (std::size_t i = 0; i < std::size(kPlayers); ++i) {
     const Player& player = kPlayers[i];
-    const std::string role = player.role;
     Mark("player", {{"player", player.index},
                     {"steamid", std::to_string(player.steam_id)},
-                    {"role", role}});
-    if (role != "no_controller") {
+                    {"role", player.role}});
+    if (player.role != "no_controller") {
       controllers[i] = substitute::ConnectPlayer(player.index, player.steam_id);
     }
-    if (role == "lent" || role == "left") {
+    if (player.role == "lent" || player.role == "left") {
       substitute::SetAnswer(player.steam_id, true, kLentAnswer);
-    } else if (role == "clean") {
+    } else if (player.role == "clean") {
       substitute::SetAnswer(player.steam_id, true, kCleanAnswer);
-    } else if (role == "stale") {
+    } else if (player.role == "stale") {
       substitute::DisconnectPlayer(player.index);
     }
   }
@@ -105,7 +105,7 @@ void PlayRound() {
     substitute::StartPlayer(kPlayers[i].index, controllers[i]);
   }
   for (const Player& player : kPlayers) {
-    if (std::string(player.role) == "left") {
+    if (player.role == "left") {
       substitute::DisconnectPlayer(player.index);
     }
   }
@@ -126,7 +126,7 @@ void UnloadPlugin(HMODULE plugin) {
 // function directly.
 void StartAfterUnload() {
   for (std::size_t i = 0; i < std::size(kPlayers); ++i) {
-    if (std::string(kPlayers[i].role) == "clean") {
+    if (kPlayers[i].role == "clean") {
       Mark("start_after_unload", {{"player", kPlayers[i].index}});
       substitute::StartPlayer(kPlayers[i].index, controllers[i]);
     }
