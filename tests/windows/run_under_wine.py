@@ -193,17 +193,19 @@ def check_thread(checks, report):
 
 
 def check_starts(checks, report):
-    starts = report.all("start")
-    players = report.all("player")
-    checks.expect(len(starts) >= len(players) and
-                  all(s["args_match"] for s in starts),
-                  "every start reaches the game's own function exactly once "
-                  "with its six arguments unchanged")
-    for player in players:
-        count = len(report.all("start", player=player["player"]))
-        if not checks.expect(count >= 1, f"player {player['player']} "
-                             f"({player['role']}) was started"):
-            return
+    """Each start of the game is one call of the hook point, and must end in
+    exactly one call of the game's own function, with the same arguments."""
+    for player in report.all("player"):
+        index = player["player"]
+        starts = report.all("start", player=index)
+        expected = 1 + len(report.all("start_after_unload", player=index))
+        checks.expect(len(starts) == expected and
+                      all(start["args_match"] for start in starts),
+                      f"player {index} ({player['role']}): {expected} start(s) "
+                      f"reach the game's own function with the arguments "
+                      f"unchanged ({starts})")
+    checks.expect(not report.all("start", player=None),
+                  "the game's own function is never called outside a start")
 
 
 def check_lent_player(checks, report, config, player):
@@ -220,7 +222,10 @@ def check_lent_player(checks, report, config, player):
                   report.index("start", player=player["player"]),
                   "the check is handed off before the game's own start runs")
     kick = report.one("kick", player=player["player"])
-    if not checks.expect(kick is not None, "the answer naming a lender kicks"):
+    if not checks.expect(kick is not None and
+                         report.index("answer", steamid=steamid) <
+                         report.index("kick", player=player["player"]),
+                         "the answer naming a lender kicks"):
         return
     message = config["KickMessage"]
     count = utf16_units(message) + 1

@@ -11,8 +11,12 @@
 #include "SubstituteHost.h"
 
 std::string ArkApi::Tools::GetCurrentDir() {
-  std::string dir(GetCurrentDirectoryA(0, nullptr), '\0');
-  dir.resize(GetCurrentDirectoryA(static_cast<DWORD>(dir.size()), dir.data()));
+  // The first call gives the size with the terminating zero, the second the
+  // length without it; 0 from either means failure, and gives "".
+  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  std::string dir(size, '\0');
+  const DWORD length = GetCurrentDirectoryA(size, dir.data());
+  dir.resize(length < size ? length : 0);
   substitute::RecordEvent({{"event", "get_current_dir"}, {"dir", dir}});
   return dir;
 }
