@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Plugins.h"
 #include "SimHost.h"
 
 namespace sim {
@@ -56,6 +57,27 @@ void DetourRegistry::SetRemovalListener(
     std::function<void(const std::string&)> listener) {
   std::lock_guard lock(mutex_);
   removal_listener_ = std::move(listener);
+}
+
+std::map<std::string, void*> DetourRegistry::DetoursInto(int plugin) const {
+  std::lock_guard lock(mutex_);
+  std::map<std::string, void*> found;
+  for (const auto& [name, detour] : detours_) {
+    if (PluginOwning(detour) == plugin) {
+      found[name] = detour;
+    }
+  }
+  return found;
+}
+
+void DetourRegistry::Forget(const std::map<std::string, void*>& detours) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [name, detour] : detours) {
+    const auto installed = detours_.find(name);
+    if (installed != detours_.end() && installed->second == detour) {
+      detours_.erase(installed);
+    }
+  }
 }
 
 DetourRegistry& Detours() {

@@ -26,6 +26,13 @@ class DetourRegistry final : public ArkApi::IHooks {
 
   void SetRemovalListener(std::function<void(const std::string&)> listener);
 
+  // The detours whose code lies in plugin `plugin`, by game function.
+  std::map<std::string, void*> DetoursInto(int plugin) const;
+
+  // Removes these detours where they are still installed, without telling
+  // the removal listener: their library is gone.
+  void Forget(const std::map<std::string, void*>& detours);
+
  private:
   mutable std::mutex mutex_;
   std::map<std::string, void*> detours_;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Hooks.h"
 #include "SimHost.h"
 
 namespace {
@@ -52,7 +53,9 @@ int LoadPlugin(const std::string& path) {
 
 // The detach notification runs inside dlclose, while the request service
 // may still call the plugin's handlers; only once dlclose has returned is
-// the library gone, and from then on its handlers are discarded.
+// the library gone, and from then on its handlers are discarded. A detour
+// the plugin left installed is dropped, so the game calls its own function
+// again.
 void UnloadPlugin(int id) {
   void* handle = nullptr;
   {
@@ -63,10 +66,14 @@ void UnloadPlugin(int id) {
     }
     handle = library->second.handle;
   }
+  const std::map<std::string, void*> own_detours = Detours().DetoursInto(id);
   ReclaimLogSinkFormatters();
   dlclose(handle);
-  std::lock_guard lock(libraries_mutex);
-  libraries[id].unloaded = true;
+  {
+    std::lock_guard lock(libraries_mutex);
+    libraries[id].unloaded = true;
+  }
+  Detours().Forget(own_detours);
 }
 
 int PluginOwning(const void* code) {

@@ -7,6 +7,7 @@ import tempfile
 import unittest
 
 SIM = os.environ["LENDWATCH_SIM"]
+LEAKY_PLUGIN = os.environ.get("LENDWATCH_LEAKY_PLUGIN", "")
 EXAMPLES = os.environ["LENDWATCH_EXAMPLES"]
 
 DEFAULT_KICK_MESSAGE = "Playing with a familyshared account is not allowed!"
@@ -56,7 +57,8 @@ class SimTestCase(unittest.TestCase):
         return subprocess.run([SIM, *args], capture_output=True, text=True,
                               timeout=timeout, stdin=stdin)
 
-    def run_session(self, scenario, config=None, server_dir=None, extra=()):
+    def run_session(self, scenario, config=None, server_dir=None, extra=(),
+                    discarded=0):
         """Runs a session and checks what must hold in every one of them."""
         report = os.path.join(self.dir, "report.jsonl")
         args = ["run", "--scenario", self.write("scenario.json", scenario),
@@ -73,7 +75,7 @@ class SimTestCase(unittest.TestCase):
         self.assertEqual(summary["event"], "summary")
         self.assertEqual(summary["game_mallocs"], summary["game_frees"])
         self.assertEqual(summary["stale_kicks"], 0)
-        self.assertEqual(summary["handlers_discarded_after_unload"], 0)
-        self.assertEqual(session.events[-2]["event"], "unloaded")
+        self.assertEqual(summary["handlers_discarded_after_unload"], discarded)
+        self.assertEqual(len(session.of("unloaded")), 1)
         self.assertTrue(all(e["args_match"] for e in session.of("start")))
         return session

@@ -5,7 +5,7 @@ import re
 import unittest
 
 from simtest import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, EXAMPLES, KEY_WARNING,
-                     SimTestCase, grown_capacity)
+                     LEAKY_PLUGIN, SimTestCase, grown_capacity)
 
 KEY = "TEST-KEY"
 LENDER = {"lender": "76561198000000099"}
@@ -204,6 +204,19 @@ class UnloadWhilePending(SimTestCase):
         # Answers released at unload reach handlers that no longer act.
         self.assertEqual(session.of("kick"), [])
         self.assertEqual(session.log_messages(), [])
+
+
+class HostSafetyNet(SimTestCase):
+    @unittest.skipUnless(LEAKY_PLUGIN, "LENDWATCH_LEAKY_PLUGIN not set")
+    def test_handlers_of_a_plugin_that_did_not_wait_are_discarded(self):
+        # The plugin neither removes its detour nor waits, so the held
+        # answers are let go only once its library is gone.
+        session = self.run_session({
+            "players": [player(76561198000000200 + i) for i in range(6)],
+            "unload": "while_pending"}, config(),
+            extra=("--plugin", LEAKY_PLUGIN), discarded=6)
+        self.assertEqual(session.summary["starts"], 6)
+        self.assertEqual(session.summary["requests"], 6)
 
 
 class BadInput(SimTestCase):
