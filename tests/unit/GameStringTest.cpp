@@ -14,6 +14,15 @@
 
 #include "PluginFixture.h"
 
+// ThreadSanitizer keeps shadow memory for every byte a program reads.
+#if defined(__SANITIZE_THREAD__)
+#define LENDWATCH_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LENDWATCH_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 using fake::Failure;
@@ -210,6 +219,10 @@ class LongText {
 };
 
 TEST_F(PluginTest, GameStringRefusesATextBeyondTheCountWithoutStorage) {
+#if defined(LENDWATCH_THREAD_SANITIZER)
+  GTEST_SKIP() << "reading a 4 GiB text takes ThreadSanitizer many GiB of "
+                  "shadow memory";
+#endif
   const LongText long_text;
   if (!long_text.ok()) {
     GTEST_SKIP() << "cannot map a 4 GiB text here";

@@ -1,0 +1,65 @@
+// Allocations of the screening, counted by a replaced operator new: this
+// file is its own test program so that the count covers nothing else.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "PluginFixture.h"
+#include "config/Config.h"
+#include "screening/Screening.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+// The replaced operators pair malloc with free themselves; GCC takes their
+// free for one that does not match the operator new it sees inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) {
+    return block;
+  }
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+constexpr SteamId kPlayer = 76561198000000001;
+
+class AllocationTest : public PluginTest {
+ protected:
+  // Allocations of one screening of a player found last on a whitelist
+  // after `names` long strings, which a copy of the list would allocate.
+  long AllocationsToScreen(int names) {
+    auto whitelist = nlohmann::json::array();
+    for (int i = 0; i < names; ++i) {
+      whitelist.push_back("a player known by name only, number " +
+                          std::to_string(i));
+    }
+    whitelist.push_back(kPlayer);
+    Config = {{"APIKey", "k"}, {"Whitelist", whitelist}};
+    fake::Controller* player = host.Join(kPlayer);
+    ScreenJoiningPlayer(player);  // the host's records grow here
+    host.calls.clear();
+    const long before = allocations;
+    ScreenJoiningPlayer(player);
+    return allocations - before;
+  }
+};
+
+TEST_F(AllocationTest, WhitelistIsSearchedWhereItStandsInConfig) {
+  const long short_list = AllocationsToScreen(1);
+  const long long_list = AllocationsToScreen(1000);
+  EXPECT_EQ(long_list, short_list);
+  EXPECT_EQ(host.RequestCount(), 0u);
+}
+
+}  // namespace
