@@ -258,7 +258,7 @@ def check_quiet_players(checks, report, config):
 
 
 def check_log(checks, report, expected):
-    lines = [e for e in report.all("log")]
+    lines = report.all("log")
     messages = [(e["level"], e["message"]) for e in lines]
     checks.expect(messages == expected, f"the log lines are {expected} ({messages})")
     for line in lines:
