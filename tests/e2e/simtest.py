@@ -10,6 +10,13 @@ SIM = os.environ["LENDWATCH_SIM"]
 LEAKY_PLUGIN = os.environ.get("LENDWATCH_LEAKY_PLUGIN", "")
 EXAMPLES = os.environ["LENDWATCH_EXAMPLES"]
 
+# Under ThreadSanitizer, the sessions use the suppressions for the stand-in's
+# HTTP library, on top of whatever options the test run sets.
+os.environ["TSAN_OPTIONS"] = ":".join(filter(None, [
+    os.environ.get("TSAN_OPTIONS"),
+    "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                   "tsan.supp")]))
+
 DEFAULT_KICK_MESSAGE = "Playing with a familyshared account is not allowed!"
 KEY_WARNING = "Please check your config for a valid API Key"
 DOWN_WARNING = "API Limit reached(100.000 per 24h) / Steam API down"
