@@ -2,6 +2,7 @@
 
 import json
 import os
+import resource
 import subprocess
 import tempfile
 import unittest
@@ -60,12 +61,16 @@ class SimTestCase(unittest.TestCase):
             file.write(content if isinstance(content, str) else json.dumps(content))
         return path
 
-    def sim(self, *args, timeout=60, stdin=None):
+    def sim(self, *args, timeout=120, file_limit=None):
+        """Runs lendwatch-sim, with at most `file_limit` open files if given."""
+        def limit_files():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (file_limit, file_limit))
         return subprocess.run([SIM, *args], capture_output=True, text=True,
-                              timeout=timeout, stdin=stdin)
+                              timeout=timeout,
+                              preexec_fn=limit_files if file_limit else None)
 
     def run_session(self, scenario, config=None, server_dir=None, extra=(),
-                    discarded=0):
+                    discarded=0, file_limit=None):
         """Runs a session and checks what must hold in every one of them."""
         report = os.path.join(self.dir, "report.jsonl")
         args = ["run", "--scenario", self.write("scenario.json", scenario),
@@ -74,7 +79,7 @@ class SimTestCase(unittest.TestCase):
             args += ["--server-dir", server_dir]
         else:
             args += ["--config", self.write("config.json", config)]
-        completed = self.sim(*args)
+        completed = self.sim(*args, file_limit=file_limit)
         self.assertEqual(completed.returncode, 0, completed.stderr)
         with open(report, encoding="utf-8") as file:
             session = Session(completed, file.read().splitlines())

@@ -206,6 +206,17 @@ class UnloadWhilePending(SimTestCase):
         self.assertEqual(session.log_messages(), [])
 
 
+class Burst(SimTestCase):
+    def test_thousand_starts_share_a_few_connections(self):
+        # 64 open files are far fewer than a connection per check would need.
+        session = self.run_session(
+            {"players": [player(76561198000010000 + i) for i in range(1000)]},
+            config(), file_limit=64)
+        self.assertEqual(session.summary["starts"], 1000)
+        self.assertEqual(session.summary["requests"], 1000)
+        self.assertEqual(session.log_messages(), [])
+
+
 class HostSafetyNet(SimTestCase):
     @unittest.skipUnless(LEAKY_PLUGIN, "LENDWATCH_LEAKY_PLUGIN not set")
     def test_handlers_of_a_plugin_that_did_not_wait_are_discarded(self):
