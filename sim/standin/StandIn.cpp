@@ -82,7 +82,9 @@ void StandIn::Serve(const httplib::Request& request,
   }
   std::this_thread::sleep_for(answer.delay);
   if (answer.fail) {
-    // A content provider that gives up ends the connection before any body.
+    // A content provider that gives up ends the connection after the
+    // headers, before any body. Closing it before any byte instead would
+    // make libcurl retry the request on a fresh connection.
     response.set_chunked_content_provider(
         "application/json",
         [](std::size_t, httplib::DataSink&) { return false; });
