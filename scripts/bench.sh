@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Builds the benchmarks optimised and runs them: five repetitions of each,
-# interleaved at random so that a noisy machine slows limit and measurement
-# alike, then the table of ratios to their limits. Extra arguments go to
-# the benchmark binary (e.g. --benchmark_filter=Verdict).
+# Builds the benchmarks and the simulated server optimised and runs them:
+# five repetitions of each micro-benchmark, interleaved at random so that a
+# noisy machine slows limit and measurement alike, then the table of ratios
+# to their limits, then three bursts of 1,000 players (a third of them lent)
+# through lendwatch-sim. Extra arguments go to the benchmark binary (e.g.
+# --benchmark_filter=Verdict).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/bench
 cmake -S . -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DLENDWATCH_WERROR=ON -DLENDWATCH_TESTS=OFF >/dev/null
-cmake --build "${build}" --target lendwatch-bench -j "${LENDWATCH_JOBS:-6}"
+cmake --build "${build}" --target lendwatch-bench lendwatch-sim Lendwatch \
+  -j "${LENDWATCH_JOBS:-6}"
 "${build}/bin/lendwatch-bench" --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true "$@"
+bench/burst.py --sim "${build}/bin/lendwatch-sim"
