@@ -109,10 +109,11 @@ void Play(const SessionOptions& options, const Scenario& scenario) {
   settings.ca_pem = stand_in.ca_pem();
   settings.max_connections = standin::kListenBacklog;
   sim::ConfigureRequests(settings);
+  const int plugin = LoadPluginOrFail(options.plugin);
   if (scenario.unload == UnloadMoment::kWhilePending) {
+    // The plugin's unload removes its detour first thing.
     sim::OnDetourRemoved([&stand_in](const std::string&) { stand_in.ReleaseAll(); });
   }
-  const int plugin = LoadPluginOrFail(options.plugin);
   std::thread game([&] { PlayScenario(scenario, stand_in); });
   game.join();
   if (scenario.unload == UnloadMoment::kAfterAnswers) {
