@@ -1,12 +1,13 @@
 #include "FakeHost.h"
 
 #include <cstdlib>
-#include <iterator>
 #include <stdexcept>
 #include <utility>
 
 #include <spdlog/pattern_formatter.h>
 #include <utf8.h>
+
+#include "host/GameString.h"
 
 namespace fake {
 namespace {
@@ -283,7 +284,7 @@ void Host::Answer(std::size_t index, bool success, std::string body) {
 }
 
 void Host::Release(std::size_t index) {
-  API::Requests::Callback callback;
+  API::Requests::Callback callback;  // destroyed after the lock is let go
   std::lock_guard lock(mutex);
   callback.swap(requests.at(index).callback);
 }

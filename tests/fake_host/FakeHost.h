@@ -21,7 +21,6 @@
 #include <spdlog/sinks/sink.h>
 
 #include "host/ArkApi.h"
-#include "host/GameString.h"
 
 namespace fake {
 
