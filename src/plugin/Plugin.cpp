@@ -70,7 +70,14 @@ void Load() {
 
 void Unload() {
   StopShareChecks();
-  ArkApi::GetHooks().RemoveDetour(kStartNewShooterPlayer, DetourAddress());
+  // The host's handler copies run code of this library whatever became of
+  // the detour, so the wait happens also when the removal raises.
+  try {
+    ArkApi::GetHooks().RemoveDetour(kStartNewShooterPlayer, DetourAddress());
+  } catch (...) {
+    WaitForPendingShareChecks(kUnloadWaitBound);
+    throw;
+  }
   WaitForPendingShareChecks(kUnloadWaitBound);
 }
 
