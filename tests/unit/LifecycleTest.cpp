@@ -324,6 +324,37 @@ TEST_F(PluginTest, UnloadWaitsForTheHostsHandlerCopyAndItsLateAnswerDoesNothing)
   EXPECT_EQ(Lines(), Texts{});
 }
 
+class FailedRemovalTest : public PluginTest,
+                          public ::testing::WithParamInterface<fake::Op> {};
+
+TEST_P(FailedRemovalTest, UnloadStillWaitsForTheHostsHandlerCopy) {
+  LoadPlugin(R"({"APIKey":"k"})");
+  StartJoiningPlayer(76561198000000001);
+  host.calls.clear();
+  host.Fail(GetParam(), fake::Failure::StandardError);
+
+  std::atomic<bool> let_go{false};
+  std::thread service([&] {
+    while (host.CountOf("GetHooks") == 0) {  // Unload began
+      std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(200ms);
+    let_go = true;
+    host.Release(0);
+  });
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
+  EXPECT_TRUE(let_go) << "Unload returned while the host held a handler";
+  service.join();
+  EXPECT_EQ(Lines(), Texts{"error Unload failed: injected failure"});
+}
+
+INSTANTIATE_TEST_SUITE_P(HostRaises, FailedRemovalTest,
+                         ::testing::Values(fake::Op::GetHooks,
+                                           fake::Op::RemoveDetour),
+                         [](const auto& info) {
+                           return std::string(fake::NameOf(info.param));
+                         });
+
 TEST_F(PluginTest, AnswersActAgainAfterTheNextLoad) {
   LoadPlugin(R"({"APIKey":"k"})");
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
