@@ -170,7 +170,6 @@ TEST_F(PluginTest, ReadsConfigOnlyFromThePluginFolderBelowTheCurrentDir) {
        {"config.json", "ArkApi/Plugins/config.json",
         "ArkApi/plugins/Lendwatch/config.json",
         "ArkApi/Plugins/Lendwatch/Config.json"}) {
-    SCOPED_TRACE(wrong_place);
     const auto path = dir / wrong_place;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << R"({"APIKey":"k"})";
