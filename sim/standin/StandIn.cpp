@@ -16,6 +16,9 @@ constexpr const char* kSharedGamePath =
 // keeps alive has a thread, also while answers are held.
 constexpr std::size_t kServerThreads = 32;
 
+// How long the server may take to start its loop.
+constexpr std::chrono::seconds kStartBound{10};
+
 // A held answer goes at the latest after this, so the server never hangs.
 constexpr std::chrono::seconds kLongestHold{30};
 
@@ -49,6 +52,21 @@ StandIn::StandIn(const std::string& host_name,
     throw std::runtime_error("the stand-in cannot bind a loopback port");
   }
   serving_ = std::thread([this] { server_->listen_after_bind(); });
+  WaitUntilServing();
+}
+
+// cpp-httplib ignores a stop() that comes before its loop runs, so the
+// stand-in is ready only once the loop does.
+void StandIn::WaitUntilServing() {
+  const auto deadline = std::chrono::steady_clock::now() + kStartBound;
+  while (!server_->is_running()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      server_->stop();
+      serving_.join();
+      throw std::runtime_error("the stand-in does not start serving");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 StandIn::~StandIn() {

@@ -74,6 +74,7 @@ class StandIn {
   void ReleaseAll();
 
  private:
+  void WaitUntilServing();
   void Serve(const httplib::Request& request, httplib::Response& response);
   std::optional<PlannedAnswer> TakeAnswerFor(const std::string& steam_id);
   void WaitUntilReleased(int player);
