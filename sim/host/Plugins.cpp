@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Hooks.h"
+#include "LogSinks.h"
 #include "SimHost.h"
 
 namespace {

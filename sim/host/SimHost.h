@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -79,11 +80,6 @@ SIM_API std::vector<nlohmann::json> RecordedEvents();
 // formatted line as a "log" event, and a file sink when `log_file` is not
 // empty.
 SIM_API void SetUpLogSinks(const std::string& log_file);
-
-// Gives every sink a formatter made by the host. A plugin's logger installs
-// formatters of its own in the shared sinks; they must go while the
-// plugin's code is still there, so UnloadPlugin calls this first.
-void ReclaimLogSinkFormatters();
 
 // ---- The simulated game ----
 
