@@ -55,7 +55,7 @@ std::string KickPlayer(APlayerController* controller, SteamId steam_id) {
   return {};
 }
 
-// Steps 4 to 9 of the verdict: parses the answer, and kicks the player when
+// The guarded part of the verdict: parses the answer, and kicks the player when
 // it names a lender. Raises on every answer it cannot read.
 void JudgeAnswer(const std::string& body, APlayerController* controller,
                  SteamId steam_id) {
