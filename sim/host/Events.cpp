@@ -1,27 +1,15 @@
-// The session's record: every event of the report, in the order it happened.
-#include <mutex>
+// The session's record, kept by the host code shared with the Windows host.
 #include <utility>
-#include <vector>
 
 #include "SimHost.h"
-
-namespace {
-
-std::mutex events_mutex;
-std::vector<nlohmann::json> events;
-
-}  // namespace
+#include "common/Report.h"
 
 namespace sim {
 
 void RecordEvent(nlohmann::json event) {
-  std::lock_guard lock(events_mutex);
-  events.push_back(std::move(event));
+  hosts::RecordEvent(std::move(event));
 }
 
-std::vector<nlohmann::json> RecordedEvents() {
-  std::lock_guard lock(events_mutex);
-  return events;
-}
+std::vector<nlohmann::json> RecordedEvents() { return hosts::RecordedEvents(); }
 
 }  // namespace sim

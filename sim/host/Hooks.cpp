@@ -1,94 +1,69 @@
-#include "Hooks.h"
-
+// ArkApi::GetHooks: the shared detour registry, telling the listener that
+// lendwatch-sim sets through OnDetourRemoved of every removal asked for.
+#include <functional>
+#include <mutex>
+#include <string>
 #include <utility>
 
-#include "Plugins.h"
 #include "SimHost.h"
+#include "common/Detours.h"
+
+namespace {
+
+using RemovalListener = std::function<void(const std::string&)>;
+
+class Hooks final : public ArkApi::IHooks {
+ public:
+  bool IsDetoured(const std::string& func_name) const override {
+    return hosts::Detours().IsDetoured(func_name);
+  }
+
+  bool InstallDetour(const std::string& func_name, void* detour,
+                     void** original) override {
+    return hosts::Detours().InstallDetour(func_name, detour, original);
+  }
+
+  bool RemoveDetour(const std::string& func_name, void* detour) override {
+    const bool removed = hosts::Detours().RemoveDetour(func_name, detour);
+    TellRemovalListener(func_name);
+    return removed;
+  }
+
+  void SetRemovalListener(RemovalListener listener) {
+    std::lock_guard lock(mutex_);
+    removal_listener_ = std::move(listener);
+  }
+
+ private:
+  // Called without the lock: the listener may take locks of its own.
+  void TellRemovalListener(const std::string& func_name) {
+    RemovalListener listener;
+    {
+      std::lock_guard lock(mutex_);
+      listener = removal_listener_;
+    }
+    if (listener) {
+      listener(func_name);
+    }
+  }
+
+  std::mutex mutex_;
+  RemovalListener removal_listener_;
+};
+
+Hooks& TheHooks() {
+  static Hooks hooks;
+  return hooks;
+}
+
+}  // namespace
 
 namespace sim {
 
-bool DetourRegistry::IsDetoured(const std::string& func_name) const {
-  std::lock_guard lock(mutex_);
-  return detours_.contains(func_name);
-}
-
-bool DetourRegistry::InstallDetour(const std::string& func_name, void* detour,
-                                   void** original) {
-  void* own = GetAddress(func_name);
-  std::lock_guard lock(mutex_);
-  if (own == nullptr || detours_.contains(func_name)) {
-    return false;
-  }
-  *original = own;
-  detours_[func_name] = detour;
-  return true;
-}
-
-bool DetourRegistry::RemoveDetour(const std::string& func_name, void* detour) {
-  bool removed = false;
-  std::function<void(const std::string&)> listener;
-  {
-    std::lock_guard lock(mutex_);
-    const auto installed = detours_.find(func_name);
-    if (installed != detours_.end() && installed->second == detour) {
-      detours_.erase(installed);
-      removed = true;
-    }
-    listener = removal_listener_;
-  }
-  if (listener) {
-    listener(func_name);
-  }
-  return removed;
-}
-
-void* DetourRegistry::Target(const std::string& func_name) const {
-  {
-    std::lock_guard lock(mutex_);
-    const auto installed = detours_.find(func_name);
-    if (installed != detours_.end()) {
-      return installed->second;
-    }
-  }
-  return GetAddress(func_name);
-}
-
-void DetourRegistry::SetRemovalListener(
-    std::function<void(const std::string&)> listener) {
-  std::lock_guard lock(mutex_);
-  removal_listener_ = std::move(listener);
-}
-
-std::map<std::string, void*> DetourRegistry::DetoursInto(int plugin) const {
-  std::lock_guard lock(mutex_);
-  std::map<std::string, void*> found;
-  for (const auto& [name, detour] : detours_) {
-    if (PluginOwning(detour) == plugin) {
-      found[name] = detour;
-    }
-  }
-  return found;
-}
-
-void DetourRegistry::Forget(const std::map<std::string, void*>& detours) {
-  std::lock_guard lock(mutex_);
-  for (const auto& [name, detour] : detours) {
-    const auto installed = detours_.find(name);
-    if (installed != detours_.end() && installed->second == detour) {
-      detours_.erase(installed);
-    }
-  }
-}
-
-DetourRegistry& Detours() {
-  static DetourRegistry registry;
-  return registry;
-}
-
 void OnDetourRemoved(std::function<void(const std::string&)> listener) {
-  Detours().SetRemovalListener(std::move(listener));
+  TheHooks().SetRemovalListener(std::move(listener));
 }
 
 }  // namespace sim
 
-ArkApi::IHooks& ArkApi::GetHooks() { return sim::Detours(); }
+ArkApi::IHooks& ArkApi::GetHooks() { return TheHooks(); }

@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "Hooks.h"
 #include "LogSinks.h"
 #include "SimHost.h"
+#include "common/Detours.h"
 
 namespace {
 
@@ -27,6 +27,17 @@ int next_id = 1;
 std::string LoaderError() {
   const char* error = dlerror();
   return error == nullptr ? "unknown loader error" : error;
+}
+
+// The detours whose code lies in plugin `id`, by game function.
+std::map<std::string, void*> DetoursInto(int id) {
+  std::map<std::string, void*> found;
+  for (const auto& [name, detour] : hosts::Detours().Installed()) {
+    if (sim::PluginOwning(detour) == id) {
+      found[name] = detour;
+    }
+  }
+  return found;
 }
 
 }  // namespace
@@ -56,7 +67,7 @@ int LoadPlugin(const std::string& path) {
 // may still call the plugin's handlers; only once dlclose has returned is
 // the library gone, and from then on its handlers are discarded. A detour
 // the plugin left installed is dropped, so the game calls its own function
-// again.
+// again; the removal listener is not told, as the plugin asked for nothing.
 void UnloadPlugin(int id) {
   void* handle = nullptr;
   {
@@ -67,14 +78,14 @@ void UnloadPlugin(int id) {
     }
     handle = library->second.handle;
   }
-  const std::map<std::string, void*> own_detours = Detours().DetoursInto(id);
+  const std::map<std::string, void*> own_detours = DetoursInto(id);
   ReclaimLogSinkFormatters();
   dlclose(handle);
   {
     std::lock_guard lock(libraries_mutex);
     libraries[id].unloaded = true;
   }
-  Detours().Forget(own_detours);
+  hosts::Detours().Forget(own_detours);
 }
 
 int PluginOwning(const void* code) {

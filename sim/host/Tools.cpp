@@ -1,8 +1,6 @@
-// ArkApi::Tools: the server directory and UTF-8 decoding.
+// ArkApi::Tools::GetCurrentDir: the server directory lendwatch-sim set.
 #include <mutex>
 #include <string>
-
-#include <utf8.h>
 
 #include "SimHost.h"
 
@@ -28,9 +26,4 @@ void SetServerDir(const std::string& dir) {
 std::string ArkApi::Tools::GetCurrentDir() {
   std::lock_guard lock(server_dir_mutex);
   return server_dir;
-}
-
-// utfcpp raises utf8::invalid_utf8 (a std::exception) on ill-formed input.
-ArkApi::WideString ArkApi::Tools::Utf8Decode(const std::string& text) {
-  return utf8::utf8to16(text);
 }

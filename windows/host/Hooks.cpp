@@ -1,63 +1,39 @@
-#include "Hooks.h"
+// ArkApi::GetHooks: the shared detour registry, recording every install and
+// removal the plugin asks for, with its outcome.
+#include <string>
 
 #include "SubstituteHost.h"
+#include "common/Detours.h"
 
-namespace substitute {
+namespace {
 
-bool DetourRegistry::IsDetoured(const std::string& func_name) const {
-  std::lock_guard lock(mutex_);
-  return detours_.contains(func_name);
-}
-
-bool DetourRegistry::InstallDetour(const std::string& func_name, void* detour,
-                                   void** original) {
-  void* own = GetAddress(func_name);
-  bool installed = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (own != nullptr && !detours_.contains(func_name)) {
-      *original = own;
-      detours_[func_name] = detour;
-      installed = true;
-    }
+class RecordingHooks final : public ArkApi::IHooks {
+ public:
+  bool IsDetoured(const std::string& func_name) const override {
+    return hosts::Detours().IsDetoured(func_name);
   }
-  RecordEvent({{"event", "install_detour"},
-               {"name", func_name},
-               {"installed", installed}});
-  return installed;
-}
 
-bool DetourRegistry::RemoveDetour(const std::string& func_name, void* detour) {
-  bool removed = false;
-  {
-    std::lock_guard lock(mutex_);
-    const auto installed = detours_.find(func_name);
-    if (installed != detours_.end() && installed->second == detour) {
-      detours_.erase(installed);
-      removed = true;
-    }
+  bool InstallDetour(const std::string& func_name, void* detour,
+                     void** original) override {
+    const bool installed =
+        hosts::Detours().InstallDetour(func_name, detour, original);
+    substitute::RecordEvent({{"event", "install_detour"},
+                             {"name", func_name},
+                             {"installed", installed}});
+    return installed;
   }
-  RecordEvent(
-      {{"event", "remove_detour"}, {"name", func_name}, {"removed", removed}});
-  return removed;
-}
 
-void* DetourRegistry::Target(const std::string& func_name) const {
-  {
-    std::lock_guard lock(mutex_);
-    const auto installed = detours_.find(func_name);
-    if (installed != detours_.end()) {
-      return installed->second;
-    }
+  bool RemoveDetour(const std::string& func_name, void* detour) override {
+    const bool removed = hosts::Detours().RemoveDetour(func_name, detour);
+    substitute::RecordEvent(
+        {{"event", "remove_detour"}, {"name", func_name}, {"removed", removed}});
+    return removed;
   }
-  return GetAddress(func_name);
+};
+
+}  // namespace
+
+ArkApi::IHooks& ArkApi::GetHooks() {
+  static RecordingHooks hooks;
+  return hooks;
 }
-
-DetourRegistry& Detours() {
-  static DetourRegistry registry;
-  return registry;
-}
-
-}  // namespace substitute
-
-ArkApi::IHooks& ArkApi::GetHooks() { return substitute::Detours(); }

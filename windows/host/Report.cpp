@@ -1,29 +1,21 @@
-// The run's report: every event, in the order it happened.
+// The run's report: the events the shared host code records, written out
+// one JSON object a line.
 #include <fstream>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "SubstituteHost.h"
-
-namespace {
-
-std::mutex events_mutex;
-std::vector<nlohmann::json> events;
-
-}  // namespace
+#include "common/Report.h"
 
 namespace substitute {
 
 void RecordEvent(nlohmann::json event) {
-  std::lock_guard lock(events_mutex);
-  events.push_back(std::move(event));
+  hosts::RecordEvent(std::move(event));
 }
 
 bool WriteReport(const std::string& path) {
   std::ofstream report(path);
-  std::lock_guard lock(events_mutex);
-  for (const nlohmann::json& event : events) {
+  for (const nlohmann::json& event : hosts::RecordedEvents()) {
     report << event.dump() << '\n';
   }
   report.close();

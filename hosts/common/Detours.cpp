@@ -1,0 +1,61 @@
+#include "common/Detours.h"
+
+#include "host/ArkApi.h"
+
+namespace hosts {
+
+bool DetourRegistry::IsDetoured(const std::string& func_name) const {
+  std::lock_guard lock(mutex_);
+  return detours_.contains(func_name);
+}
+
+bool DetourRegistry::InstallDetour(const std::string& func_name, void* detour,
+                                   void** original) {
+  void* own = GetAddress(func_name);
+  std::lock_guard lock(mutex_);
+  if (own == nullptr || detours_.contains(func_name)) {
+    return false;
+  }
+  *original = own;
+  detours_[func_name] = detour;
+  return true;
+}
+
+bool DetourRegistry::RemoveDetour(const std::string& func_name, void* detour) {
+  std::lock_guard lock(mutex_);
+  const auto installed = detours_.find(func_name);
+  if (installed == detours_.end() || installed->second != detour) {
+    return false;
+  }
+  detours_.erase(installed);
+  return true;
+}
+
+void* DetourRegistry::Target(const std::string& func_name) const {
+  {
+    std::lock_guard lock(mutex_);
+    const auto installed = detours_.find(func_name);
+    if (installed != detours_.end()) {
+      return installed->second;
+    }
+  }
+  return GetAddress(func_name);
+}
+
+std::map<std::string, void*> DetourRegistry::Installed() const {
+  std::lock_guard lock(mutex_);
+  return detours_;
+}
+
+void DetourRegistry::Forget(const std::map<std::string, void*>& detours) {
+  for (const auto& [name, detour] : detours) {
+    RemoveDetour(name, detour);
+  }
+}
+
+DetourRegistry& Detours() {
+  static DetourRegistry registry;
+  return registry;
+}
+
+}  // namespace hosts

@@ -1,0 +1,39 @@
+// The host's registry of detours, keyed by game-function name. The game
+// calls its detourable functions through Target, so a call reaches the
+// detour while one is installed and the game's own function otherwise.
+// Each host offers it to the plugin through its own ArkApi::IHooks, which
+// adds what that host records about installs and removals.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace hosts {
+
+class DetourRegistry final {
+ public:
+  // The operations of ArkApi::IHooks.
+  bool IsDetoured(const std::string& func_name) const;
+  bool RemoveDetour(const std::string& func_name, void* detour);
+  bool InstallDetour(const std::string& func_name, void* detour,
+                     void** original);
+
+  // The address the game calls for `func_name`: the detour, or the game's
+  // own function (null when the game has none of that name).
+  void* Target(const std::string& func_name) const;
+
+  // Every installed detour, by game function.
+  std::map<std::string, void*> Installed() const;
+
+  // Removes these detours where they are still installed.
+  void Forget(const std::map<std::string, void*>& detours);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, void*> detours_;
+};
+
+DetourRegistry& Detours();
+
+}  // namespace hosts

@@ -1,0 +1,48 @@
+#include "common/LogSinks.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <spdlog/details/log_msg.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/base_sink.h>
+
+#include "common/Report.h"
+
+namespace {
+
+class ReportSink final : public spdlog::sinks::base_sink<std::mutex> {
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t formatted;
+    formatter_->format(msg, formatted);
+    std::string line(formatted.data(), formatted.size());
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+      line.pop_back();
+    }
+    const auto level = spdlog::level::to_string_view(msg.level);
+    hosts::RecordEvent(
+        {{"event", "log"},
+         {"level", std::string(level.data(), level.size())},
+         {"message", std::string(msg.payload.data(), msg.payload.size())},
+         {"line", line}});
+  }
+  void flush_() override {}
+};
+
+}  // namespace
+
+namespace hosts {
+
+spdlog::sink_ptr MakeReportSink() { return std::make_shared<ReportSink>(); }
+
+// The pattern of a game server's own log lines.
+void ReclaimSinkFormatters(const std::vector<spdlog::sink_ptr>& sinks) {
+  for (const spdlog::sink_ptr& sink : sinks) {
+    sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+        "%D %R [%n][%l] %v", spdlog::pattern_time_type::local));
+  }
+}
+
+}  // namespace hosts

@@ -1,0 +1,17 @@
+// The host's record of a run: every event of the report, in the order it
+// happened. Both hosts keep it; each writes it out in its own way.
+#pragma once
+
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace hosts {
+
+// Appends one event. Thread-safe.
+void RecordEvent(nlohmann::json event);
+
+// Every event recorded so far, in order.
+std::vector<nlohmann::json> RecordedEvents();
+
+}  // namespace hosts
