@@ -1,7 +1,5 @@
 #include "common/Detours.h"
 
-#include "host/ArkApi.h"
-
 namespace hosts {
 
 bool DetourRegistry::IsDetoured(const std::string& func_name) const {
@@ -57,5 +55,28 @@ DetourRegistry& Detours() {
   static DetourRegistry registry;
   return registry;
 }
+
+bool RegistryHooks::IsDetoured(const std::string& func_name) const {
+  return Detours().IsDetoured(func_name);
+}
+
+bool RegistryHooks::RemoveDetour(const std::string& func_name, void* detour) {
+  const bool removed = Detours().RemoveDetour(func_name, detour);
+  DetourRemoved(func_name, removed);
+  return removed;
+}
+
+bool RegistryHooks::InstallDetour(const std::string& func_name, void* detour,
+                                  void** original) {
+  const bool installed = Detours().InstallDetour(func_name, detour, original);
+  DetourInstalled(func_name, installed);
+  return installed;
+}
+
+void RegistryHooks::DetourInstalled(const std::string& /*func_name*/,
+                                    bool /*installed*/) {}
+
+void RegistryHooks::DetourRemoved(const std::string& /*func_name*/,
+                                  bool /*removed*/) {}
 
 }  // namespace hosts

@@ -12,31 +12,16 @@ namespace {
 
 using RemovalListener = std::function<void(const std::string&)>;
 
-class Hooks final : public ArkApi::IHooks {
+class Hooks final : public hosts::RegistryHooks {
  public:
-  bool IsDetoured(const std::string& func_name) const override {
-    return hosts::Detours().IsDetoured(func_name);
-  }
-
-  bool InstallDetour(const std::string& func_name, void* detour,
-                     void** original) override {
-    return hosts::Detours().InstallDetour(func_name, detour, original);
-  }
-
-  bool RemoveDetour(const std::string& func_name, void* detour) override {
-    const bool removed = hosts::Detours().RemoveDetour(func_name, detour);
-    TellRemovalListener(func_name);
-    return removed;
-  }
-
   void SetRemovalListener(RemovalListener listener) {
     std::lock_guard lock(mutex_);
     removal_listener_ = std::move(listener);
   }
 
- private:
-  // Called without the lock: the listener may take locks of its own.
-  void TellRemovalListener(const std::string& func_name) {
+ protected:
+  // The listener is called without the lock: it may take locks of its own.
+  void DetourRemoved(const std::string& func_name, bool /*removed*/) override {
     RemovalListener listener;
     {
       std::lock_guard lock(mutex_);
@@ -47,6 +32,7 @@ class Hooks final : public ArkApi::IHooks {
     }
   }
 
+ private:
   std::mutex mutex_;
   RemovalListener removal_listener_;
 };

@@ -7,27 +7,17 @@
 
 namespace {
 
-class RecordingHooks final : public ArkApi::IHooks {
- public:
-  bool IsDetoured(const std::string& func_name) const override {
-    return hosts::Detours().IsDetoured(func_name);
-  }
-
-  bool InstallDetour(const std::string& func_name, void* detour,
-                     void** original) override {
-    const bool installed =
-        hosts::Detours().InstallDetour(func_name, detour, original);
+class RecordingHooks final : public hosts::RegistryHooks {
+ protected:
+  void DetourInstalled(const std::string& func_name, bool installed) override {
     substitute::RecordEvent({{"event", "install_detour"},
                              {"name", func_name},
                              {"installed", installed}});
-    return installed;
   }
 
-  bool RemoveDetour(const std::string& func_name, void* detour) override {
-    const bool removed = hosts::Detours().RemoveDetour(func_name, detour);
+  void DetourRemoved(const std::string& func_name, bool removed) override {
     substitute::RecordEvent(
         {{"event", "remove_detour"}, {"name", func_name}, {"removed", removed}});
-    return removed;
   }
 };
 
