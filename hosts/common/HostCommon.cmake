@@ -1,6 +1,7 @@
 # The host code that the Linux runtime host (sim/host) and the Windows
 # substitute host (windows/host) share: the simulated game, the detour
-# registry, the report's record, its log sink and the text conversions.
+# registry, the report's record, its log sink, the text conversions and
+# the calling of the plugin's completion handlers.
 # It needs only the header-only libraries (nlohmann json, spdlog with fmt,
 # utfcpp), so each host compiles it with its own settings.
 set(HOST_COMMON_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -9,6 +10,7 @@ function(add_host_common_sources target)
   target_sources(${target} PRIVATE
     ${HOST_COMMON_DIR}/Detours.cpp
     ${HOST_COMMON_DIR}/Game.cpp
+    ${HOST_COMMON_DIR}/Handlers.cpp
     ${HOST_COMMON_DIR}/LogSinks.cpp
     ${HOST_COMMON_DIR}/Report.cpp
     ${HOST_COMMON_DIR}/Text.cpp

@@ -20,6 +20,7 @@
 
 #include "Plugins.h"
 #include "SimHost.h"
+#include "common/Handlers.h"
 
 namespace {
 
@@ -62,15 +63,6 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
 void KeepForever(std::unique_ptr<Callback> handler) {
   static auto* const kept = new std::vector<std::unique_ptr<Callback>>();
   kept->push_back(std::move(handler));
-}
-
-// No error of a handler may end the service's thread.
-void CallOnce(const Callback& handler, bool success, std::string body) {
-  try {
-    handler(success, std::move(body));
-  } catch (...) {
-    // The handler's own failure; the service goes on with the next one.
-  }
 }
 
 class RequestService final : public API::Requests {
@@ -246,8 +238,7 @@ class RequestService final : public API::Requests {
       KeepForever(std::move(handler));
       ++discarded_;
     } else {
-      CallOnce(*handler, answered, std::move(body));
-      handler.reset();
+      hosts::CallAndRelease(*handler, answered, std::move(body));
     }
     std::lock_guard lock(mutex_);
     --outstanding_;

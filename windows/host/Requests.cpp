@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SubstituteHost.h"
+#include "common/Handlers.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ class RequestService final : public API::Requests {
         substitute::RecordEvent({{"event", "answer"},
                                  {"steamid", request.steam_id},
                                  {"success", answer.success}});
-        request.callback(answer.success, std::move(answer.body));
-        request.callback = nullptr;
+        hosts::CallAndRelease(request.callback, answer.success,
+                              std::move(answer.body));
       }
     });
     service.join();

@@ -1,0 +1,18 @@
+// How both hosts' request services finish a request: the plugin's
+// completion handler is called once and let go of right after.
+#pragma once
+
+#include <string>
+
+#include "host/ArkApi.h"
+
+namespace hosts {
+
+// Calls `handler` with the answer, then empties it, so that the plugin's
+// closure is destroyed before this returns. An error the handler raises is
+// the plugin's own: it ends here, and the service goes on with the next
+// request.
+void CallAndRelease(API::Requests::Callback& handler, bool success,
+                    std::string body);
+
+}  // namespace hosts
