@@ -19,6 +19,15 @@ namespace {
 
 using nlohmann::json;
 
+// "a string", "an array", "null": a value's JSON type as a sentence needs it.
+std::string KindOf(const json& value) {
+  if (value.is_null()) {
+    return "null";
+  }
+  const std::string name = value.type_name();
+  return (value.is_array() || value.is_object() ? "an " : "a ") + name;
+}
+
 constexpr const char* kKnownKeys[] = {"APIKey", "KickMessage", "Whitelist"};
 
 // How far from a floating entry's own value the IDs it matches can lie:
@@ -96,7 +105,7 @@ void CheckApiKey(json config, Findings& findings) {
   } catch (const json::type_error&) {
     findings.Error(fmt::format(
         "\"APIKey\" is {}, not text, so no player can be screened.",
-        config["APIKey"].type_name()));
+        KindOf(config["APIKey"])));
   }
 }
 
@@ -107,7 +116,7 @@ void CheckKickMessage(const json& config, Findings& findings) {
   } catch (const json::type_error&) {
     findings.Error(fmt::format(
         "\"KickMessage\" is {}, not text, so no player can be kicked.",
-        config["KickMessage"].type_name()));
+        KindOf(config["KickMessage"])));
   }
 }
 
@@ -147,7 +156,7 @@ void CheckWhitelistEntry(const json& entry, std::size_t position,
     findings.Warning(fmt::format(
         "whitelist entry {} ({}) is {} and can match nobody; write Steam IDs "
         "as JSON integers.",
-        position, shown, entry.type_name()));
+        position, shown, KindOf(entry)));
     return;
   }
   const std::vector<SteamId> matched = IdsMatchedByFloat(entry);
@@ -175,7 +184,7 @@ std::set<SteamId> CheckWhitelist(const json& config, Findings& findings) {
   } else if (!whitelist.is_array()) {
     findings.Warning(fmt::format(
         "\"Whitelist\" is {}, not an array; it is used as a list of that one value.",
-        whitelist.type_name()));
+        KindOf(whitelist)));
   }
   std::set<SteamId> ids;
   std::size_t position = 1;
@@ -216,7 +225,7 @@ std::vector<Finding> CheckConfig(const std::string& path) {
   if (!config.is_object()) {
     findings.Error(fmt::format(
         "the top level is {}, not an object, so no player can be screened.",
-        config.type_name()));
+        KindOf(config)));
     return findings.Take();
   }
   CheckApiKey(config, findings);

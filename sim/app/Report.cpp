@@ -76,15 +76,22 @@ void PrintSessionTable(const Scenario& scenario, const std::vector<json>& events
                Any(events, "request", player) ? "yes" : "no",
                Outcome(events, player, planned.controller));
   }
+  const auto count = [&summary](const char* key, const char* one,
+                                 const char* many) {
+    const int n = summary[key].get<int>();
+    return fmt::format("{} {}", n, n == 1 ? one : many);
+  };
   fmt::print(
-      "\n{} players, {} starts, {} share checks, {} kicks, {} stale kicks, "
-      "{} log lines; game memory: {} blocks taken, {} freed; {} handlers "
+      "\n{}, {}, {}, {}, {}, {}; game memory: {} taken, {} freed; {} "
       "discarded after unload; longest hook call {:.1f} us\n",
-      summary["players"].get<int>(), summary["starts"].get<int>(),
-      summary["requests"].get<int>(), summary["kicks"].get<int>(),
-      summary["stale_kicks"].get<int>(), summary["log_lines"].get<int>(),
-      summary["game_mallocs"].get<int>(), summary["game_frees"].get<int>(),
-      summary["handlers_discarded_after_unload"].get<int>(),
+      count("players", "player", "players"), count("starts", "start", "starts"),
+      count("requests", "share check", "share checks"),
+      count("kicks", "kick", "kicks"),
+      count("stale_kicks", "stale kick", "stale kicks"),
+      count("log_lines", "log line", "log lines"),
+      count("game_mallocs", "block", "blocks"),
+      summary["game_frees"].get<int>(),
+      count("handlers_discarded_after_unload", "handler", "handlers"),
       summary["detour_max_us"].get<double>());
 }
 

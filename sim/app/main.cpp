@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
                                          "config.json to give the plugin");
   run_command->add_option("--server-dir", run.session.server_dir,
                           "Use this server directory as it is")
-      ->excludes(config);
+      ->excludes(config)
+      ->check(CLI::ExistingDirectory);
   run_command->add_option("--scenario", run.scenario_file, "Scenario file")->required();
   run_command->add_option("--report", run.session.report_file, "Write the report here");
   run_command->add_option("--log", run.session.log_file, "Also log to this file");

@@ -20,9 +20,9 @@ class CheckConfig(SimTestCase):
     def test_errors_exit_1(self):
         cases = [
             ("does not parse", '{\n  "APIKey": "k",\n}', "line 3, column 1"),
-            ("top level array", [1, 2], "the top level is array"),
+            ("top level array", [1, 2], "the top level is an array"),
             ("no APIKey", {"Whitelist": []}, '"APIKey" is missing'),
-            ("APIKey a number", {"APIKey": 5}, '"APIKey" is number'),
+            ("APIKey a number", {"APIKey": 5}, '"APIKey" is a number'),
             ("KickMessage null", {"APIKey": "k", "KickMessage": None},
              '"KickMessage" is null'),
         ]
@@ -45,7 +45,7 @@ class CheckConfig(SimTestCase):
         cases = [
             ("entries that match nobody",
              {"APIKey": "k", "Whitelist": [1, "2", True, None, [3], {"a": 4}]},
-             ["string", "boolean", "null", "array", "object"], 1),
+             ["is a string", "is a boolean", "is null", "is an array", "is an object"], 1),
             ("floating entry matches a run", {"APIKey": "k", "Whitelist": [7.6561198e16]},
              ["a run of 17 Steam IDs, 76561197999999992 to 76561198000000008"], 0),
             ("small floating entry matches one ID", {"APIKey": "k", "Whitelist": [5.0]},
@@ -53,7 +53,7 @@ class CheckConfig(SimTestCase):
             ("whitelist object", {"APIKey": "k", "Whitelist": {"x": 1, "y": 2}},
              ["is an object, not an array"], 2),
             ("whitelist single number", {"APIKey": "k", "Whitelist": 9},
-             ["is number, not an array"], 1),
+             ["is a number, not an array"], 1),
             ("empty key", {"APIKey": ""}, ['"APIKey" is empty'], 0),
             ("unread keys", {"APIKey": "k", "kickmessage": "x", "Colour": 1},
              ['never reads "Colour".',

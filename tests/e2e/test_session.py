@@ -259,6 +259,8 @@ class BadInput(SimTestCase):
                      ["run", "--config", os.path.join(self.dir, "absent.json"),
                       "--scenario", scenario],
                      ["run", "--config", scenario],
+                     ["run", "--server-dir", os.path.join(self.dir, "absent"),
+                      "--scenario", scenario],
                      ["launch"]):
             with self.subTest(args=args):
                 completed = self.sim(*args)
