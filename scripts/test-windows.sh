@@ -8,5 +8,5 @@ cd "$(dirname "$0")/.."
 
 build_dir=${1:-build/windows}
 cmake --preset windows -B "$build_dir"
-cmake --build "$build_dir" --parallel 8
+cmake --build "$build_dir" -j "${LENDWATCH_JOBS:-6}"
 ctest --test-dir "$build_dir" --output-on-failure

@@ -11,6 +11,7 @@
 #include "SimHost.h"
 #include "config/Config.h"
 #include "screening/Screening.h"
+#include "screening/ShareVerdict.h"
 
 namespace {
 
@@ -42,24 +43,17 @@ std::string ReadApiKey(const std::string& path) {
   }
 }
 
-// The same reading of an answer as the plugin's verdict.
+// The plugin's own reading of an answer.
 std::string Verdict(const Reply& reply) {
   if (!reply.success) {
     return "no answer";
   }
-  if (reply.body.empty() || reply.body.find("Forbidden") != std::string::npos) {
+  if (IsRefusedAnswer(reply.body)) {
     return "key refused";
   }
   try {
-    const json response = json::parse(reply.body).value("response", json::array());
-    if (response.empty()) {
-      return "not lent";
-    }
-    const std::string lender = response.value("lender_steamid", std::string("0"));
-    if (std::stoull(lender, nullptr, 10) == 0) {
-      return "not lent";
-    }
-    return "lent (lender " + lender + ")";
+    const SteamId lender = ReadLender(reply.body);
+    return lender == 0 ? "not lent" : fmt::format("lent (lender {})", lender);
   } catch (const std::exception&) {
     return "unreadable answer";
   }

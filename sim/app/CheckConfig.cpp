@@ -93,7 +93,7 @@ void CheckKeys(const json& config, Findings& findings) {
 }
 
 // The plugin reads the key as Config["APIKey"].get<std::string>().
-void CheckApiKey(json config, Findings& findings) {
+void CheckApiKey(const json& config, Findings& findings) {
   if (!config.contains("APIKey")) {
     findings.Error("\"APIKey\" is missing, so no player can be screened.");
     return;

@@ -21,33 +21,54 @@ int CountEvents(const std::vector<json>& events, const char* kind) {
       [kind](const json& event) { return event["event"] == kind; }));
 }
 
-bool IsAbout(const json& event, const char* kind, int player) {
-  return event["event"] == kind && event["player"] == player;
-}
+constexpr const char* kKickedAfterLeaving = "KICKED AFTER LEAVING";
 
-// What became of one player, from the events that name it.
-std::string Outcome(const std::vector<json>& events, int player,
-                    bool controller) {
-  std::string outcome = controller ? "stayed" : "started without a controller";
+struct PlayerRow {
+  bool checked = false;
+  std::string outcome;
+};
+
+// What became of each player, in one pass over the events: checked when a
+// request named the player, and the last kick or departure, unless a kick
+// after leaving, which must never happen, stands out above everything.
+std::vector<PlayerRow> PlayerRows(const Scenario& scenario,
+                                  const std::vector<json>& events) {
+  std::vector<PlayerRow> rows;
+  for (const ScenarioPlayer& player : scenario.players) {
+    rows.push_back(PlayerRow{
+        .outcome = player.controller ? "stayed" : "started without a controller"});
+  }
   for (const json& event : events) {
-    if (IsAbout(event, "kick", player)) {
-      outcome = "kicked: " + event["message"].get<std::string>();
-    } else if (IsAbout(event, "left", player)) {
-      outcome = "left";
-    } else if (IsAbout(event, "stale_kick", player)) {
-      return "KICKED AFTER LEAVING";
+    const auto player = event.find("player");
+    if (player == event.end() || !player->is_number_integer()) {
+      continue;  // an event about no player, or about one not found
+    }
+    PlayerRow& row = rows.at(player->get<std::size_t>());
+    const json& kind = event["event"];
+    if (kind == "request") {
+      row.checked = true;
+    } else if (row.outcome == kKickedAfterLeaving) {
+      continue;
+    } else if (kind == "kick") {
+      row.outcome = "kicked: " + event["message"].get<std::string>();
+    } else if (kind == "left") {
+      row.outcome = "left";
+    } else if (kind == "stale_kick") {
+      row.outcome = kKickedAfterLeaving;
     }
   }
-  return outcome;
-}
-
-bool Any(const std::vector<json>& events, const char* kind, int player) {
-  return std::any_of(events.begin(), events.end(), [&](const json& event) {
-    return IsAbout(event, kind, player);
-  });
+  return rows;
 }
 
 }  // namespace
+
+json RequestEvent(const standin::ReceivedRequest& request) {
+  return {{"event", "request"},
+          {"player", request.player ? json(*request.player) : json()},
+          {"scheme", "https"},
+          {"host", request.host},
+          {"target", request.target}};
+}
 
 json Summarize(const Scenario& scenario, const std::vector<json>& events,
                const sim::GameCounts& counts, int discarded) {
@@ -68,13 +89,12 @@ void PrintSessionTable(const Scenario& scenario, const std::vector<json>& events
                        const json& summary) {
   fmt::print("\n{:<7} {:<20} {:<11} {:<8} {}\n", "Player", "Steam ID",
              "Controller", "Checked", "Outcome");
-  for (std::size_t i = 0; i < scenario.players.size(); ++i) {
-    const int player = static_cast<int>(i);
+  const std::vector<PlayerRow> rows = PlayerRows(scenario, events);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     const ScenarioPlayer& planned = scenario.players[i];
-    fmt::print("{:<7} {:<20} {:<11} {:<8} {}\n", player, planned.steam_id,
-               planned.controller ? "yes" : "no",
-               Any(events, "request", player) ? "yes" : "no",
-               Outcome(events, player, planned.controller));
+    fmt::print("{:<7} {:<20} {:<11} {:<8} {}\n", i, planned.steam_id,
+               planned.controller ? "yes" : "no", rows[i].checked ? "yes" : "no",
+               rows[i].outcome);
   }
   const auto count = [&summary](const char* key, const char* one,
                                  const char* many) {

@@ -10,6 +10,9 @@
 #include "Scenario.h"
 #include "SimHost.h"
 
+// A request the stand-in received, as the report's "request" event.
+nlohmann::json RequestEvent(const standin::ReceivedRequest& request);
+
 // The last line of the report, counted from the events.
 nlohmann::json Summarize(const Scenario& scenario,
                          const std::vector<nlohmann::json>& events,

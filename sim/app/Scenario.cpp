@@ -36,8 +36,12 @@ std::chrono::milliseconds ReadDelay(const json& answer, const std::string& where
   if (delay == answer.end()) {
     return std::chrono::milliseconds(0);
   }
-  if (!delay->is_number_unsigned()) {
-    throw Fault(where + ".delay_ms must be a non-negative integer");
+  // The request service gives up after a few seconds; a longer delay
+  // would only keep the stand-in's thread, and the session's end, waiting.
+  constexpr std::uint64_t kLongestDelayMs = 30000;
+  if (!delay->is_number_unsigned() || delay->get<std::uint64_t>() > kLongestDelayMs) {
+    throw Fault(fmt::format("{}.delay_ms must be an integer from 0 to {}", where,
+                            kLongestDelayMs));
   }
   return std::chrono::milliseconds(delay->get<std::uint64_t>());
 }

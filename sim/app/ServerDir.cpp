@@ -31,7 +31,8 @@ FreshServerDir::FreshServerDir(const std::string& config_file)
     std::filesystem::copy_file(config_file, target, error);
   }
   if (error) {
-    std::filesystem::remove_all(path_, error);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
     throw std::runtime_error("cannot copy " + config_file + " into the server directory: " +
                              error.message());
   }

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -44,12 +43,17 @@ std::vector<standin::PlannedAnswer> PlanAnswers(const Scenario& scenario) {
   return plan;
 }
 
+// Every request answered or timed out; when not even the bound saw that,
+// the host itself is stuck and the session has no trustworthy report.
+void WaitForAnswers() {
+  if (!sim::WaitForRequests(kAnswersBound)) {
+    throw HostFailure(fmt::format("share checks still pending after {} s",
+                                  kAnswersBound.count()));
+  }
+}
+
 void RecordRequest(const standin::ReceivedRequest& request) {
-  sim::RecordEvent({{"event", "request"},
-                    {"player", request.player ? json(*request.player) : json()},
-                    {"scheme", "https"},
-                    {"host", request.host},
-                    {"target", request.target}});
+  sim::RecordEvent(RequestEvent(request));
 }
 
 // The game thread: every player starts in order; a player who leaves
@@ -117,12 +121,12 @@ void Play(const SessionOptions& options, const Scenario& scenario) {
   std::thread game([&] { PlayScenario(scenario, stand_in); });
   game.join();
   if (scenario.unload == UnloadMoment::kAfterAnswers) {
-    sim::WaitForRequests(kAnswersBound);
+    WaitForAnswers();
   }
   UnloadAndRecord(plugin);
   sim::OnDetourRemoved(nullptr);
   stand_in.ReleaseAll();
-  sim::WaitForRequests(kAnswersBound);
+  WaitForAnswers();
   sim::StopRequests();
 }
 

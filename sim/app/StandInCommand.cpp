@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Report.h"
 #include "StandIn.h"
 #include "screening/Screening.h"
 
@@ -17,11 +18,7 @@ namespace {
 std::mutex print_mutex;
 
 void PrintRequest(const standin::ReceivedRequest& request) {
-  const nlohmann::json line = {
-      {"event", "request"},
-      {"player", request.player ? nlohmann::json(*request.player) : nlohmann::json()},
-      {"host", request.host},
-      {"target", request.target}};
+  const nlohmann::json line = RequestEvent(request);
   std::lock_guard lock(print_mutex);
   fmt::print("{}\n", line.dump());
   std::fflush(stdout);

@@ -11,15 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
+// The controls are exported from the host library as its operations are.
 #include "host/ArkApi.h"
-
-#define SIM_API __attribute__((visibility("default")))
 
 namespace sim {
 
 // ---- Server directory (ArkApi::Tools::GetCurrentDir) ----
 
-SIM_API void SetServerDir(const std::string& dir);
+ARK_API void SetServerDir(const std::string& dir);
 
 // ---- Request service (API::Requests) ----
 
@@ -39,47 +38,47 @@ struct RequestSettings {
 
 // Starts the service's thread; requests before this are refused. Call it
 // before the first request.
-SIM_API void ConfigureRequests(const RequestSettings& settings);
+ARK_API void ConfigureRequests(const RequestSettings& settings);
 
 // Returns once every request taken so far has been completed (its handler
 // called or discarded), or after `bound`; returns whether all are.
-SIM_API bool WaitForRequests(std::chrono::milliseconds bound);
+ARK_API bool WaitForRequests(std::chrono::milliseconds bound);
 
 // Completes the requests still running and stops the service's thread.
-SIM_API void StopRequests();
+ARK_API void StopRequests();
 
 // How many handlers were discarded because their library had been unloaded.
-SIM_API int HandlersDiscardedAfterUnload();
+ARK_API int HandlersDiscardedAfterUnload();
 
 // ---- Plugins ----
 
 // Loads the plugin library at `path` (its attach notification runs Load).
 // Returns an id for UnloadPlugin; raises std::runtime_error when the loader
 // fails.
-SIM_API int LoadPlugin(const std::string& path);
+ARK_API int LoadPlugin(const std::string& path);
 
 // Unloads the plugin (its detach notification runs Unload). From then on
 // the handlers it handed over are never called, only discarded.
-SIM_API void UnloadPlugin(int id);
+ARK_API void UnloadPlugin(int id);
 
 // Called with the game function's name whenever a detour is removed (or
 // its removal requested), on the thread that asks for it.
-SIM_API void OnDetourRemoved(std::function<void(const std::string&)> listener);
+ARK_API void OnDetourRemoved(std::function<void(const std::string&)> listener);
 
 // ---- The session's record ----
 
 // Appends one event of the report, in the order things happen. Thread-safe.
-SIM_API void RecordEvent(nlohmann::json event);
+ARK_API void RecordEvent(nlohmann::json event);
 
 // Every event recorded so far, in order.
-SIM_API std::vector<nlohmann::json> RecordedEvents();
+ARK_API std::vector<nlohmann::json> RecordedEvents();
 
 // ---- Log sinks (GetLogSinks) ----
 
 // Fills the host's sink list: the console, a sink that records each
 // formatted line as a "log" event, and a file sink when `log_file` is not
 // empty.
-SIM_API void SetUpLogSinks(const std::string& log_file);
+ARK_API void SetUpLogSinks(const std::string& log_file);
 
 // ---- The simulated game ----
 
@@ -91,16 +90,16 @@ struct GameCounts {
 
 // Creates a controller for player `index` (its Steam ID `steam_id`) and
 // connects the player. Returns the controller.
-SIM_API APlayerController* ConnectPlayer(int index, SteamId steam_id);
+ARK_API APlayerController* ConnectPlayer(int index, SteamId steam_id);
 
 // Starts player `index` with `controller` (null for none): the game calls
 // "AShooterGameMode.StartNewShooterPlayer" through the detour registry.
-SIM_API void StartPlayer(int index, APlayerController* controller);
+ARK_API void StartPlayer(int index, APlayerController* controller);
 
 // The player leaves: the controller is destroyed. Returns false when the
 // player was not connected (already kicked).
-SIM_API bool DisconnectPlayer(int index);
+ARK_API bool DisconnectPlayer(int index);
 
-SIM_API GameCounts CurrentGameCounts();
+ARK_API GameCounts CurrentGameCounts();
 
 }  // namespace sim

@@ -85,15 +85,18 @@ std::string ToPem(X509* certificate) {
 }  // namespace
 
 Certificates MakeCertificates(const std::string& host_name) {
-  Certificates made;
-  made.ca_key = NewKey();
-  made.ca = NewCertificate("Lendwatch throw-away CA", made.ca_key.get(), nullptr);
-  X509* ca = made.ca.get();
+  // The CA's key is dropped once it has signed: nothing else can sign for
+  // this CA, not even the stand-in.
+  const KeyPtr ca_key = NewKey();
+  const CertificatePtr ca_certificate =
+      NewCertificate("Lendwatch throw-away CA", ca_key.get(), nullptr);
+  X509* ca = ca_certificate.get();
   AddExtension(ca, ca, NID_basic_constraints, "critical,CA:TRUE");
   AddExtension(ca, ca, NID_key_usage, "critical,keyCertSign,cRLSign");
   AddExtension(ca, ca, NID_subject_key_identifier, "hash");
-  Sign(ca, made.ca_key.get());
+  Sign(ca, ca_key.get());
 
+  Certificates made;
   made.server_key = NewKey();
   made.server = NewCertificate(host_name, made.server_key.get(), ca);
   X509* server = made.server.get();
@@ -104,7 +107,7 @@ Certificates MakeCertificates(const std::string& host_name) {
   AddExtension(server, ca, NID_subject_alt_name, alt_name.c_str());
   AddExtension(server, ca, NID_subject_key_identifier, "hash");
   AddExtension(server, ca, NID_authority_key_identifier, "keyid:always");
-  Sign(server, made.ca_key.get());
+  Sign(server, ca_key.get());
 
   made.ca_pem = ToPem(ca);
   return made;

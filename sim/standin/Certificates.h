@@ -21,8 +21,6 @@ using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
 using CertificatePtr = std::unique_ptr<X509, CertificateFree>;
 
 struct Certificates {
-  KeyPtr ca_key;
-  CertificatePtr ca;
   KeyPtr server_key;
   CertificatePtr server;
   std::string ca_pem;  // the CA certificate, for the client to trust

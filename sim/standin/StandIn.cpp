@@ -2,9 +2,10 @@
 
 #include <httplib.h>
 
-#include <algorithm>
 #include <stdexcept>
 #include <utility>
+
+#include "common/MaskKey.h"
 
 namespace standin {
 namespace {
@@ -93,7 +94,7 @@ void StandIn::Serve(const httplib::Request& request,
       TakeAnswerFor(request.get_param_value("steamid"));
   on_request_(ReceivedRequest{
       planned ? std::optional<int>(planned->player) : std::nullopt,
-      request.get_header_value("Host"), request.target});
+      request.get_header_value("Host"), hosts::MaskKey(request.target)});
   const Answer answer = planned ? planned->answer : Answer{};
   if (planned) {
     WaitUntilReleased(planned->player);

@@ -49,7 +49,7 @@ struct PlannedAnswer {
 struct ReceivedRequest {
   std::optional<int> player;  // whose planned answer it got
   std::string host;           // the Host header
-  std::string target;         // path and query as received
+  std::string target;         // path and query as received, the key masked
 };
 
 class StandIn {

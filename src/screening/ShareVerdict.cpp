@@ -55,19 +55,11 @@ std::string KickPlayer(APlayerController* controller, SteamId steam_id) {
   return {};
 }
 
-// The guarded part of the verdict: parses the answer, and kicks the player when
+// The guarded part of the verdict: reads the answer, and kicks the player when
 // it names a lender. Raises on every answer it cannot read.
 void JudgeAnswer(const std::string& body, APlayerController* controller,
                  SteamId steam_id) {
-  const nlohmann::json answer = nlohmann::json::parse(body);
-  const nlohmann::json response =
-      answer.value("response", nlohmann::json::array());
-  if (response.empty()) {
-    return;
-  }
-  const std::string lender_text =
-      response.value("lender_steamid", std::string("0"));
-  if (std::stoull(lender_text, nullptr, 10) == 0) {
+  if (ReadLender(body) == 0) {
     return;
   }
   const std::string missing = KickPlayer(controller, steam_id);
@@ -88,6 +80,22 @@ void JudgeAnswerGuarded(const std::string& body, APlayerController* controller,
 
 }  // namespace
 
+bool IsRefusedAnswer(const std::string& body) {
+  return body.empty() || body.find("Forbidden") != std::string::npos;
+}
+
+SteamId ReadLender(const std::string& body) {
+  const nlohmann::json answer = nlohmann::json::parse(body);
+  const nlohmann::json response =
+      answer.value("response", nlohmann::json::array());
+  if (response.empty()) {
+    return 0;
+  }
+  const std::string lender_text =
+      response.value("lender_steamid", std::string("0"));
+  return std::stoull(lender_text, nullptr, 10);
+}
+
 void OnShareCheckResponse(bool success, std::string body,
                           APlayerController* controller, SteamId steam_id) {
   // Nothing may escape into the host's thread: an error of a log line, or
@@ -95,7 +103,7 @@ void OnShareCheckResponse(bool success, std::string body,
   try {
     if (!success) {
       PluginLog()->warn("API Limit reached(100.000 per 24h) / Steam API down");
-    } else if (body.empty() || body.find("Forbidden") != std::string::npos) {
+    } else if (IsRefusedAnswer(body)) {
       PluginLog()->warn("Please check your config for a valid API Key");
     } else {
       JudgeAnswerGuarded(body, controller, steam_id);

@@ -10,6 +10,8 @@ import unittest
 SIM = os.environ["LENDWATCH_SIM"]
 LEAKY_PLUGIN = os.environ.get("LENDWATCH_LEAKY_PLUGIN", "")
 EXAMPLES = os.environ["LENDWATCH_EXAMPLES"]
+# The Steam Web API host the plugin was built for.
+STEAM_WEB_API_HOST = os.environ["LENDWATCH_STEAM_WEB_API_HOST"]
 
 # Under ThreadSanitizer, the sessions use the suppressions for the stand-in's
 # HTTP library, on top of whatever options the test run sets.
@@ -21,6 +23,13 @@ os.environ["TSAN_OPTIONS"] = ":".join(filter(None, [
 DEFAULT_KICK_MESSAGE = "Playing with a familyshared account is not allowed!"
 KEY_WARNING = "Please check your config for a valid API Key"
 DOWN_WARNING = "API Limit reached(100.000 per 24h) / Steam API down"
+
+
+def masked_key(key):
+    """The key as the hosts show it in a request: all but its last four
+    characters masked, or all of them when it is shorter than 16."""
+    shown = 4 if len(key) >= 16 else 0
+    return "*" * (len(key) - shown) + key[len(key) - shown:]
 
 
 def grown_capacity(count):

@@ -5,9 +5,9 @@ import os
 import subprocess
 import unittest
 
-from simtest import SIM, SimTestCase
+from simtest import SIM, STEAM_WEB_API_HOST, SimTestCase, masked_key
 
-KEY = "SECRET-KEY-123"
+KEY = "SECRET-KEY-0123456789ABCDEF-4321"
 ANSWERS = [
     (76561198000000011, {"lender": "76561198000000099"}, "lent (lender 76561198000000099)"),
     (76561198000000010, None, "not lent"),
@@ -52,8 +52,9 @@ class Ask(SimTestCase):
         requests = self.stop_stand_in()
         self.assertEqual(len(requests), len(ANSWERS))
         for request in requests:
-            self.assertEqual(request["host"], "api.steampowered.com")
-            self.assertIn(f"?key={KEY}&steamid=", request["target"])
+            self.assertEqual(request["host"], STEAM_WEB_API_HOST)
+            self.assertIn(f"?key={masked_key(KEY)}&steamid=", request["target"])
+            self.assertNotIn(KEY, request["target"])
 
     def test_server_not_signed_by_a_trusted_ca_gets_no_answer(self):
         completed = self.sim("ask", "--config", self.config, "--connect-to", self.address,

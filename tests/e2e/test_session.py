@@ -1,11 +1,13 @@
 """Simulated server sessions through `lendwatch-sim run`."""
 
+import json
 import os
 import re
 import unittest
 
 from simtest import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, EXAMPLES, KEY_WARNING,
-                     LEAKY_PLUGIN, SimTestCase, grown_capacity)
+                     LEAKY_PLUGIN, STEAM_WEB_API_HOST, SimTestCase, grown_capacity,
+                     masked_key)
 
 KEY = "TEST-KEY"
 LENDER = {"lender": "76561198000000099"}
@@ -35,11 +37,12 @@ class ExampleSession(SimTestCase):
         self.assertEqual(requested, [1, 2, 3, 4, 5, 6])  # not whitelisted 0, not 7
         for request in session.of("request"):
             self.assertEqual(request["scheme"], "https")
-            self.assertEqual(request["host"], "api.steampowered.com")
+            self.assertEqual(request["host"], STEAM_WEB_API_HOST)
             self.assertRegex(
                 request["target"],
-                r"^/IPlayerService/IsPlayingSharedGame/v0001/\?key="
-                r"REPLACE-WITH-YOUR-STEAM-WEB-API-KEY&steamid=7656119800000001\d"
+                r"^/IPlayerService/IsPlayingSharedGame/v0001/\?key=" +
+                re.escape(masked_key("REPLACE-WITH-YOUR-STEAM-WEB-API-KEY")) +
+                r"&steamid=7656119800000001\d"
                 r"&appid_playing=346110&format=json$")
 
         kicks = session.of("kick")
@@ -57,7 +60,13 @@ class ExampleSession(SimTestCase):
                                    r"\[(warning|error)\] ")
             self.assertIn(line, session.stdout)  # the console sink
         with open(log_file, encoding="utf-8") as file:
-            self.assertEqual(file.read().splitlines(), lines)
+            server_log = file.read()
+        self.assertEqual(server_log.splitlines(), lines)
+        # The request URLs carry the key; nothing the session shows or
+        # writes does.
+        report = json.dumps(session.events)
+        for shown in (session.stdout, session.stderr, server_log, report):
+            self.assertNotIn("REPLACE-WITH-YOUR-STEAM-WEB-API-KEY", shown)
         self.assertRegex(session.stdout,
                          r"2\s+76561198000000011\s+yes\s+yes\s+kicked: " +
                          re.escape(DEFAULT_KICK_MESSAGE))
@@ -126,6 +135,10 @@ class Screening(SimTestCase):
             player(76561198000000005),
         ]}, config())
         self.assertEqual(sorted(r["player"] for r in session.of("request")), [0, 1])
+        # A key this short is masked whole.
+        self.assertTrue(all(r["target"].endswith(
+            f"?key=********&steamid=76561198000000005&appid_playing=346110&format=json")
+            for r in session.of("request")))
 
     def test_without_controller_nothing_is_screened_and_the_start_runs(self):
         session = self.run_session(
@@ -242,6 +255,8 @@ class BadInput(SimTestCase):
             ("two answers", {"players": [{"steamid": 1, "answer": {"fail": True,
                                                                    "lender": "1"}}]},
              "only one of"),
+            ("delay beyond any time-out", {"players": [{"steamid": 1, "answer": {
+                "delay_ms": 100000000}}]}, "players[0].answer.delay_ms must be an integer"),
         ]
         for name, scenario, fault in cases:
             with self.subTest(name):

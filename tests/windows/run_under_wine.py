@@ -26,6 +26,13 @@ LOG_LINE = re.compile(r"^\d\d/\d\d/\d\d \d\d:\d\d \[Lendwatch\]\[(\w+)\] (.*)$")
 RUNTIME_DLLS = {"libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"}
 
 
+def masked_key(key):
+    """The key as the host records it: all but its last four characters
+    masked, or all of them when it is shorter than 16."""
+    shown = 4 if len(key) >= 16 else 0
+    return "*" * (len(key) - shown) + key[len(key) - shown:]
+
+
 class Checks:
     """Collects the outcome of every check, so that one run shows them all."""
 
@@ -215,7 +222,7 @@ def check_lent_player(checks, report, config, player):
         return
     url = requests[0]["url"]
     checks.expect(url.endswith(
-        f"/IPlayerService/IsPlayingSharedGame/v0001/?key={config['APIKey']}"
+        f"/IPlayerService/IsPlayingSharedGame/v0001/?key={masked_key(config['APIKey'])}"
         f"&steamid={steamid}&appid_playing=346110&format=json") and
         requests[0]["headers"] == [], f"with the key and Steam ID ({url})")
     checks.expect(report.index("request", steamid=steamid) <

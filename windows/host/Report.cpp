@@ -16,7 +16,9 @@ void RecordEvent(nlohmann::json event) {
 bool WriteReport(const std::string& path) {
   std::ofstream report(path);
   for (const nlohmann::json& event : hosts::RecordedEvents()) {
-    report << event.dump() << '\n';
+    // A log line may carry text that is not UTF-8: replace, never raise.
+    report << event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+           << '\n';
   }
   report.close();
   return !report.fail();

@@ -11,6 +11,7 @@
 
 #include "SubstituteHost.h"
 #include "common/Handlers.h"
+#include "common/MaskKey.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class RequestService final : public API::Requests {
             const std::vector<std::string>& headers) {
     const std::string steam_id = SteamIdParameter(url);
     substitute::RecordEvent({{"event", "request"},
-                             {"url", url},
+                             {"url", hosts::MaskKey(url)},
                              {"steamid", steam_id},
                              {"headers", headers}});
     std::lock_guard lock(mutex_);

@@ -8,13 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+// The controls are exported from version.dll as its operations are.
 #include "host/ArkApi.h"
-
-#if defined(ARK_HOST_BUILD)
-#define HOST_CONTROL __declspec(dllexport)
-#else
-#define HOST_CONTROL __declspec(dllimport)
-#endif
 
 namespace substitute {
 
@@ -22,11 +17,11 @@ namespace substitute {
 
 // Appends one event to the report, in the order things happen. Every host
 // operation the plugin calls records one. Thread-safe.
-HOST_CONTROL void RecordEvent(nlohmann::json event);
+ARK_API void RecordEvent(nlohmann::json event);
 
 // Writes every event recorded so far to `path`, one JSON object a line.
 // Returns false when the file cannot be written.
-HOST_CONTROL bool WriteReport(const std::string& path);
+ARK_API bool WriteReport(const std::string& path);
 
 // ---- The game ----
 
@@ -37,29 +32,29 @@ struct AllocatorCounts {
 
 // Creates a controller for player `index` with `steam_id` and connects the
 // player. Returns the controller, which stays valid until the host ends.
-HOST_CONTROL APlayerController* ConnectPlayer(int index, SteamId steam_id);
+ARK_API APlayerController* ConnectPlayer(int index, SteamId steam_id);
 
 // The player leaves. Returns false when the player was not connected.
-HOST_CONTROL bool DisconnectPlayer(int index);
+ARK_API bool DisconnectPlayer(int index);
 
 // The game starts player `index` with `controller` (null for none) through
 // the hook point of "AShooterGameMode.StartNewShooterPlayer": the detour
 // while one is installed, the game's own function otherwise.
-HOST_CONTROL void StartPlayer(int index, APlayerController* controller);
+ARK_API void StartPlayer(int index, APlayerController* controller);
 
 // How often the game allocator gave out and took back storage.
-HOST_CONTROL AllocatorCounts CurrentAllocatorCounts();
+ARK_API AllocatorCounts CurrentAllocatorCounts();
 
 // ---- The request service ----
 
 // Every later request whose URL names `steam_id` is answered with
 // `success` and `body`. A request for any other Steam ID is answered as
 // one that got no response (success false, empty body).
-HOST_CONTROL void SetAnswer(SteamId steam_id, bool success, std::string body);
+ARK_API void SetAnswer(SteamId steam_id, bool success, std::string body);
 
 // Answers every request taken so far, on a thread of the service, and
 // returns once each handler has been called and let go.
-HOST_CONTROL void DeliverAnswers();
+ARK_API void DeliverAnswers();
 
 // ---- Log sinks ----
 
@@ -67,6 +62,6 @@ HOST_CONTROL void DeliverAnswers();
 // plugin's logger installs its own formatter in the shared sinks, and that
 // formatter's code is the plugin's: it must leave the sinks before the
 // plugin library is unloaded.
-HOST_CONTROL void ReclaimSinkFormatters();
+ARK_API void ReclaimSinkFormatters();
 
 }  // namespace substitute
