@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -33,7 +34,10 @@ void CheckRecord(const GameString& record,
   }
   fuzz::Require(record.Count == static_cast<std::int32_t>(length + 1),
                 "Count is not the length plus the terminator");
-  fuzz::Require(record.Capacity == GrownCapacity(record.Count, 0),
+  const std::int64_t count = record.Count;
+  const std::int64_t grown = count <= 4 ? 4 : count + 3 * count / 8 + 16;
+  fuzz::Require(record.Capacity == std::min<std::int64_t>(
+                                       grown, std::numeric_limits<std::int32_t>::max()),
                 "Capacity does not follow the growth rule");
   fuzz::Require(record.Capacity >= record.Count, "Capacity below Count");
   fuzz::Require(std::equal(units.begin(), units.begin() + length + 1,

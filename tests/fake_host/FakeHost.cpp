@@ -1,13 +1,18 @@
 #include "FakeHost.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
+#include <fmt/format.h>
 #include <spdlog/pattern_formatter.h>
 #include <utf8.h>
 
+#include "config/Config.h"
 #include "host/GameString.h"
+#include "plugin/Plugin.h"
+#include "screening/PendingChecks.h"
 
 namespace fake {
 namespace {
@@ -61,6 +66,9 @@ void* GameMalloc(std::size_t size, std::uint32_t alignment) {
     return nullptr;
   }
   void* block = std::malloc(size == 0 ? 1 : size);
+  // Fresh game memory is not zero: a text left without its terminating
+  // zero must show.
+  std::memset(block, 0xFF, size);
   std::lock_guard lock(host().mutex);
   host().malloc_sizes.push_back(size);
   host().malloc_alignments.push_back(alignment);
@@ -374,6 +382,16 @@ void CaptureSink::log(const spdlog::details::log_msg& msg) {
   live_blocks_at_line.push_back(live_blocks);
 }
 
+std::vector<std::string> CaptureSink::LevelsAndMessages() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> shown;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    shown.push_back(
+        fmt::format("{} {}", spdlog::level::to_string_view(levels[i]), messages[i]));
+  }
+  return shown;
+}
+
 void CaptureSink::flush() {
   if (host().ShouldFail(Op::SinkFlush)) {
     return;
@@ -389,6 +407,13 @@ void CaptureSink::set_pattern(const std::string& pattern) {
 void CaptureSink::set_formatter(std::unique_ptr<spdlog::formatter> formatter) {
   std::lock_guard lock(mutex_);
   formatter_ = std::move(formatter);
+}
+
+void ResetPluginState() {
+  Config = nullptr;
+  PluginLog().reset();
+  ::GameStartNewShooterPlayer = nullptr;
+  ResumeShareChecks();
 }
 
 ArkApi::WideString Wide(const std::string& utf8) {

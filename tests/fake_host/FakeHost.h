@@ -209,10 +209,17 @@ class CaptureSink : public spdlog::sinks::sink {
   std::vector<std::size_t> live_blocks_at_line;
   int flushes = 0;
 
+  // The lines kept so far, each as "<level> <message>".
+  std::vector<std::string> LevelsAndMessages() const;
+
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::unique_ptr<spdlog::formatter> formatter_;
 };
+
+// The plugin's process-wide state back as the library starts: Config null,
+// PluginLog empty, the slot null, answers accepted.
+void ResetPluginState();
 
 // UTF-16 text from UTF-8, and back, for expectations.
 ArkApi::WideString Wide(const std::string& utf8);

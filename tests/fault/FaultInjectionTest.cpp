@@ -23,9 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeHost.h"
-#include "config/Config.h"
 #include "plugin/DllMain.h"
-#include "plugin/Plugin.h"
 #include "screening/PendingChecks.h"
 
 namespace {
@@ -158,10 +156,7 @@ class FaultInjectionTest : public ::testing::Test {
  private:
   void StartFresh() {
     host_.Reset();
-    Config = nullptr;
-    PluginLog().reset();
-    GameStartNewShooterPlayer = nullptr;
-    ResumeShareChecks();
+    fake::ResetPluginState();
     sink_ = std::make_shared<fake::CaptureSink>();
     host_.sinks = {sink_};
     host_.current_dir = dir_.string();
@@ -169,11 +164,9 @@ class FaultInjectionTest : public ::testing::Test {
   }
 
   void Collect(fake::Controller* player, Outcome& outcome) {
-    for (std::size_t i = 0; i < sink_->messages.size(); ++i) {
-      outcome.lines.push_back(
-          fmt::format("{} {}", spdlog::level::to_string_view(sink_->levels[i]),
-                      sink_->messages[i]));
-      outcome.freed_before_each_line &= sink_->live_blocks_at_line[i] == 0;
+    outcome.lines = sink_->LevelsAndMessages();
+    for (const std::size_t live_blocks : sink_->live_blocks_at_line) {
+      outcome.freed_before_each_line &= live_blocks == 0;
     }
     outcome.starts = host_.starts.size();
     const fake::StartCall expected{host_.game_mode, player, true, false,

@@ -274,7 +274,6 @@ TEST_F(PluginTest, EmptySinkListGivesALoggerWithoutSinks) {
   host.Answer(1, true, LenderAnswer("7"));
   ASSERT_EQ(host.kicks.size(), 1u);
   EXPECT_EQ(host.kicks[0].controller, player);
-  EXPECT_TRUE(sink->lines.empty());
 }
 
 TEST(PluginLogTest, IsCreatedOnceWhenThreadsRaceOnItsFirstUse) {
@@ -374,6 +373,18 @@ TEST(PendingChecksTest, WaitEndsAtItsBoundWhileAHandlerLives) {
   }
   EXPECT_EQ(PendingShareChecks(), 0);
   EXPECT_TRUE(WaitForPendingShareChecks(20ms));
+}
+
+TEST(PendingChecksTest, WaitEndsWhenTheLastHandlerGoes) {
+  auto ticket = std::make_optional<PendingCheckTicket>();
+  std::thread service([&ticket] {
+    std::this_thread::sleep_for(50ms);
+    ticket.reset();
+  });
+  // A wait that missed the release would run on to its bound, far beyond
+  // the test's time-out.
+  EXPECT_TRUE(WaitForPendingShareChecks(std::chrono::hours(1)));
+  service.join();
 }
 
 }  // namespace

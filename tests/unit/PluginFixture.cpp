@@ -6,21 +6,12 @@
 
 #include <fmt/format.h>
 
-#include "config/Config.h"
 #include "plugin/DllMain.h"
-#include "plugin/Plugin.h"
 #include "screening/PendingChecks.h"
-
-void ResetPluginState() {
-  Config = nullptr;
-  PluginLog().reset();
-  GameStartNewShooterPlayer = nullptr;
-  ResumeShareChecks();
-}
 
 void PluginTest::SetUp() {
   host.Reset();
-  ResetPluginState();
+  fake::ResetPluginState();
   std::string pattern =
       (std::filesystem::path(testing::TempDir()) / "lendwatch-unit-XXXXXX")
           .string();
@@ -32,13 +23,14 @@ void PluginTest::SetUp() {
 }
 
 void PluginTest::TearDown() {
-  host.Reset();
-  EXPECT_EQ(PendingShareChecks(), 0) << "handler objects outlived the host";
+  // The host's reset frees what is left, so game memory is checked first.
   if (!storage_may_stay) {
     EXPECT_TRUE(host.live_blocks.empty()) << "game memory not freed";
   }
   EXPECT_EQ(host.bad_frees, 0) << "storage freed twice or never taken";
-  ResetPluginState();
+  host.Reset();
+  EXPECT_EQ(PendingShareChecks(), 0) << "handler objects outlived the host";
+  fake::ResetPluginState();
   std::filesystem::remove_all(dir);
 }
 
@@ -56,15 +48,7 @@ void PluginTest::LoadPlugin(std::string_view config) {
   ASSERT_EQ(Lines(), Texts{});
 }
 
-Texts PluginTest::Lines() const {
-  Texts lines;
-  for (std::size_t i = 0; i < sink->messages.size(); ++i) {
-    lines.push_back(fmt::format(
-        "{} {}", spdlog::level::to_string_view(sink->levels[i]),
-        sink->messages[i]));
-  }
-  return lines;
-}
+Texts PluginTest::Lines() const { return sink->LevelsAndMessages(); }
 
 fake::Controller* PluginTest::StartJoiningPlayer(SteamId steam_id) {
   fake::Controller* controller = host.Join(steam_id);

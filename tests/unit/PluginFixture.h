@@ -15,10 +15,6 @@
 
 using Texts = std::vector<std::string>;
 
-// The plugin's process-wide state back as the library starts: Config null,
-// PluginLog empty, the slot null, answers accepted.
-void ResetPluginState();
-
 class PluginTest : public ::testing::Test {
  protected:
   void SetUp() override;

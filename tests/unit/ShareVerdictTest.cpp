@@ -232,8 +232,9 @@ TEST_F(VerdictTest, LooksEverythingUpAnewForEachKick) {
   EXPECT_EQ(host.kicks[1].text, Wide("second"));
   EXPECT_EQ(host.CountOf("GetGameMode"), 2);
   EXPECT_EQ(host.CountOf("GetAddress AShooterGameMode.KickPlayerController"), 2);
-  EXPECT_GE(host.CountOf("GetAddress FMemory.Malloc"), 2);
-  EXPECT_GE(host.CountOf("GetAddress FMemory.Free"), 2);
+  // Each kick looks for both before it takes storage, then takes and frees it.
+  EXPECT_EQ(host.CountOf("GetAddress FMemory.Malloc"), 4);
+  EXPECT_EQ(host.CountOf("GetAddress FMemory.Free"), 4);
 }
 
 // What the handler does when the player, the game or the host are not as
