@@ -1,5 +1,5 @@
-# The host code that the Linux runtime host (sim/host) and the Windows
-# substitute host (windows/host) share: the simulated game, the detour
+# The host code that the Linux runtime host (hosts/linux) and the
+# Windows substitute host (hosts/windows) share: the simulated game, the detour
 # registry, the report's record, its log sink, the text conversions and
 # the calling of the plugin's completion handlers.
 # It needs only the header-only libraries (nlohmann json, spdlog with fmt,
