@@ -34,7 +34,11 @@ add_subdirectory(hosts/windows)
 # Lendwatch.dll: the plugin's sources with DllMain as the entry routine.
 # Nothing in them is dllexport'ed, and the linker is told not to export
 # everything in that case, so the export table stays empty.
-add_library(Lendwatch SHARED ${LENDWATCH_PLUGIN_SOURCES})
+# Its version resource, compiled by windres, carries the project version.
+enable_language(RC)
+configure_file(${PROJECT_SOURCE_DIR}/src/plugin/Version.rc.in
+               ${CMAKE_BINARY_DIR}/Version.rc @ONLY)
+add_library(Lendwatch SHARED ${LENDWATCH_PLUGIN_SOURCES} ${CMAKE_BINARY_DIR}/Version.rc)
 target_include_directories(Lendwatch PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(Lendwatch PRIVATE
   LENDWATCH_STEAM_WEB_API_HOST="${LENDWATCH_STEAM_WEB_API_HOST}")

@@ -3,7 +3,9 @@
 
 check-dll: the plugin DLL's own tables as objdump -p shows them: no exported
 names, "version.dll" among the imported libraries, and no C++ runtime DLL
-among them (the runtime is linked in).
+among them (the runtime is linked in); and its version resource, as windres
+reads it back from the DLL: the project version as file and product version,
+the product's name and the file's own name.
 
 run: lays out a game server folder (GameServer.exe, version.dll, and
 ArkApi/Plugins/Lendwatch/ with Lendwatch.dll and config.json), runs the game
@@ -69,8 +71,47 @@ def export_counts(objdump_text):
     return int(addresses.group(1), 16), int(names.group(1), 16)
 
 
+def version_resource(windres, dll):
+    """The DLL's version resource as windres reads it back: the numeric
+    versions and the strings of StringFileInfo; None without one."""
+    done = subprocess.run([windres, "-i", dll, "-O", "rc"],
+                          capture_output=True, text=True)
+    if done.returncode != 0 or "VERSIONINFO" not in done.stdout:
+        return None
+    text = done.stdout
+    numbers = {name: tuple(int(part) for part in re.split(r",\s*", value))
+               for name, value in re.findall(
+                   r"^\s*(FILEVERSION|PRODUCTVERSION)\s+([\d, ]+)$", text,
+                   re.MULTILINE)}
+    file_type = re.search(r"^\s*FILETYPE\s+(\S+)$", text, re.MULTILINE)
+    strings = dict(re.findall(r'^\s*VALUE "(\w+)", "(.*)"$', text, re.MULTILINE))
+    return numbers, file_type and int(file_type.group(1), 0), strings
+
+
+def check_version(checks, args):
+    found = version_resource(args.windres, args.plugin)
+    if not checks.expect(found is not None, "the DLL has a version resource"):
+        return
+    numbers, file_type, strings = found
+    version = tuple(int(part) for part in args.version.split("."))
+    four_parts = version + (0,) * (4 - len(version))
+    for name in ("FILEVERSION", "PRODUCTVERSION"):
+        checks.expect(numbers.get(name) == four_parts,
+                      f"{name} is {four_parts} ({numbers.get(name)})")
+    checks.expect(file_type == 2, f"FILETYPE is VFT_DLL ({file_type})")
+    for name, expected in (("FileVersion", args.version),
+                           ("ProductVersion", args.version),
+                           ("ProductName", "Lendwatch"),
+                           ("OriginalFilename", "Lendwatch.dll")):
+        checks.expect(strings.get(name) == expected,
+                      f"{name} is {expected!r} ({strings.get(name)!r})")
+    checks.expect(bool(strings.get("FileDescription")),
+                  f"it has a FileDescription ({strings.get('FileDescription')!r})")
+
+
 def check_dll(args):
     checks = Checks(f"tables of {os.path.basename(args.plugin)}")
+    check_version(checks, args)
     text = subprocess.run([args.objdump, "-p", args.plugin], check=True,
                           capture_output=True, text=True).stdout
     counts = export_counts(text)
@@ -366,6 +407,9 @@ def main():
     dll = commands.add_parser("check-dll")
     dll.add_argument("--objdump", required=True)
     dll.add_argument("--plugin", required=True)
+    dll.add_argument("--windres", required=True)
+    dll.add_argument("--version", required=True,
+                     help="the project version the DLL must carry")
     wine = commands.add_parser("run")
     for option in ("--wine", "--server", "--host", "--plugin", "--config"):
         wine.add_argument(option, required=True)
