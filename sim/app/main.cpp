@@ -92,6 +92,7 @@ int RunStandIn(const std::string& scenario_file, const std::string& ca_out) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Runs the Lendwatch plugin in a simulated ARK game server."};
+  app.set_version_flag("--version", "lendwatch-sim " LENDWATCH_VERSION);
   app.require_subcommand(1);
 
   RunArguments run;

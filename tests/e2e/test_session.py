@@ -72,6 +72,19 @@ class ExampleSession(SimTestCase):
                          re.escape(DEFAULT_KICK_MESSAGE))
 
 
+def project_version():
+    """The version set in the project's CMakeLists.txt."""
+    with open(os.path.join(EXAMPLES, os.pardir, "CMakeLists.txt"), encoding="utf-8") as file:
+        return re.search(r"project\(Lendwatch VERSION ([\d.]+)", file.read()).group(1)
+
+
+class Version(SimTestCase):
+    def test_version_is_the_project_version(self):
+        completed = self.sim("--version")
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        self.assertEqual(completed.stdout, f"lendwatch-sim {project_version()}\n")
+
+
 class Kicks(SimTestCase):
     def test_kick_carries_the_message_in_game_memory(self):
         cases = [
