@@ -13,6 +13,9 @@ constexpr double kDetourAddedNsLimit = 5.0;
 // The most a whitelisted start may cost, as a multiple of a plain scan, at
 // the largest whitelist.
 constexpr double kWhitelistRatioLimit = 3.0;
+// The most heap allocations a screened start may make: the handler object,
+// the URL and the host's copy of the handler.
+constexpr double kScreenedAllocationLimit = 3.0;
 
 std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
 
@@ -59,8 +62,7 @@ void RatioReport::PrintTable(std::ostream& out) const {
   PrintWhitelistRows(out, "10", false);
   PrintWhitelistRows(out, "1000", false);
   PrintWhitelistRows(out, "100000", true);
-  PrintCostRow(out, "BM_ScreenedStart",
-               "Screened player: start with one share-check request");
+  PrintScreenedRow(out);
   PrintCostRow(out, "BM_VerdictClean", "Verdict: clean answer");
   PrintCostRow(out, "BM_VerdictLenderKick",
                "Verdict: lender named, player kicked");
@@ -110,6 +112,16 @@ void RatioReport::PrintWhitelistRows(std::ostream& out,
              "{:.0f} ns | {:.0f} ns | {:.2f}x | {:.1f} | for comparison |\n",
              size, copied->ns, scan->ns, copied->ns / scan->ns,
              copied->allocs);
+}
+
+void RatioReport::PrintScreenedRow(std::ostream& out) const {
+  if (const auto cost = Median("BM_ScreenedStart")) {
+    fmt::print(out,
+               "| Screened player: start with one share-check request | "
+               "{:.0f} ns | | | {:.1f} | at most {} allocations: {} |\n",
+               cost->ns, cost->allocs, kScreenedAllocationLimit,
+               Verdict(cost->allocs <= kScreenedAllocationLimit));
+  }
 }
 
 void RatioReport::PrintCostRow(std::ostream& out, const std::string& name,

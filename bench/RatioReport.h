@@ -35,6 +35,7 @@ class RatioReport : public benchmark::ConsoleReporter {
   void PrintDetourRow(std::ostream& out) const;
   void PrintWhitelistRows(std::ostream& out, const std::string& size,
                           bool limited) const;
+  void PrintScreenedRow(std::ostream& out) const;
   void PrintCostRow(std::ostream& out, const std::string& name,
                     const std::string& label) const;
 
