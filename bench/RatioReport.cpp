@@ -63,11 +63,11 @@ void RatioReport::PrintTable(std::ostream& out) const {
   PrintWhitelistRows(out, "1000", false);
   PrintWhitelistRows(out, "100000", true);
   PrintScreenedRow(out);
-  PrintCostRow(out, "BM_VerdictClean", "Verdict: clean answer");
-  PrintCostRow(out, "BM_VerdictLenderKick",
-               "Verdict: lender named, player kicked");
-  PrintCostRow(out, "BM_VerdictForbiddenPage",
-               "Verdict: HTML \"Forbidden\" page");
+  PrintVerdictRows(out, "BM_VerdictClean", "Verdict: clean answer");
+  PrintVerdictRows(out, "BM_VerdictLenderKick",
+                   "Verdict: lender named, player kicked");
+  PrintVerdictRows(out, "BM_VerdictForbiddenPage",
+                   "Verdict: HTML \"Forbidden\" page");
 }
 
 void RatioReport::PrintDetourRow(std::ostream& out) const {
@@ -130,6 +130,21 @@ void RatioReport::PrintCostRow(std::ostream& out, const std::string& name,
     fmt::print(out, "| {} | {:.0f} ns | | | {:.1f} | |\n", label, cost->ns,
                cost->allocs);
   }
+}
+
+void RatioReport::PrintVerdictRows(std::ostream& out, const std::string& name,
+                                   const std::string& label) const {
+  PrintCostRow(out, name, label);
+  const auto null_sink = Median(name);
+  const auto file_sink = Median(name + "FileSink");
+  if (!null_sink || !file_sink) {
+    return;
+  }
+  fmt::print(out,
+             "| {}, file sink vs null sink | {:.0f} ns | {:.0f} ns | {:.2f}x "
+             "| {:.1f} | for comparison |\n",
+             label, file_sink->ns, null_sink->ns,
+             file_sink->ns / null_sink->ns, file_sink->allocs);
 }
 
 }  // namespace bench
