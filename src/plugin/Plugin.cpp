@@ -34,6 +34,17 @@ void ScreenWithoutRaising(APlayerController* controller) noexcept {
   }
 }
 
+// A start with a controller: the screening, then the game's own function.
+// Kept out of the detour, whose start without a controller needs none of it.
+[[gnu::noinline]] void ScreenThenStart(AShooterGameMode* game_mode,
+                                       APlayerController* controller,
+                                       bool flag1, bool flag2, void* value1,
+                                       void* value2) {
+  ScreenWithoutRaising(controller);
+  GameStartNewShooterPlayer(game_mode, controller, flag1, flag2, value1,
+                            value2);
+}
+
 }  // namespace
 
 Game::StartNewShooterPlayerFn GameStartNewShooterPlayer = nullptr;
@@ -84,11 +95,13 @@ void Unload() {
 void StartNewShooterPlayerHook(AShooterGameMode* game_mode,
                                APlayerController* controller, bool flag1,
                                bool flag2, void* value1, void* value2) {
-  // The screening does nothing without a controller; testing for one here
-  // spares such a start the cost of keeping the six arguments across a call.
-  if (controller != nullptr) {
-    ScreenWithoutRaising(controller);
+  // The screening does nothing without a controller. Both branches end in a
+  // call of their own, so that a start without one passes straight through
+  // without keeping the six arguments across the screening.
+  if (controller == nullptr) {
+    GameStartNewShooterPlayer(game_mode, controller, flag1, flag2, value1,
+                              value2);
+    return;
   }
-  GameStartNewShooterPlayer(game_mode, controller, flag1, flag2, value1,
-                            value2);
+  ScreenThenStart(game_mode, controller, flag1, flag2, value1, value2);
 }
