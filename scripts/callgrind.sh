@@ -1,23 +1,20 @@
 #!/usr/bin/env bash
 # Counts the instructions of the plugin's four hot paths with callgrind, which
-# holds steady on a noisy machine: builds optimised into build/callgrind, runs
-# bench/HotPathDriver.cpp once per path under valgrind --tool=callgrind,
-# counting only the calls themselves, and prints instructions per call minus
-# the driver's own loop (the path "baseline"). --quick makes fewer calls.
+# holds steady on a noisy machine. Builds optimised into build/bench, as
+# scripts/bench.sh does, runs bench/HotPathDriver.cpp once per path under
+# valgrind --tool=callgrind, counting only the calls themselves, and prints
+# instructions per call less the driver's own loop (the path "baseline"). Takes
+# a few seconds once built.
 set -euo pipefail
+shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
-
-scale=1
-if [[ "${1:-}" == "--quick" ]]; then
-  scale=10
-fi
 
 if ! command -v valgrind >/dev/null; then
   echo "callgrind.sh: valgrind is not installed (scripts/setup.sh installs it)" >&2
   exit 1
 fi
 
-build=build/callgrind
+build=build/bench
 cmake -S . -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DLENDWATCH_WERROR=ON -DLENDWATCH_TESTS=OFF >/dev/null
 cmake --build "${build}" --target lendwatch-hotpath -j "${LENDWATCH_JOBS:-4}" \
@@ -44,13 +41,12 @@ paths=(
   "lender-kick 10000 Lender answer with kick"
 )
 
-baseline_calls=$((100000 / scale))
+baseline_calls=100000
 baseline=$(count baseline "${baseline_calls}")
 echo "| Path | Instructions per call | Calls counted |"
 echo "|---|---:|---:|"
 for entry in "${paths[@]}"; do
   read -r path calls label <<<"${entry}"
-  calls=$(((calls + scale - 1) / scale))
   total=$(count "${path}" "${calls}")
   awk -v label="${label}" -v total="${total}" -v calls="${calls}" \
     -v base="${baseline}" -v base_calls="${baseline_calls}" 'BEGIN {
