@@ -9,16 +9,18 @@
 //
 // Exit 0 when every call did what its path expects, 1 otherwise, 2 for bad
 // arguments.
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "BenchHost.h"
 #include "config/Config.h"
@@ -99,6 +101,19 @@ const HotPath* FindPath(std::string_view name) {
   return nullptr;
 }
 
+// A fresh folder for the server. Its name has the same length in every run:
+// the length of the paths made from it shifts the heap blocks made after
+// them, and with their alignment the instructions of copies and compares.
+std::filesystem::path MakeServerDir() {
+  std::string dir =
+      (std::filesystem::temp_directory_path() / "lendwatch-hotpath-XXXXXX")
+          .string();
+  if (::mkdtemp(dir.data()) == nullptr) {
+    throw std::system_error(errno, std::generic_category(), dir);
+  }
+  return dir;
+}
+
 // Loads the plugin as the host would, from a config.json in a fresh folder,
 // then gives it the configuration of `path`.
 void LoadPlugin(const std::filesystem::path& dir, const HotPath& path,
@@ -140,8 +155,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::uint64_t calls = std::stoull(argv[2]);
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("lendwatch-hotpath-" + std::to_string(::getpid()));
+  const std::filesystem::path dir = MakeServerDir();
   LoadPlugin(dir, *path, calls);
 
   const bench::GameCounts before = bench::Counts();
