@@ -35,7 +35,8 @@ void ScreenWithoutRaising(APlayerController* controller) noexcept {
 }
 
 // A start with a controller: the screening, then the game's own function.
-// Kept out of the detour, whose start without a controller needs none of it.
+// Never inlined into the detour, so that a start without a controller does
+// not pay for what this one keeps across the screening.
 [[gnu::noinline]] void ScreenThenStart(AShooterGameMode* game_mode,
                                        APlayerController* controller,
                                        bool flag1, bool flag2, void* value1,
@@ -95,9 +96,8 @@ void Unload() {
 void StartNewShooterPlayerHook(AShooterGameMode* game_mode,
                                APlayerController* controller, bool flag1,
                                bool flag2, void* value1, void* value2) {
-  // The screening does nothing without a controller. Both branches end in a
-  // call of their own, so that a start without one passes straight through
-  // without keeping the six arguments across the screening.
+  // The screening does nothing without a controller: such a start jumps
+  // straight to the game's own function.
   if (controller == nullptr) {
     GameStartNewShooterPlayer(game_mode, controller, flag1, flag2, value1,
                               value2);
