@@ -43,6 +43,8 @@ paths=(
 
 baseline_calls=100000
 baseline=$(count baseline "${baseline_calls}")
+echo
+echo "Instructions per call (callgrind):"
 echo "| Path | Instructions per call | Calls counted |"
 echo "|---|---:|---:|"
 for entry in "${paths[@]}"; do
