@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/null_sink.h>
 #include <utf8.h>
 
@@ -61,6 +62,15 @@ void Free(void* storage) {
 }  // namespace
 
 void Connect(Player* player) { connected = player; }
+
+void LogToNothing() {
+  GetLogSinks() = {std::make_shared<spdlog::sinks::null_sink_mt>()};
+}
+
+void LogToFile(const std::filesystem::path& path) {
+  GetLogSinks() = {
+      std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), true)};
+}
 
 void SetCurrentDir(const std::filesystem::path& dir) {
   current_dir = dir.string();

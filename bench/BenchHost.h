@@ -24,6 +24,12 @@ void Connect(Player* player);
 // The directory GetCurrentDir reports.
 void SetCurrentDir(const std::filesystem::path& dir);
 
+// The host's log sinks: the null sink, as at start, or a file sink that
+// writes to `path` as a server's log file. The plugin takes the sinks when it
+// loads.
+void LogToNothing();
+void LogToFile(const std::filesystem::path& path);
+
 // The game's own StartNewShooterPlayer: does nothing.
 void GameStart(AShooterGameMode* game_mode, APlayerController* controller,
                bool flag1, bool flag2, void* value1, void* value2);

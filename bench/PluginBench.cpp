@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,10 +132,53 @@ void BM_ScreenedStart(benchmark::State& state) {
   }
 }
 
+// The plugin's log: over the host's null sink, or over a file sink, so
+// that the cost of writing a line shows.
+enum class Log { kNullSink, kFileSink };
+
+std::filesystem::path BenchDir() {
+  return std::filesystem::temp_directory_path() / "lendwatch-bench";
+}
+
+// Loads the plugin as the host would, from a config.json in a fresh folder.
+void LoadPlugin() {
+  const auto plugin_dir = BenchDir() / "ArkApi/Plugins/Lendwatch";
+  std::filesystem::create_directories(plugin_dir);
+  std::ofstream(plugin_dir / "config.json") << ConfigWith({}).dump();
+  bench::SetCurrentDir(BenchDir());
+  Load();
+}
+
+// While it lives, the plugin is loaded over a file sink writing to a fresh
+// server log; afterwards over the null sink again.
+class FileSinkScope {
+ public:
+  FileSinkScope() {
+    Unload();
+    bench::LogToFile(LogPath());
+    Load();
+  }
+  ~FileSinkScope() {
+    Unload();
+    bench::LogToNothing();
+    Load();
+    std::filesystem::remove(LogPath());
+  }
+  FileSinkScope(const FileSinkScope&) = delete;
+  FileSinkScope& operator=(const FileSinkScope&) = delete;
+
+ private:
+  static std::filesystem::path LogPath() { return BenchDir() / "server.log"; }
+};
+
 // One answer through the handler. The host's body is made before each call
 // (included in the time, not in the allocations).
 void RunVerdict(benchmark::State& state, const std::string& answer,
-                std::uint64_t kicks_per_answer) {
+                std::uint64_t kicks_per_answer, Log log) {
+  std::optional<FileSinkScope> file_sink;
+  if (log == Log::kFileSink) {
+    file_sink.emplace();
+  }
   Config = ConfigWith({});
   bench::Player player(kFirstId + 1);
   bench::Connect(&player);
@@ -154,21 +198,36 @@ void RunVerdict(benchmark::State& state, const std::string& answer,
   }
 }
 
+constexpr char kCleanAnswer[] = R"({"response":{"lender_steamid":"0"}})";
+constexpr char kLenderAnswer[] =
+    R"({"response":{"lender_steamid":"76561198000000042"}})";
+constexpr char kForbiddenPage[] =
+    "<html><head><title>Forbidden</title></head><body><h1>Forbidden"
+    "</h1>Access is denied. Retrying will not help. Please verify "
+    "your <pre>key=</pre> parameter.</body></html>";
+
 void BM_VerdictClean(benchmark::State& state) {
-  RunVerdict(state, R"({"response":{"lender_steamid":"0"}})", 0);
+  RunVerdict(state, kCleanAnswer, 0, Log::kNullSink);
+}
+
+void BM_VerdictCleanFileSink(benchmark::State& state) {
+  RunVerdict(state, kCleanAnswer, 0, Log::kFileSink);
 }
 
 void BM_VerdictLenderKick(benchmark::State& state) {
-  RunVerdict(state, R"({"response":{"lender_steamid":"76561198000000042"}})",
-             1);
+  RunVerdict(state, kLenderAnswer, 1, Log::kNullSink);
+}
+
+void BM_VerdictLenderKickFileSink(benchmark::State& state) {
+  RunVerdict(state, kLenderAnswer, 1, Log::kFileSink);
 }
 
 void BM_VerdictForbiddenPage(benchmark::State& state) {
-  RunVerdict(state,
-             "<html><head><title>Forbidden</title></head><body><h1>Forbidden"
-             "</h1>Access is denied. Retrying will not help. Please verify "
-             "your <pre>key=</pre> parameter.</body></html>",
-             0);
+  RunVerdict(state, kForbiddenPage, 0, Log::kNullSink);
+}
+
+void BM_VerdictForbiddenPageFileSink(benchmark::State& state) {
+  RunVerdict(state, kForbiddenPage, 0, Log::kFileSink);
 }
 
 BENCHMARK(BM_GameStartDirect);
@@ -178,18 +237,11 @@ BENCHMARK(BM_WhitelistedStart)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_CopiedWhitelistScan)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_ScreenedStart);
 BENCHMARK(BM_VerdictClean);
+BENCHMARK(BM_VerdictCleanFileSink);
 BENCHMARK(BM_VerdictLenderKick);
+BENCHMARK(BM_VerdictLenderKickFileSink);
 BENCHMARK(BM_VerdictForbiddenPage);
-
-// Loads the plugin as the host would, from a config.json in a fresh folder.
-void LoadPlugin() {
-  const auto dir = std::filesystem::temp_directory_path() / "lendwatch-bench";
-  const auto plugin_dir = dir / "ArkApi/Plugins/Lendwatch";
-  std::filesystem::create_directories(plugin_dir);
-  std::ofstream(plugin_dir / "config.json") << ConfigWith({}).dump();
-  bench::SetCurrentDir(dir);
-  Load();
-}
+BENCHMARK(BM_VerdictForbiddenPageFileSink);
 
 }  // namespace
 

@@ -13,6 +13,9 @@ constexpr double kDetourAddedNsLimit = 5.0;
 // The most a whitelisted start may cost, as a multiple of a plain scan, at
 // the largest whitelist.
 constexpr double kWhitelistRatioLimit = 3.0;
+// The most heap allocations a screened start may make: the handler object,
+// the URL and the host's copy of the handler.
+constexpr double kScreenedAllocationLimit = 3.0;
 
 std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
 
@@ -59,13 +62,12 @@ void RatioReport::PrintTable(std::ostream& out) const {
   PrintWhitelistRows(out, "10", false);
   PrintWhitelistRows(out, "1000", false);
   PrintWhitelistRows(out, "100000", true);
-  PrintCostRow(out, "BM_ScreenedStart",
-               "Screened player: start with one share-check request");
-  PrintCostRow(out, "BM_VerdictClean", "Verdict: clean answer");
-  PrintCostRow(out, "BM_VerdictLenderKick",
-               "Verdict: lender named, player kicked");
-  PrintCostRow(out, "BM_VerdictForbiddenPage",
-               "Verdict: HTML \"Forbidden\" page");
+  PrintScreenedRow(out);
+  PrintVerdictRows(out, "BM_VerdictClean", "Verdict: clean answer");
+  PrintVerdictRows(out, "BM_VerdictLenderKick",
+                   "Verdict: lender named, player kicked");
+  PrintVerdictRows(out, "BM_VerdictForbiddenPage",
+                   "Verdict: HTML \"Forbidden\" page");
 }
 
 void RatioReport::PrintDetourRow(std::ostream& out) const {
@@ -112,12 +114,37 @@ void RatioReport::PrintWhitelistRows(std::ostream& out,
              copied->allocs);
 }
 
+void RatioReport::PrintScreenedRow(std::ostream& out) const {
+  if (const auto cost = Median("BM_ScreenedStart")) {
+    fmt::print(out,
+               "| Screened player: start with one share-check request | "
+               "{:.0f} ns | | | {:.1f} | at most {} allocations: {} |\n",
+               cost->ns, cost->allocs, kScreenedAllocationLimit,
+               Verdict(cost->allocs <= kScreenedAllocationLimit));
+  }
+}
+
 void RatioReport::PrintCostRow(std::ostream& out, const std::string& name,
                                const std::string& label) const {
   if (const auto cost = Median(name)) {
     fmt::print(out, "| {} | {:.0f} ns | | | {:.1f} | |\n", label, cost->ns,
                cost->allocs);
   }
+}
+
+void RatioReport::PrintVerdictRows(std::ostream& out, const std::string& name,
+                                   const std::string& label) const {
+  PrintCostRow(out, name, label);
+  const auto null_sink = Median(name);
+  const auto file_sink = Median(name + "FileSink");
+  if (!null_sink || !file_sink) {
+    return;
+  }
+  fmt::print(out,
+             "| {}, file sink vs null sink | {:.0f} ns | {:.0f} ns | {:.2f}x "
+             "| {:.1f} | for comparison |\n",
+             label, file_sink->ns, null_sink->ns,
+             file_sink->ns / null_sink->ns, file_sink->allocs);
 }
 
 }  // namespace bench

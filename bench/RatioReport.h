@@ -35,8 +35,12 @@ class RatioReport : public benchmark::ConsoleReporter {
   void PrintDetourRow(std::ostream& out) const;
   void PrintWhitelistRows(std::ostream& out, const std::string& size,
                           bool limited) const;
+  void PrintScreenedRow(std::ostream& out) const;
   void PrintCostRow(std::ostream& out, const std::string& name,
                     const std::string& label) const;
+  // A verdict's row, then its run over a file sink next to it.
+  void PrintVerdictRows(std::ostream& out, const std::string& name,
+                        const std::string& label) const;
 
   std::map<std::string, std::vector<Sample>> samples_;
   std::map<std::string, Sample> medians_;

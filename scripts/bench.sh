@@ -16,4 +16,5 @@ cmake --build "${build}" --target lendwatch-bench lendwatch-sim Lendwatch \
 "${build}/bin/lendwatch-bench" --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true "$@"
+scripts/callgrind.sh
 bench/burst.py --sim "${build}/bin/lendwatch-sim"

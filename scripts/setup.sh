@@ -12,7 +12,7 @@ packages=(
   libcli11-dev libutfcpp-dev
   clang libclang-rt-14-dev llvm
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
-  python3
+  python3 valgrind
 )
 
 missing=()

@@ -34,6 +34,18 @@ void ScreenWithoutRaising(APlayerController* controller) noexcept {
   }
 }
 
+// A start with a controller: the screening, then the game's own function.
+// Never inlined into the detour, so that a start without a controller does
+// not pay for what this one keeps across the screening.
+[[gnu::noinline]] void ScreenThenStart(AShooterGameMode* game_mode,
+                                       APlayerController* controller,
+                                       bool flag1, bool flag2, void* value1,
+                                       void* value2) {
+  ScreenWithoutRaising(controller);
+  GameStartNewShooterPlayer(game_mode, controller, flag1, flag2, value1,
+                            value2);
+}
+
 }  // namespace
 
 Game::StartNewShooterPlayerFn GameStartNewShooterPlayer = nullptr;
@@ -84,11 +96,12 @@ void Unload() {
 void StartNewShooterPlayerHook(AShooterGameMode* game_mode,
                                APlayerController* controller, bool flag1,
                                bool flag2, void* value1, void* value2) {
-  // The screening does nothing without a controller; testing for one here
-  // spares such a start the cost of keeping the six arguments across a call.
-  if (controller != nullptr) {
-    ScreenWithoutRaising(controller);
+  // The screening does nothing without a controller: such a start jumps
+  // straight to the game's own function.
+  if (controller == nullptr) {
+    GameStartNewShooterPlayer(game_mode, controller, flag1, flag2, value1,
+                              value2);
+    return;
   }
-  GameStartNewShooterPlayer(game_mode, controller, flag1, flag2, value1,
-                            value2);
+  ScreenThenStart(game_mode, controller, flag1, flag2, value1, value2);
 }

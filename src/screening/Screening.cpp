@@ -1,7 +1,9 @@
 #include "screening/Screening.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -21,6 +23,28 @@ const nlohmann::json* FindWhitelist() {
   }
   const auto member = Config.find("Whitelist");
   return member == Config.end() ? nullptr : &*member;
+}
+
+// Config's "APIKey" where it stands. Indexing adds a null member when the
+// key is absent; a key that is not text raises the JSON library's type error
+// 302, as reading it into a string does.
+const std::string& ApiKey() {
+  const nlohmann::json& key = Config["APIKey"];
+  if (const auto* text = key.get_ptr<const std::string*>()) {
+    return *text;
+  }
+  throw nlohmann::json::type_error::create(
+      302, fmt::format("type must be string, but is {}", key.type_name()),
+      &key);
+}
+
+// The share-check URL, formatted by a format compiled with the plugin: made
+// in a buffer on the stack, then copied into the one string it returns.
+std::string ShareCheckUrl(const std::string& api_key, SteamId steam_id) {
+  fmt::memory_buffer url;
+  fmt::format_to(std::back_inserter(url), FMT_COMPILE(ShareCheckUrlTemplate),
+                 api_key, steam_id);
+  return fmt::to_string(url);
 }
 
 }  // namespace
@@ -53,10 +77,10 @@ void ScreenJoiningPlayer(APlayerController* controller) {
   if (whitelist != nullptr && IsOnWhitelist(*whitelist, steam_id)) {
     return;
   }
-  const std::string api_key = Config["APIKey"].get<std::string>();
+  const std::string& api_key = ApiKey();
   API::Requests& requests = API::Requests::Get();
   const API::Requests::Callback handler = BoundShareCheck(controller, steam_id);
-  const std::string url = fmt::format(ShareCheckUrlTemplate, api_key, steam_id);
+  const std::string url = ShareCheckUrl(api_key, steam_id);
   requests.CreateGetRequest(url, handler, {});
 }
 

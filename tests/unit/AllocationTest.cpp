@@ -53,6 +53,20 @@ class AllocationTest : public PluginTest {
     ScreenJoiningPlayer(player);
     return allocations - before;
   }
+
+  // Allocations of one screening of a player who is not whitelisted, with
+  // the API key `api_key`, which a copy of the key would allocate when long.
+  long AllocationsToRequest(const std::string& api_key) {
+    Config = {{"APIKey", api_key}};
+    fake::Controller* player = host.Join(kPlayer);
+    ScreenJoiningPlayer(player);  // the host's records grow here
+    host.Release(0);
+    host.requests.clear();
+    host.calls.clear();
+    const long before = allocations;
+    ScreenJoiningPlayer(player);
+    return allocations - before;
+  }
 };
 
 TEST_F(AllocationTest, WhitelistIsSearchedWhereItStandsInConfig) {
@@ -60,6 +74,13 @@ TEST_F(AllocationTest, WhitelistIsSearchedWhereItStandsInConfig) {
   const long long_list = AllocationsToScreen(1000);
   EXPECT_EQ(long_list, short_list);
   EXPECT_EQ(host.RequestCount(), 0u);
+}
+
+TEST_F(AllocationTest, ApiKeyIsReadWhereItStandsInConfig) {
+  const long short_key = AllocationsToRequest("k");
+  const long long_key = AllocationsToRequest(std::string(64, 'K'));
+  EXPECT_EQ(long_key, short_key);
+  EXPECT_EQ(host.RequestCount(), 1u);
 }
 
 }  // namespace

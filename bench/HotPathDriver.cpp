@@ -1,0 +1,180 @@
+// Runs one hot path of the plugin a given number of times against the
+// benchmark host, so that callgrind can count its instructions
+// (scripts/callgrind.sh). The calls run inside MeasuredCalls, which the
+// script names in --toggle-collect: set-up, the first call (lazy binding,
+// first-use initialisation) and tear-down are left out. The path "baseline"
+// calls an empty step, the loop's own cost, which the script subtracts.
+//
+//   lendwatch-hotpath PATH CALLS
+//
+// Exit 0 when every call did what its path expects, 1 otherwise, 2 for bad
+// arguments.
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "BenchHost.h"
+#include "config/Config.h"
+#include "plugin/Plugin.h"
+#include "screening/ShareVerdict.h"
+
+namespace {
+
+constexpr SteamId kFirstId = 76561198000000000;
+constexpr std::int64_t kWhitelistLength = 100000;
+constexpr char kLenderAnswer[] =
+    R"({"response":{"lender_steamid":"76561198000000042"}})";
+
+AShooterGameMode* game_mode = nullptr;
+bench::Player whitelisted(kFirstId + kWhitelistLength - 1);
+bench::Player screened(kFirstId - 1);
+bench::Player lent(kFirstId - 2);
+// One answer body per call, made before the calls: the host makes the body,
+// the handler only receives it.
+std::vector<std::string> bodies;
+std::size_t next_body = 0;
+
+nlohmann::json ConfigWith(const std::vector<SteamId>& whitelist) {
+  return {{"APIKey", "0123456789ABCDEF0123456789ABCDEF"},
+          {"KickMessage", "Lent copies may not play here."},
+          {"Whitelist", whitelist}};
+}
+
+std::vector<SteamId> LongWhitelist() {
+  std::vector<SteamId> ids;
+  for (std::int64_t i = 0; i < kWhitelistLength; ++i) {
+    ids.push_back(kFirstId + static_cast<SteamId>(i));
+  }
+  return ids;
+}
+
+void StartPlayer(APlayerController* controller) {
+  StartNewShooterPlayerHook(game_mode, controller, true, false, nullptr,
+                            nullptr);
+}
+
+[[gnu::noinline]] void NothingStep() {}
+[[gnu::noinline]] void NullControllerStep() { StartPlayer(nullptr); }
+[[gnu::noinline]] void WhitelistedStep() { StartPlayer(&whitelisted); }
+[[gnu::noinline]] void ScreenedStep() { StartPlayer(&screened); }
+[[gnu::noinline]] void LenderKickStep() {
+  OnShareCheckResponse(true, std::move(bodies[next_body++]), &lent,
+                       lent.steam_id);
+}
+
+// What a path's calls must have done, from the host's counts.
+struct Expected {
+  std::uint64_t starts_per_call;
+  std::uint64_t requests_per_call;
+  std::uint64_t kicks_per_call;
+};
+
+struct HotPath {
+  std::string_view name;
+  void (*step)();
+  Expected expected;
+};
+
+constexpr HotPath kPaths[] = {
+    {"baseline", &NothingStep, {0, 0, 0}},
+    {"null-controller", &NullControllerStep, {1, 0, 0}},
+    {"whitelisted-last-of-100000", &WhitelistedStep, {1, 0, 0}},
+    {"screened-start", &ScreenedStep, {1, 1, 0}},
+    {"lender-kick", &LenderKickStep, {0, 0, 1}},
+};
+
+const HotPath* FindPath(std::string_view name) {
+  for (const HotPath& path : kPaths) {
+    if (path.name == name) {
+      return &path;
+    }
+  }
+  return nullptr;
+}
+
+// A fresh folder for the server. Its name has the same length in every run:
+// the length of the paths made from it shifts the heap blocks made after
+// them, and with their alignment the instructions of copies and compares.
+std::filesystem::path MakeServerDir() {
+  std::string dir =
+      (std::filesystem::temp_directory_path() / "lendwatch-hotpath-XXXXXX")
+          .string();
+  if (::mkdtemp(dir.data()) == nullptr) {
+    throw std::system_error(errno, std::generic_category(), dir);
+  }
+  return dir;
+}
+
+// Loads the plugin as the host would, from a config.json in a fresh folder,
+// then gives it the configuration of `path`.
+void LoadPlugin(const std::filesystem::path& dir, const HotPath& path,
+                std::uint64_t calls) {
+  const auto plugin_dir = dir / "ArkApi/Plugins/Lendwatch";
+  std::filesystem::create_directories(plugin_dir);
+  std::ofstream(plugin_dir / "config.json") << ConfigWith({}).dump();
+  bench::SetCurrentDir(dir);
+  Load();
+  game_mode = ArkApi::GetApiUtils().GetGameMode();
+  if (path.step == &WhitelistedStep) {
+    Config = ConfigWith(LongWhitelist());
+  }
+  if (path.step == &LenderKickStep) {
+    bench::Connect(&lent);
+    bodies.assign(calls + 1, kLenderAnswer);
+  }
+}
+
+}  // namespace
+
+// The calls callgrind counts. A name of its own, unmangled, for
+// --toggle-collect.
+extern "C" [[gnu::noinline]] void MeasuredCalls(void (*step)(),
+                                                std::uint64_t calls) {
+  for (std::uint64_t i = 0; i < calls; ++i) {
+    step();
+  }
+}
+
+int main(int argc, char** argv) {
+  const HotPath* path = argc == 3 ? FindPath(argv[1]) : nullptr;
+  if (path == nullptr) {
+    std::cerr << "usage: lendwatch-hotpath PATH CALLS; PATH is one of";
+    for (const HotPath& known : kPaths) {
+      std::cerr << ' ' << known.name;
+    }
+    std::cerr << '\n';
+    return 2;
+  }
+  const std::uint64_t calls = std::stoull(argv[2]);
+  const std::filesystem::path dir = MakeServerDir();
+  LoadPlugin(dir, *path, calls);
+
+  const bench::GameCounts before = bench::Counts();
+  path->step();  // the first call, not counted
+  MeasuredCalls(path->step, calls);
+  const bench::GameCounts after = bench::Counts();
+
+  bench::Connect(nullptr);
+  Unload();
+  std::filesystem::remove_all(dir);
+
+  const std::uint64_t made = calls + 1;
+  const Expected& expected = path->expected;
+  if (after.starts - before.starts != expected.starts_per_call * made ||
+      after.requests - before.requests != expected.requests_per_call * made ||
+      after.kicks - before.kicks != expected.kicks_per_call * made ||
+      after.mallocs != after.frees) {
+    std::cerr << path->name << ": the calls did not do what the path expects\n";
+    return 1;
+  }
+  return 0;
+}
