@@ -1,23 +1,20 @@
-// lendwatch-sim ask: real share checks through the host's request service.
+// lendwatch ask: share checks sent with the key of a config.json, read with
+// the plugin's own code.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "Https.h"
 
 struct AskOptions {
   std::string config_file;
   std::vector<std::string> steam_ids;
-  std::string connect_to;  // HOST:PORT to connect to instead, or empty
-  std::string ca_file;     // certificate authorities to trust, or empty
+  HttpsSettings https;
 };
 
-// Thrown for a config file or Steam ID that cannot be used.
-class AskError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Sends one share check per Steam ID with the configured key and prints
-// one verdict a line; never prints the key. Raises AskError.
-void Ask(const AskOptions& options);
+// Sends one share check per Steam ID and prints one verdict a line, never
+// the key. Returns the exit code: 0 when the key was accepted and every ID
+// was answered, 1 otherwise, 2 when the arguments or the config file
+// cannot be used (said on stderr).
+int Ask(const AskOptions& options);
