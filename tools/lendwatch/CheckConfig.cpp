@@ -283,11 +283,11 @@ void CheckKeyCharacters(std::string_view core, Findings& findings) {
       others.insert(c);
     }
   }
-  std::string listed;
+  std::vector<std::string> shown;
   for (const char c : others) {
-    listed += (listed.empty() ? "" : " ") +
-              json(std::string(1, c)).dump(-1, ' ', false, json::error_handler_t::replace);
+    shown.push_back(json(std::string(1, c)).dump(-1, ' ', false, json::error_handler_t::replace));
   }
+  const std::string listed = fmt::format("{}", fmt::join(shown, " "));
   findings.Error(
       fmt::format("\"APIKey\" cannot be a Steam Web API key: it is {} character{} long{}, "
                   "while a key is 32 characters of 0-9 and A-F.",

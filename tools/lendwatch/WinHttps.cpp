@@ -1,6 +1,7 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+#include <wincrypt.h>
 #include <winhttp.h>
 
 #include <memory>
@@ -24,16 +25,35 @@ std::wstring Widen(const std::string& text) {
   return wide;
 }
 
-HttpsReply Failed(DWORD error) {
+// The flags of WinHTTP's secure-failure notice: what was wrong with the
+// server's certificate.
+constexpr DWORD kUntrustedCertificate =
+    WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA | WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID |
+    WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID | WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT |
+    WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED | WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED;
+
+void CALLBACK NoteSecureFailure(HINTERNET, DWORD_PTR context, DWORD status, LPVOID information,
+                                DWORD length) {
+  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && length >= sizeof(DWORD)) {
+    *reinterpret_cast<DWORD*>(context) = *static_cast<const DWORD*>(information);
+  }
+}
+
+HttpsReply Failed(DWORD error, DWORD secure_flags = 0) {
   HttpsReply reply;
+  if ((secure_flags & kUntrustedCertificate) != 0) {
+    error = ERROR_WINHTTP_SECURE_FAILURE;
+  }
   switch (error) {
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
       reply.failure = HttpsReply::Failure::kNameNotResolved;
       break;
     case ERROR_WINHTTP_CANNOT_CONNECT:
+    case WSAECONNREFUSED:
       reply.failure = HttpsReply::Failure::kConnectionRefused;
       break;
     case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT:  // what Wine's WinHTTP gives for a time-out
       reply.failure = HttpsReply::Failure::kTimedOut;
       break;
     case ERROR_WINHTTP_SECURE_FAILURE:
@@ -48,10 +68,43 @@ HttpsReply Failed(DWORD error) {
       reply.failure = HttpsReply::Failure::kOther;
       break;
   }
-  reply.detail = error == ERROR_WINHTTP_CONNECTION_ERROR
-                     ? "connection closed without an answer"
-                     : fmt::format("WinHTTP error {}", error);
+  if (error == ERROR_WINHTTP_CONNECTION_ERROR) {
+    reply.detail = "connection closed without an answer";
+  } else if (error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR) {
+    // Wine's WinHTTP ends the handshake so for an untrusted certificate,
+    // with no notice of what was wrong.
+    reply.detail = fmt::format("secure connection failed, WinHTTP error {}", error);
+  } else {
+    reply.detail = fmt::format("WinHTTP error {}", error);
+  }
   return reply;
+}
+
+// WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA when the server's certificate,
+// as far as it came, does not chain to a root of the system's store, else 0.
+// For an HTTP client that ends the handshake without a secure-failure
+// notice.
+DWORD UntrustedChainFlags(HINTERNET request) {
+  PCCERT_CONTEXT certificate = nullptr;
+  DWORD size = sizeof(certificate);
+  if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate, &size) ||
+      certificate == nullptr) {
+    return 0;
+  }
+  CERT_CHAIN_PARA parameters{};
+  parameters.cbSize = sizeof(parameters);
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  DWORD flags = 0;
+  if (CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore,
+                              &parameters, 0, nullptr, &chain)) {
+    if ((chain->TrustStatus.dwErrorStatus & CERT_TRUST_IS_UNTRUSTED_ROOT) != 0 ||
+        (chain->TrustStatus.dwErrorStatus & CERT_TRUST_IS_PARTIAL_CHAIN) != 0) {
+      flags = WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA;
+    }
+    CertFreeCertificateChain(chain);
+  }
+  CertFreeCertificateContext(certificate);
+  return flags;
 }
 
 // The body of an answer that has arrived, read to its end.
@@ -111,12 +164,23 @@ HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings) {
   if (!request) {
     return Failed(GetLastError());
   }
+  // The wait for the answer's headers has a time-out of its own, 90 s unless
+  // set.
+  DWORD response_timeout = DWORD(timeout_ms);
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_timeout,
+                   sizeof(response_timeout));
+  DWORD secure_flags = 0;
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&secure_flags);
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context));
+  WinHttpSetStatusCallback(request.get(), &NoteSecureFailure,
+                           WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
   HttpsReply reply;
   if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                           WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
       !WinHttpReceiveResponse(request.get(), nullptr) ||
       !ReadBody(request.get(), reply.body)) {
-    return Failed(GetLastError());
+    const DWORD error = GetLastError();
+    return Failed(error, secure_flags | UntrustedChainFlags(request.get()));
   }
   return reply;
 }
