@@ -25,6 +25,11 @@ HttpsReply::Failure FailureOf(CURLcode code, long os_error) {
       return HttpsReply::Failure::kCertificateNotTrusted;
     case CURLE_OPERATION_TIMEDOUT:
       return HttpsReply::Failure::kTimedOut;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      return HttpsReply::Failure::kConnectionClosed;
     default:
       return HttpsReply::Failure::kOther;
   }

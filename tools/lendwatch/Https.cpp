@@ -12,6 +12,8 @@ std::string FailureReason(const HttpsReply& reply) {
       return "certificate not trusted";
     case HttpsReply::Failure::kTimedOut:
       return "timed out";
+    case HttpsReply::Failure::kConnectionClosed:
+      return "connection closed without an answer";
     case HttpsReply::Failure::kOther:
       break;
   }

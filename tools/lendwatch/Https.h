@@ -22,6 +22,7 @@ struct HttpsReply {
     kConnectionRefused,
     kCertificateNotTrusted,
     kTimedOut,
+    kConnectionClosed,
     kOther,
   };
   Failure failure = Failure::kNone;

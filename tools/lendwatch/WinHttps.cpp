@@ -52,6 +52,9 @@ HttpsReply Failed(DWORD error, DWORD secure_flags = 0) {
     case WSAECONNREFUSED:
       reply.failure = HttpsReply::Failure::kConnectionRefused;
       break;
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      reply.failure = HttpsReply::Failure::kConnectionClosed;
+      break;
     case ERROR_WINHTTP_TIMEOUT:
     case WSAETIMEDOUT:  // what Wine's WinHTTP gives for a time-out
       reply.failure = HttpsReply::Failure::kTimedOut;
@@ -68,9 +71,7 @@ HttpsReply Failed(DWORD error, DWORD secure_flags = 0) {
       reply.failure = HttpsReply::Failure::kOther;
       break;
   }
-  if (error == ERROR_WINHTTP_CONNECTION_ERROR) {
-    reply.detail = "connection closed without an answer";
-  } else if (error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR) {
+  if (error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR) {
     // Wine's WinHTTP ends the handshake so for an untrusted certificate,
     // with no notice of what was wrong.
     reply.detail = fmt::format("secure connection failed, WinHTTP error {}", error);
