@@ -23,6 +23,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_under_wine import Checks, wine_environment  # noqa: E402
@@ -62,6 +63,23 @@ def config_cases(work):
     ]
 
 
+def check_package_template(checks, args, env, work):
+    """The package's own lendwatch.exe, unpacked, flags the key of the
+    package's config.json template as a placeholder."""
+    server = os.path.join(work, "server")
+    with zipfile.ZipFile(args.package) as package:
+        package.extractall(server)
+    unpacked = argparse.Namespace(wine=args.wine, tool=os.path.join(server, "lendwatch.exe"))
+    template = os.path.join("ArkApi", "Plugins", "Lendwatch", "config.json")
+    code, lines, errors = run_tool(unpacked, env, "check-config", template, cwd=server)
+    checks.expect(code == 1 and lines[:1] == [
+        f'{template}: error: "APIKey" is still the placeholder '
+        f'"PUT-YOUR-STEAM-WEB-API-KEY-HERE", not a key, so the Steam Web API refuses '
+        f'every check.'],
+        f"the package's lendwatch.exe flags the key of its template as a placeholder "
+        f"({code}, {lines}, {errors.strip()!r})")
+
+
 def check_config(args):
     checks = Checks("lendwatch.exe check-config under Wine")
     work = tempfile.mkdtemp(prefix="lendwatch-tool-")
@@ -88,12 +106,8 @@ def check_config(args):
                 checks.expect(any(f"case{index}" in line for line in output) and
                               len([line for line in output if "lendwatch:" in line]) == 1,
                               f"{name}: one line naming the file ({output})")
-        if args.template:
-            code, lines, _ = run_tool(args, env, "check-config", args.template)
-            checks.expect(code == 1 and any('"APIKey" is still the placeholder' in line
-                                            for line in lines),
-                          f"the package's template has its key flagged as a placeholder "
-                          f"({lines})")
+        if args.package:
+            check_package_template(checks, args, env, work)
     finally:
         stop_wine(env)
         shutil.rmtree(work, ignore_errors=True)
@@ -248,7 +262,7 @@ def main():
     commands = parser.add_subparsers(dest="command", required=True)
     config = commands.add_parser("check-config")
     config.add_argument("--version", required=True)
-    config.add_argument("--template", help="also check this config template")
+    config.add_argument("--package", help="also check the template of this release zip")
     ask_parser = commands.add_parser("ask")
     for name, parsed in (("check-config", config), ("ask", ask_parser)):
         parsed.add_argument("--wine", required=True)
