@@ -50,9 +50,9 @@ class Ask(SimTestCase):
             self.stop_stand_in()
         super().tearDown()
 
-    def ask(self, *steam_ids, connect_to=None, cacert=True, config=None):
+    def ask(self, *steam_ids, connect_to=None, cacert=True, config=None, timeout=1):
         trust = ["--cacert", self.ca] if cacert else []
-        return self.tool("ask", "--timeout", "1", "--config", config or self.config,
+        return self.tool("ask", "--timeout", str(timeout), "--config", config or self.config,
                          "--connect-to", connect_to or self.address, *trust,
                          *map(str, steam_ids))
 
@@ -81,7 +81,8 @@ class Ask(SimTestCase):
         ]
         for reason, options in cases:
             with self.subTest(reason):
-                completed = self.ask(steam_id, **options)
+                # Time enough for a slow resolver to say the name is unknown.
+                completed = self.ask(steam_id, timeout=20, **options)
                 self.assertEqual(completed.returncode, 1)
                 self.assertEqual(completed.stdout.splitlines(),
                                  [f"{steam_id}: no answer ({reason})"])
