@@ -14,7 +14,7 @@ add_custom_command(
   OUTPUT ${package_zip}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_root}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${plugin_dir}
-  COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${plugin_dir}/Lendwatch.dll
+  COMMAND ${CMAKE_STRIP} --strip-all -o ${plugin_dir}/Lendwatch.dll
           $<TARGET_FILE:Lendwatch>
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/config.json ${plugin_dir}/
   COMMAND ${CMAKE_STRIP} --strip-all -o ${package_root}/lendwatch.exe

@@ -30,6 +30,7 @@ import zipfile
 START_NEW_SHOOTER_PLAYER = "AShooterGameMode.StartNewShooterPlayer"
 LOG_LINE = re.compile(r"^\d\d/\d\d/\d\d \d\d:\d\d \[Lendwatch\]\[(\w+)\] (.*)$")
 RUNTIME_DLLS = {"libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winhttp.dll", "crypt32.dll"}
 DEFAULT_KICK_MESSAGE = "Playing with a familyshared account is not allowed!"
 PACKAGE_FILES = {"ArkApi/Plugins/Lendwatch/Lendwatch.dll",
                  "ArkApi/Plugins/Lendwatch/config.json",
@@ -110,10 +111,20 @@ def check_package(args):
             dll = package.extract("ArkApi/Plugins/Lendwatch/Lendwatch.dll", work)
             sections = subprocess.run([args.objdump, "-h", dll], check=True,
                                       capture_output=True, text=True).stdout
-            checks.expect(".debug_" not in sections and ".symtab" not in sections,
-                          "its Lendwatch.dll is stripped of debug sections")
+            symbols = subprocess.run([args.objdump, "-t", dll], check=True,
+                                     capture_output=True, text=True).stdout
+            checks.expect(".debug_" not in sections and "[  0]" not in symbols,
+                          "its Lendwatch.dll is stripped: no debug sections, no symbols")
             checks.expect(check_dll(argparse.Namespace(objdump=args.objdump, plugin=dll)),
                           "its Lendwatch.dll has the tables of the build's")
+            tool = package.extract("lendwatch.exe", work)
+            tables = subprocess.run([args.objdump, "-p", tool], check=True,
+                                    capture_output=True, text=True).stdout
+            imports = {name.lower() for name in
+                       re.findall(r"^\s*DLL Name: (\S+)", tables, re.MULTILINE)}
+            checks.expect(imports <= SYSTEM_DLLS,
+                          f"its lendwatch.exe imports only Windows' own DLLs, so it needs "
+                          f"none beside it ({sorted(imports)})")
     return checks.report()
 
 
