@@ -30,7 +30,7 @@ import zipfile
 START_NEW_SHOOTER_PLAYER = "AShooterGameMode.StartNewShooterPlayer"
 LOG_LINE = re.compile(r"^\d\d/\d\d/\d\d \d\d:\d\d \[Lendwatch\]\[(\w+)\] (.*)$")
 RUNTIME_DLLS = {"libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"}
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winhttp.dll", "crypt32.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winhttp.dll"}
 DEFAULT_KICK_MESSAGE = "Playing with a familyshared account is not allowed!"
 PACKAGE_FILES = {"ArkApi/Plugins/Lendwatch/Lendwatch.dll",
                  "ArkApi/Plugins/Lendwatch/config.json",

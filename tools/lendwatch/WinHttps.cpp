@@ -1,7 +1,6 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
-#include <wincrypt.h>
 #include <winhttp.h>
 
 #include <memory>
@@ -34,7 +33,8 @@ constexpr DWORD kUntrustedCertificate =
 
 void CALLBACK NoteSecureFailure(HINTERNET, DWORD_PTR context, DWORD status, LPVOID information,
                                 DWORD length) {
-  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && length >= sizeof(DWORD)) {
+  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0 &&
+      length >= sizeof(DWORD)) {
     *reinterpret_cast<DWORD*>(context) = *static_cast<const DWORD*>(information);
   }
 }
@@ -49,7 +49,6 @@ HttpsReply Failed(DWORD error, DWORD secure_flags = 0) {
       reply.failure = HttpsReply::Failure::kNameNotResolved;
       break;
     case ERROR_WINHTTP_CANNOT_CONNECT:
-    case WSAECONNREFUSED:
       reply.failure = HttpsReply::Failure::kConnectionRefused;
       break;
     case ERROR_WINHTTP_CONNECTION_ERROR:
@@ -72,40 +71,13 @@ HttpsReply Failed(DWORD error, DWORD secure_flags = 0) {
       break;
   }
   if (error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR) {
-    // Wine's WinHTTP ends the handshake so for an untrusted certificate,
-    // with no notice of what was wrong.
+    // How Wine's WinHTTP ends a handshake with an untrusted certificate:
+    // without the secure-failure notice that says what was wrong.
     reply.detail = fmt::format("secure connection failed, WinHTTP error {}", error);
   } else {
     reply.detail = fmt::format("WinHTTP error {}", error);
   }
   return reply;
-}
-
-// WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA when the server's certificate,
-// as far as it came, does not chain to a root of the system's store, else 0.
-// For an HTTP client that ends the handshake without a secure-failure
-// notice.
-DWORD UntrustedChainFlags(HINTERNET request) {
-  PCCERT_CONTEXT certificate = nullptr;
-  DWORD size = sizeof(certificate);
-  if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate, &size) ||
-      certificate == nullptr) {
-    return 0;
-  }
-  CERT_CHAIN_PARA parameters{};
-  parameters.cbSize = sizeof(parameters);
-  PCCERT_CHAIN_CONTEXT chain = nullptr;
-  DWORD flags = 0;
-  if (CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore,
-                              &parameters, 0, nullptr, &chain)) {
-    if ((chain->TrustStatus.dwErrorStatus & CERT_TRUST_IS_UNTRUSTED_ROOT) != 0 ||
-        (chain->TrustStatus.dwErrorStatus & CERT_TRUST_IS_PARTIAL_CHAIN) != 0) {
-      flags = WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA;
-    }
-    CertFreeCertificateChain(chain);
-  }
-  CertFreeCertificateContext(certificate);
-  return flags;
 }
 
 // The body of an answer that has arrived, read to its end.
@@ -170,18 +142,18 @@ HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings) {
   DWORD response_timeout = DWORD(timeout_ms);
   WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_timeout,
                    sizeof(response_timeout));
+  // The request's context, given with the request, is where the callback
+  // notes what was wrong with the certificate.
   DWORD secure_flags = 0;
-  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&secure_flags);
-  WinHttpSetOption(request.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context));
   WinHttpSetStatusCallback(request.get(), &NoteSecureFailure,
                            WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
   HttpsReply reply;
   if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                          WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+                          WINHTTP_NO_REQUEST_DATA, 0, 0,
+                          reinterpret_cast<DWORD_PTR>(&secure_flags)) ||
       !WinHttpReceiveResponse(request.get(), nullptr) ||
       !ReadBody(request.get(), reply.body)) {
-    const DWORD error = GetLastError();
-    return Failed(error, secure_flags | UntrustedChainFlags(request.get()));
+    return Failed(GetLastError(), secure_flags);
   }
   return reply;
 }
