@@ -12,10 +12,10 @@ enable_testing()
 # folder of links to just them keeps the rest of the Linux headers out of
 # the Windows build.
 set(LENDWATCH_HEADER_ROOT "/usr/include" CACHE PATH
-    "Folder that holds nlohmann/, spdlog/, fmt/ and utf8cpp/")
+    "Folder that holds nlohmann/, spdlog/, fmt/, CLI/ and utf8cpp/")
 set(header_links ${CMAKE_BINARY_DIR}/header-only)
 file(MAKE_DIRECTORY ${header_links})
-foreach(entry nlohmann spdlog fmt utf8cpp/utf8.h utf8cpp/utf8)
+foreach(entry nlohmann spdlog fmt CLI utf8cpp/utf8.h utf8cpp/utf8)
   get_filename_component(link_name ${entry} NAME)
   file(CREATE_LINK ${LENDWATCH_HEADER_ROOT}/${entry} ${header_links}/${link_name}
        SYMBOLIC COPY_ON_ERROR)
@@ -46,6 +46,12 @@ target_link_libraries(Lendwatch PRIVATE header_only_libs ArkApiHost)
 target_link_options(Lendwatch PRIVATE
   ${runtime_linked_in} -Wl,--exclude-all-symbols)
 set_target_properties(Lendwatch PROPERTIES PREFIX "")
+
+# lendwatch.exe, the admin's tool.
+add_subdirectory(tools/lendwatch)
+
+# Lendwatch-<version>-win64.zip, the release package.
+include(${PROJECT_SOURCE_DIR}/packaging/Package.cmake)
 
 if(CMAKE_CROSSCOMPILING)
   add_subdirectory(tests/windows)

@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev openssl libcpp-httplib-dev
   libcli11-dev libutfcpp-dev
   clang libclang-rt-14-dev llvm
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 iproute2
   python3 valgrind
 )
 

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows DLLs with MinGW-w64 (preset "windows") and runs
-# their tests: the plugin DLL's export and import tables, and a game server
-# that loads the plugin under Wine in a throw-away prefix. Takes the build
-# folder as an optional argument (default: the preset's, build/windows).
+# Cross-builds the Windows DLLs and the admin tool with MinGW-w64 (preset
+# "windows") and runs their tests: the plugin DLL's export and import
+# tables, a game server that loads the plugin under Wine in a throw-away
+# prefix, and lendwatch.exe under Wine, whose ask test uses the Steam Web API
+# stand-in of the Linux build's lendwatch-sim (built here as well). Takes the
+# build folder as an optional argument (default: the preset's,
+# build/windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${1:-build/windows}
-cmake --preset windows -B "$build_dir"
-cmake --build "$build_dir" -j "${LENDWATCH_JOBS:-6}"
+jobs=${LENDWATCH_JOBS:-6}
+cmake --preset default
+cmake --build --preset default -j "$jobs" --target lendwatch-sim
+cmake --preset windows -B "$build_dir" -DLENDWATCH_SIM="$PWD/build/bin/lendwatch-sim"
+cmake --build "$build_dir" -j "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure

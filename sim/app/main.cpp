@@ -1,8 +1,8 @@
 // lendwatch-sim: runs the Lendwatch plugin in a simulated game server, and
-// checks config files and share checks the way the plugin does.
+// serves the Steam Web API stand-in.
 //
-// Exit codes: 0 when the command ran, 1 when the host itself failed (or
-// check-config found an error), 2 for bad arguments or a bad scenario.
+// Exit codes: 0 when the command ran, 1 when the host itself failed, 2 for
+// bad arguments or a bad scenario.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,8 +10,6 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include "Ask.h"
-#include "CheckConfig.h"
 #include "Scenario.h"
 #include "Session.h"
 #include "StandInCommand.h"
@@ -62,17 +60,6 @@ int Run(const RunArguments& arguments) {
   return kRan;
 }
 
-int RunAsk(const AskOptions& options) {
-  try {
-    Ask(options);
-  } catch (const AskError& error) {
-    return Fail(kBadInput, error.what());
-  } catch (const std::exception& error) {
-    return Fail(kHostFailed, error.what());
-  }
-  return kRan;
-}
-
 int RunStandIn(const std::string& scenario_file, const std::string& ca_out) {
   Scenario scenario;
   try {
@@ -110,19 +97,6 @@ int main(int argc, char** argv) {
   run_command->add_option("--plugin", run.session.plugin, "The plugin library")
       ->capture_default_str();
 
-  std::string checked_file;
-  CLI::App* check_command =
-      app.add_subcommand("check-config", "Say what the plugin makes of a config.json");
-  check_command->add_option("FILE", checked_file, "The config.json")->required();
-
-  AskOptions ask;
-  CLI::App* ask_command = app.add_subcommand("ask", "Send share checks to the Steam Web API");
-  ask_command->add_option("--config", ask.config_file, "config.json with the API key")
-      ->required();
-  ask_command->add_option("--connect-to", ask.connect_to, "Connect to HOST:PORT instead");
-  ask_command->add_option("--cacert", ask.ca_file, "Trust these certificate authorities");
-  ask_command->add_option("STEAMID", ask.steam_ids, "Steam IDs to check")->required();
-
   std::string stand_in_scenario;
   std::string ca_out;
   CLI::App* stand_in_command =
@@ -141,12 +115,6 @@ int main(int argc, char** argv) {
   }
   if (run_command->parsed()) {
     return Run(run);
-  }
-  if (check_command->parsed()) {
-    return PrintFindings(CheckConfig(checked_file));
-  }
-  if (ask_command->parsed()) {
-    return RunAsk(ask);
   }
   return RunStandIn(stand_in_scenario, ca_out);
 }

@@ -80,22 +80,6 @@ void JudgeAnswerGuarded(const std::string& body, APlayerController* controller,
 
 }  // namespace
 
-bool IsRefusedAnswer(const std::string& body) {
-  return body.empty() || body.find("Forbidden") != std::string::npos;
-}
-
-SteamId ReadLender(const std::string& body) {
-  const nlohmann::json answer = nlohmann::json::parse(body);
-  const nlohmann::json response =
-      answer.value("response", nlohmann::json::array());
-  if (response.empty()) {
-    return 0;
-  }
-  const std::string lender_text =
-      response.value("lender_steamid", std::string("0"));
-  return std::stoull(lender_text, nullptr, 10);
-}
-
 void OnShareCheckResponse(bool success, std::string body,
                           APlayerController* controller, SteamId steam_id) {
   // Nothing may escape into the host's thread: an error of a log line, or

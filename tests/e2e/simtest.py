@@ -8,6 +8,7 @@ import tempfile
 import unittest
 
 SIM = os.environ["LENDWATCH_SIM"]
+TOOL = os.environ["LENDWATCH_TOOL"]
 LEAKY_PLUGIN = os.environ.get("LENDWATCH_LEAKY_PLUGIN", "")
 EXAMPLES = os.environ["LENDWATCH_EXAMPLES"]
 # The Steam Web API host the plugin was built for.
@@ -77,6 +78,11 @@ class SimTestCase(unittest.TestCase):
         return subprocess.run([SIM, *args], capture_output=True, text=True,
                               timeout=timeout,
                               preexec_fn=limit_files if file_limit else None)
+
+    def tool(self, *args, timeout=120):
+        """Runs the admin tool, lendwatch."""
+        return subprocess.run([TOOL, *args], capture_output=True, text=True,
+                              timeout=timeout)
 
     def run_session(self, scenario, config=None, server_dir=None, extra=(),
                     discarded=0, file_limit=None):

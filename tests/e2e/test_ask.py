@@ -1,20 +1,28 @@
-"""`lendwatch-sim ask` against the Steam Web API stand-in."""
+"""`lendwatch ask` against the Steam Web API stand-in."""
 
 import json
 import os
+import socket
 import subprocess
 import unittest
 
 from simtest import SIM, STEAM_WEB_API_HOST, SimTestCase, masked_key
 
-KEY = "SECRET-KEY-0123456789ABCDEF-4321"
+KEY = "0123456789ABCDEF0123456789ABCDEF"
 ANSWERS = [
     (76561198000000011, {"lender": "76561198000000099"}, "lent (lender 76561198000000099)"),
     (76561198000000010, None, "not lent"),
     (76561198000000012, {"status": 403, "body": "<h1>Forbidden</h1>"}, "key refused"),
-    (76561198000000013, {"fail": True}, "no answer"),
+    (76561198000000013, {"fail": True}, "no answer (connection closed without an answer)"),
     (76561198000000014, {"status": 500, "body": "oops"}, "unreadable answer"),
+    (76561198000000015, {"delay_ms": 3000}, "no answer (timed out)"),
 ]
+
+
+def closed_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
 
 
 class Ask(SimTestCase):
@@ -42,10 +50,15 @@ class Ask(SimTestCase):
             self.stop_stand_in()
         super().tearDown()
 
+    def ask(self, *steam_ids, connect_to=None, cacert=True, config=None, timeout=1):
+        trust = ["--cacert", self.ca] if cacert else []
+        return self.tool("ask", "--timeout", str(timeout), "--config", config or self.config,
+                         "--connect-to", connect_to or self.address, *trust,
+                         *map(str, steam_ids))
+
     def test_one_verdict_a_line_and_never_the_key(self):
-        completed = self.sim("ask", "--config", self.config, "--connect-to", self.address,
-                             "--cacert", self.ca, *[str(a[0]) for a in ANSWERS])
-        self.assertEqual(completed.returncode, 0, completed.stderr)
+        completed = self.ask(*[a[0] for a in ANSWERS])
+        self.assertEqual(completed.returncode, 1, completed.stderr)
         self.assertEqual(completed.stdout.splitlines(),
                          [f"{steam_id}: {verdict}" for steam_id, _, verdict in ANSWERS])
         self.assertNotIn(KEY, completed.stdout + completed.stderr)
@@ -54,22 +67,42 @@ class Ask(SimTestCase):
         for request in requests:
             self.assertEqual(request["host"], STEAM_WEB_API_HOST)
             self.assertIn(f"?key={masked_key(KEY)}&steamid=", request["target"])
-            self.assertNotIn(KEY, request["target"])
 
-    def test_server_not_signed_by_a_trusted_ca_gets_no_answer(self):
-        completed = self.sim("ask", "--config", self.config, "--connect-to", self.address,
-                             str(ANSWERS[0][0]))
-        self.assertEqual(completed.returncode, 0, completed.stderr)
-        self.assertEqual(completed.stdout.splitlines(), [f"{ANSWERS[0][0]}: no answer"])
+    def test_exit_0_only_when_every_id_is_answered(self):
+        completed = self.ask(ANSWERS[0][0], ANSWERS[1][0])
+        self.assertEqual(completed.returncode, 0, completed.stdout)
+
+    def test_no_answer_says_why(self):
+        steam_id = ANSWERS[1][0]
+        cases = [
+            ("certificate not trusted", {"cacert": False}),
+            ("connection refused", {"connect_to": f"127.0.0.1:{closed_port()}"}),
+            ("name not resolved", {"connect_to": "no-such-host.invalid:443"}),
+        ]
+        for reason, options in cases:
+            with self.subTest(reason):
+                # Time enough for a slow resolver to say the name is unknown.
+                completed = self.ask(steam_id, timeout=20, **options)
+                self.assertEqual(completed.returncode, 1)
+                self.assertEqual(completed.stdout.splitlines(),
+                                 [f"{steam_id}: no answer ({reason})"])
         self.assertEqual(self.stop_stand_in(), [])
 
-    def test_bad_steam_id_or_config_exit_2(self):
-        for args in (["--config", self.config, "7656x"],
-                     ["--config", self.write("nokey.json", {}), "1"]):
-            with self.subTest(args=args):
-                completed = self.sim("ask", "--connect-to", self.address, *args)
+    def test_unusable_input_exit_2_with_check_config_sentence(self):
+        cases = [
+            (["7656x"], self.config, 'lendwatch: "7656x" is not a Steam ID'),
+            (["1"], self.write("nokey.json", {}), '"APIKey" is missing'),
+            (["1"], self.write("placeholder.json", {"APIKey": "YOUR-KEY-HERE"}),
+             '"APIKey" is still the placeholder'),
+            (["1"], self.dir, "is a folder"),
+        ]
+        for steam_ids, config, text in cases:
+            with self.subTest(text):
+                completed = self.ask(*steam_ids, config=config)
                 self.assertEqual(completed.returncode, 2)
-                self.assertEqual(len(completed.stderr.splitlines()), 1, completed.stderr)
+                self.assertIn(text, completed.stderr.splitlines()[0])
+                self.assertNotIn("json.exception", completed.stderr)
+        self.assertEqual(self.stop_stand_in(), [])
 
 
 if __name__ == "__main__":

@@ -1,92 +1,139 @@
-"""`lendwatch-sim check-config`: what the plugin will make of a config.json."""
+"""`lendwatch check-config`: what the plugin will make of a config.json, and
+the mistakes admins make, each with what to write instead."""
 
+import json
 import os
 import unittest
 
 from simtest import EXAMPLES, SimTestCase
 
+KEY = "0123456789ABCDEF0123456789ABCDEF"
+ID = 76561198000000002
+
+# (name, file content: a JSON value or bytes, exit code, the findings in
+# order as (label, part of the text) with the fix line that follows each
+# error and warning checked for a part of its own).
+CASES = [
+    ("clean", {"APIKey": KEY, "Whitelist": [ID, ID]}, 0,
+     [("note", "1 Steam ID is whitelisted.", None)]),
+    # Reading
+    ("does not parse", b'{\n  "APIKey": "k",\n}', 1,
+     [("error", "line 3, column 1", "missing comma or quote")]),
+    ("UTF-16", json.dumps({"APIKey": KEY}).encode("utf-16"), 1,
+     [("error", "saved as UTF-16", "save it as UTF-8")]),
+    ("text after the document", b'{"APIKey": "' + KEY.encode() + b'"}\n{"Whitelist": [1]}', 0,
+     [("warning", "text after the end of the settings, on line 2", "inside the outer { }"),
+      ("note", "0 Steam IDs", None)]),
+    ("key given twice, later counts", b'{"APIKey": 1, "APIKey": "' + KEY.encode() + b'"}', 0,
+     [("warning", '"APIKey" is given 2 times; the plugin uses only the last one',
+       'keep one "APIKey"'), ("note", "0 Steam IDs", None)]),
+    ("byte-order mark", b'\xef\xbb\xbf{"APIKey": "' + KEY.encode() + b'"}', 0,
+     [("note", "0 Steam IDs", None)]),
+    ("top level array", [1, 2], 1, [("error", "the top level is an array", "inside { }")]),
+    ("nested 100,000 deep", b"[" * 100000 + b"]" * 100000, 1,
+     [("error", "the top level is an array", "inside { }")]),
+    # "APIKey"
+    ("no APIKey", {"Whitelist": []}, 1, [("error", '"APIKey" is missing', "steamcommunity.com/dev/apikey")]),
+    ("APIKey a number", {"APIKey": 5}, 1, [("error", '"APIKey" is a number', "double quotes")]),
+    ("empty APIKey", {"APIKey": ""}, 1, [("error", '"APIKey" is empty', "between the quotes")]),
+    ("placeholder", {"APIKey": "YOUR-STEAM-API-KEY"}, 1,
+     [("error", 'still the placeholder "YOUR-STEAM-API-KEY"', "put your own key there")]),
+    ("line break after the key", {"APIKey": KEY + "\n"}, 1,
+     [("error", '"APIKey" has a line break at its end; the plugin sends the key unchanged',
+       "nothing before or after it")]),
+    ("space before the key", {"APIKey": " " + KEY}, 1,
+     [("error", "white space at its start", "nothing before or after it")]),
+    ("other characters", {"APIKey": KEY[:31] + "G"}, 1,
+     [("error", 'it is 32 characters long, with "G" among them', "copy your key again")]),
+    ("too short", {"APIKey": KEY[:20]}, 1, [("error", "it is 20 characters long,", "copy your key again")]),
+    # "KickMessage"
+    ("KickMessage null", {"APIKey": KEY, "KickMessage": None}, 1,
+     [("error", '"KickMessage" is null', "double quotes")]),
+    # "Whitelist"
+    ("32-bit account ID", {"APIKey": KEY, "Whitelist": [39734274]}, 0,
+     [("warning", "no individual account's Steam ID", f"write {ID}."), ("note", "0 Steam IDs", None)]),
+    ("STEAM_0 and [U:1] texts", {"APIKey": KEY, "Whitelist": ["STEAM_0:0:19867137", "[U:1:39734274]"]}, 0,
+     [("warning", "is a string", f"write {ID}, without quotes"),
+      ("warning", "is a string", f"write {ID}, without quotes"), ("note", "0 Steam IDs", None)]),
+    ("ID as a string", {"APIKey": KEY, "Whitelist": [str(ID)]}, 0,
+     [("warning", "is a string", f"write {ID}, without quotes"), ("note", "0 Steam IDs", None)]),
+    ("beyond 2^64", b'{"APIKey": "' + KEY.encode() + b'", "Whitelist": [18446744073709551616]}', 0,
+     [("warning", "whitelists the run of 1024 Steam IDs 18446744073709550592 to "
+                  "18446744073709551615, every one that rounds to it, none of them an "
+                  "individual account", "whole number of 17 digits"),
+      ("note", "0 Steam IDs", None)]),
+    ("floating entry matches a run", {"APIKey": KEY, "Whitelist": [7.6561198e16]}, 0,
+     [("warning", "the run of 17 Steam IDs 76561197999999992 to 76561198000000008",
+       "whole number"), ("note", "17 Steam IDs", None)]),
+    ("entries that match nobody", {"APIKey": KEY, "Whitelist": [True, None, [3], {"a": 4}]}, 0,
+     [("warning", "is a boolean", "as numbers"), ("warning", "is null", "as numbers"),
+      ("warning", "([...]) is an array", "as numbers"), ("warning", "({...}) is an object", "as numbers"),
+      ("note", "0 Steam IDs", None)]),
+    ("whitelist object", {"APIKey": KEY, "Whitelist": {"x": ID}}, 0,
+     [("warning", "is an object, not an array", "square brackets"), ("note", "1 Steam ID", None)]),
+    ("whitelist nested 100,000 deep",
+     b'{"APIKey": "' + KEY.encode() + b'", "Whitelist": ' + b"[" * 100000 + b"]" * 100000 + b"}", 0,
+     [("warning", "([...]) is an array", "as numbers"), ("note", "0 Steam IDs", None)]),
+    # Keys
+    ("keys in another case", {"apikey": KEY}, 1,
+     [("error", '"APIKey" is missing', "dev/apikey"),
+      ("warning", 'never reads "apikey"; keys are case-sensitive', 'write "APIKey".')]),
+    ("unread key", {"APIKey": KEY, "Colour": 1}, 0,
+     [("warning", 'never reads "Colour"', "correct its name"), ("note", "0 Steam IDs", None)]),
+]
+
 
 class CheckConfig(SimTestCase):
-    def check(self, content):
-        path = self.write("config.json", content)
-        completed = self.sim("check-config", path)
+    def check(self, content, *options):
+        path = self.write("config.json", content) if not isinstance(content, bytes) else None
+        if path is None:
+            path = os.path.join(self.dir, "config.json")
+            with open(path, "wb") as file:
+                file.write(content)
+        completed = self.tool("check-config", *options, path)
         return completed.returncode, completed.stdout.splitlines(), path
 
-    def test_example_is_clean(self):
-        completed = self.sim("check-config", os.path.join(EXAMPLES, "config.json"))
-        self.assertEqual(completed.returncode, 0)
-        self.assertEqual(completed.stdout.splitlines(), ["note: 2 Steam IDs are whitelisted."])
-
-    def test_errors_exit_1(self):
-        cases = [
-            ("does not parse", '{\n  "APIKey": "k",\n}', "line 3, column 1"),
-            ("top level array", [1, 2], "the top level is an array"),
-            ("no APIKey", {"Whitelist": []}, '"APIKey" is missing'),
-            ("APIKey a number", {"APIKey": 5}, '"APIKey" is a number'),
-            ("KickMessage null", {"APIKey": "k", "KickMessage": None},
-             '"KickMessage" is null'),
-        ]
-        for name, content, text in cases:
+    def test_findings_name_the_file_and_say_what_to_write(self):
+        for name, content, code, expected in CASES:
             with self.subTest(name):
-                code, lines, _ = self.check(content)
-                self.assertEqual(code, 1)
-                errors = [line for line in lines if line.startswith("error: ")]
-                self.assertEqual(len(errors), 1, lines)
-                self.assertIn(text, errors[0])
-                self.assertFalse(any(line.startswith("note: ") for line in lines))
+                returned, lines, path = self.check(content)
+                self.assertEqual(returned, code, lines)
+                wanted = []
+                for label, text, fix in expected:
+                    wanted.append((f"{path}: {label}: ", text))
+                    if fix is not None:
+                        wanted.append((f"{path}: fix: ", fix))
+                self.assertEqual(len(lines), len(wanted), lines)
+                for line, (prefix, text) in zip(lines, wanted):
+                    self.assertTrue(line.startswith(prefix) and text in line, (line, text))
 
-    def test_file_that_cannot_be_opened(self):
-        path = os.path.join(self.dir, "absent.json")
-        completed = self.sim("check-config", path)
+    def test_strict_fails_on_warnings(self):
+        for content, code in (({"APIKey": KEY, "Whitelist": ["1"]}, 1),
+                              ({"APIKey": KEY, "Whitelist": [ID]}, 0)):
+            with self.subTest(content=content):
+                self.assertEqual(self.check(content, "--strict")[0], code)
+
+    def test_example_key_is_a_placeholder(self):
+        path = os.path.join(EXAMPLES, "config.json")
+        completed = self.tool("check-config", path)
         self.assertEqual(completed.returncode, 1)
-        self.assertEqual(completed.stdout.splitlines(), [f"error: {path} cannot be opened."])
+        self.assertIn(f"{path}: error: \"APIKey\" is still the placeholder",
+                      completed.stdout.splitlines()[0])
 
-    def test_warnings_exit_0_and_count_the_ids(self):
-        cases = [
-            ("entries that match nobody",
-             {"APIKey": "k", "Whitelist": [1, "2", True, None, [3], {"a": 4}]},
-             ["is a string", "is a boolean", "is null", "is an array", "is an object"], 1),
-            ("floating entry matches a run", {"APIKey": "k", "Whitelist": [7.6561198e16]},
-             ["a run of 17 Steam IDs, 76561197999999992 to 76561198000000008"], 0),
-            ("small floating entry matches one ID", {"APIKey": "k", "Whitelist": [5.0]},
-             [], 1),
-            ("whitelist object", {"APIKey": "k", "Whitelist": {"x": 1, "y": 2}},
-             ["is an object, not an array"], 2),
-            ("whitelist single number", {"APIKey": "k", "Whitelist": 9},
-             ["is a number, not an array"], 1),
-            ("empty key", {"APIKey": ""}, ['"APIKey" is empty'], 0),
-            ("unread keys", {"APIKey": "k", "kickmessage": "x", "Colour": 1},
-             ['never reads "Colour".',
-              'never reads "kickmessage"; keys are case-sensitive, write "KickMessage"'],
-             0),
-            ("duplicate IDs count once", {"APIKey": "k", "Whitelist": [8, 8]}, [], 1),
-        ]
-        for name, content, warnings, ids in cases:
-            with self.subTest(name):
-                code, lines, _ = self.check(content)
-                self.assertEqual(code, 0, lines)
-                found = [line for line in lines if line.startswith("warning: ")]
-                self.assertEqual(len(found), len(warnings), lines)
-                for warning, line in zip(warnings, found):
-                    self.assertIn(warning, line)
-                self.assertEqual(lines[-1], "note: 1 Steam ID is whitelisted." if ids == 1
-                                 else f"note: {ids} Steam IDs are whitelisted.")
+    def test_bad_paths_exit_2_with_one_line_naming_the_file(self):
+        for path in (self.dir, os.path.join(self.dir, "absent.json")):
+            with self.subTest(path=path):
+                completed = self.tool("check-config", path)
+                self.assertEqual(completed.returncode, 2)
+                self.assertEqual(completed.stdout, "")
+                lines = completed.stderr.splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith(f"lendwatch: {path}: "), lines)
 
-    def test_lower_case_key_names_the_expected_one(self):
-        code, lines, _ = self.check({"apikey": "k"})
-        self.assertEqual(code, 1)
-        self.assertIn('error: "APIKey" is missing', lines[0])
-        self.assertIn('write "APIKey"', lines[1])
-
-    def test_reads_like_the_plugin(self):
-        # A byte-order mark and trailing text are accepted by the plugin's
-        # stream reading; a later duplicate key wins.
-        path = os.path.join(self.dir, "config.json")
-        with open(path, "wb") as file:
-            file.write(b'\xef\xbb\xbf{"APIKey": 1, "APIKey": "k"} trailing words')
-        completed = self.sim("check-config", path)
-        self.assertEqual(completed.returncode, 0, completed.stdout)
-        self.assertEqual(completed.stdout.splitlines(), ["note: 0 Steam IDs are whitelisted."])
+    def test_version(self):
+        completed = self.tool("--version")
+        self.assertEqual((completed.returncode, completed.stdout),
+                         (0, f"lendwatch {os.environ['LENDWATCH_VERSION']}\n"))
 
 
 if __name__ == "__main__":

@@ -7,11 +7,16 @@ among them (the runtime is linked in); and its version resource, as windres
 reads it back from the DLL: the project version as file and product version,
 the product's name and the file's own name.
 
+check-package: the release zip holds exactly the files an admin unpacks,
+and its DLL is stripped.
+
 run: lays out a game server folder (GameServer.exe, version.dll, and
 ArkApi/Plugins/Lendwatch/ with Lendwatch.dll and config.json), runs the game
 server under Wine in a throw-away prefix, once with config.json and once
-without it, and checks the JSON-lines report each run writes. Wine's own
-messages on stderr are shown when a check fails, never taken for a failure.
+without it, and checks the JSON-lines report each run writes. With
+--package, the plugin and config.json are the release zip's, unpacked into
+the fresh server folder. Wine's own messages on stderr are shown when a
+check fails, never taken for a failure.
 """
 
 import argparse
@@ -22,10 +27,16 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 START_NEW_SHOOTER_PLAYER = "AShooterGameMode.StartNewShooterPlayer"
 LOG_LINE = re.compile(r"^\d\d/\d\d/\d\d \d\d:\d\d \[Lendwatch\]\[(\w+)\] (.*)$")
 RUNTIME_DLLS = {"libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winhttp.dll"}
+DEFAULT_KICK_MESSAGE = "Playing with a familyshared account is not allowed!"
+PACKAGE_FILES = {"ArkApi/Plugins/Lendwatch/Lendwatch.dll",
+                 "ArkApi/Plugins/Lendwatch/config.json",
+                 "lendwatch.exe", "Lendwatch-README.txt"}
 
 
 def masked_key(key):
@@ -128,16 +139,52 @@ def check_dll(args):
     return checks.report()
 
 
+# ---- check-package ----
+
+def check_package(args):
+    checks = Checks(f"contents of {os.path.basename(args.package)}")
+    with zipfile.ZipFile(args.package) as package:
+        files = {name for name in package.namelist() if not name.endswith("/")}
+        checks.expect(files == PACKAGE_FILES,
+                      f"the package holds {sorted(PACKAGE_FILES)} and nothing else "
+                      f"({sorted(files)})")
+        with tempfile.TemporaryDirectory() as work:
+            dll = package.extract("ArkApi/Plugins/Lendwatch/Lendwatch.dll", work)
+            sections = subprocess.run([args.objdump, "-h", dll], check=True,
+                                      capture_output=True, text=True).stdout
+            symbols = subprocess.run([args.objdump, "-t", dll], check=True,
+                                     capture_output=True, text=True).stdout
+            checks.expect(".debug_" not in sections and "[  0]" not in symbols,
+                          "its Lendwatch.dll is stripped: no debug sections, no symbols")
+            checks.expect(check_dll(argparse.Namespace(objdump=args.objdump, plugin=dll)),
+                          "its Lendwatch.dll has the tables of the build's")
+            tool = package.extract("lendwatch.exe", work)
+            tables = subprocess.run([args.objdump, "-p", tool], check=True,
+                                    capture_output=True, text=True).stdout
+            imports = {name.lower() for name in
+                       re.findall(r"^\s*DLL Name: (\S+)", tables, re.MULTILINE)}
+            checks.expect(imports <= SYSTEM_DLLS,
+                          f"its lendwatch.exe imports only Windows' own DLLs, so it needs "
+                          f"none beside it ({sorted(imports)})")
+    return checks.report()
+
+
 # ---- run ----
 
 def lay_out_server(root, args, with_config):
     plugin_dir = os.path.join(root, "ArkApi", "Plugins", "Lendwatch")
-    os.makedirs(plugin_dir)
+    if args.package:
+        with zipfile.ZipFile(args.package) as package:
+            package.extractall(root)
+        if not with_config:
+            os.remove(os.path.join(plugin_dir, "config.json"))
+    else:
+        os.makedirs(plugin_dir)
+        shutil.copy(args.plugin, os.path.join(plugin_dir, "Lendwatch.dll"))
+        if with_config:
+            shutil.copy(args.config, os.path.join(plugin_dir, "config.json"))
     shutil.copy(args.server, root)
     shutil.copy(args.host, os.path.join(root, "version.dll"))
-    shutil.copy(args.plugin, os.path.join(plugin_dir, "Lendwatch.dll"))
-    if with_config:
-        shutil.copy(args.config, os.path.join(plugin_dir, "config.json"))
 
 
 def wine_environment(prefix):
@@ -275,7 +322,7 @@ def check_lent_player(checks, report, config, player):
                          report.index("kick", player=player["player"]),
                          "the answer naming a lender kicks"):
         return
-    message = config["KickMessage"]
+    message = config.get("KickMessage", DEFAULT_KICK_MESSAGE)
     count = utf16_units(message) + 1
     checks.expect(kick["message"] == message,
                   f"with the configured message ({kick['message']!r})")
@@ -286,11 +333,23 @@ def check_lent_player(checks, report, config, player):
                   f"and Capacity {expected_capacity(count)} ({kick['capacity']})")
 
 
+def unlisted_players(report, config):
+    """The players the game server means to whitelist whom config.json
+    does not list (the package's template lists nobody)."""
+    return [p for p in report.players("whitelisted")
+            if int(p["steamid"]) not in config.get("Whitelist", [])]
+
+
 def check_quiet_players(checks, report, config):
+    unlisted = unlisted_players(report, config)
     for player in report.players("whitelisted"):
-        checks.expect(int(player["steamid"]) in config["Whitelist"] and
-                      not report.all("request", steamid=player["steamid"]),
-                      "a whitelisted player is never requested")
+        requests = len(report.all("request", steamid=player["steamid"]))
+        if player in unlisted:
+            checks.expect(requests == 1 and not report.all("kick", player=player["player"]),
+                          "a player not on the whitelist, with no answer, gets one "
+                          "check and stays")
+        else:
+            checks.expect(requests == 0, "a whitelisted player is never requested")
     for player in report.players("clean"):
         checks.expect(len(report.all("request", steamid=player["steamid"])) == 1 and
                       not report.all("kick", player=player["player"]),
@@ -352,9 +411,12 @@ def check_run_with_config(report, server_dir, config):
     check_quiet_players(checks, report, config)
     # The host raises for a controller whose player is gone: the error,
     # thrown in version.dll, is caught in Lendwatch.dll.
+    # A check without an answer is logged as Steam being down.
     check_log(checks, report, [
         ("error", "Player start not screened: "
-                  "not the controller of a connected player")])
+                  "not the controller of a connected player")] +
+        [("warning", "API Limit reached(100.000 per 24h) / Steam API down")] *
+        len(unlisted_players(report, config)))
     check_unload(checks, report, removes=True)
     check_allocator(checks, report, kicks=len(report.players("lent")))
     return checks
@@ -372,9 +434,16 @@ def check_run_without_config(report, server_dir):
     return checks
 
 
-def run(args):
+def read_config(args):
+    if args.package:
+        with zipfile.ZipFile(args.package) as package:
+            return json.loads(package.read("ArkApi/Plugins/Lendwatch/config.json"))
     with open(args.config, encoding="utf-8") as config_file:
-        config = json.load(config_file)
+        return json.load(config_file)
+
+
+def run(args):
+    config = read_config(args)
     work = tempfile.mkdtemp(prefix="lendwatch-wine-")
     env = wine_environment(os.path.join(work, "prefix"))
     passed = True
@@ -410,11 +479,20 @@ def main():
     dll.add_argument("--windres", required=True)
     dll.add_argument("--version", required=True,
                      help="the project version the DLL must carry")
+    package = commands.add_parser("check-package")
+    package.add_argument("--objdump", required=True)
+    package.add_argument("--package", required=True)
     wine = commands.add_parser("run")
-    for option in ("--wine", "--server", "--host", "--plugin", "--config"):
+    for option in ("--wine", "--server", "--host"):
         wine.add_argument(option, required=True)
+    wine.add_argument("--package", help="take the plugin and config.json from this zip")
+    wine.add_argument("--plugin")
+    wine.add_argument("--config")
     args = parser.parse_args()
-    passed = check_dll(args) if args.command == "check-dll" else run(args)
+    if args.command == "run" and not args.package and not (args.plugin and args.config):
+        parser.error("run needs --package, or --plugin and --config")
+    passed = {"check-dll": check_dll, "check-package": check_package, "run": run}[
+        args.command](args)
     sys.exit(0 if passed else 1)
 
 

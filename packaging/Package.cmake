@@ -1,0 +1,32 @@
+# The release package, Lendwatch-<version>-win64.zip, laid out as the
+# server's folder it is unpacked into: the stripped plugin with a config
+# template in ArkApi/Plugins/Lendwatch/, the admin tool and a text for
+# admins at the top. Built by the target "package", part of the default
+# build. Included from cmake/Windows.cmake.
+set(package_name Lendwatch-${PROJECT_VERSION}-win64)
+set(package_root ${CMAKE_BINARY_DIR}/package/${package_name})
+set(package_zip ${CMAKE_BINARY_DIR}/${package_name}.zip)
+set(plugin_dir ${package_root}/ArkApi/Plugins/Lendwatch)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/Lendwatch-README.txt
+               ${CMAKE_BINARY_DIR}/package/Lendwatch-README.txt @ONLY NEWLINE_STYLE CRLF)
+
+add_custom_command(
+  OUTPUT ${package_zip}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_root}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${plugin_dir}
+  COMMAND ${CMAKE_STRIP} --strip-all -o ${plugin_dir}/Lendwatch.dll
+          $<TARGET_FILE:Lendwatch>
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/config.json ${plugin_dir}/
+  COMMAND ${CMAKE_STRIP} --strip-all -o ${package_root}/lendwatch.exe
+          $<TARGET_FILE:lendwatch>
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/package/Lendwatch-README.txt
+          ${package_root}/
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${package_zip}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${package_root}
+          ${CMAKE_COMMAND} -E tar cf ${package_zip} --format=zip
+          ArkApi lendwatch.exe Lendwatch-README.txt
+  DEPENDS Lendwatch lendwatch ${CMAKE_CURRENT_LIST_DIR}/config.json
+          ${CMAKE_BINARY_DIR}/package/Lendwatch-README.txt
+  COMMENT "Packing ${package_name}.zip"
+  VERBATIM)
+add_custom_target(package ALL DEPENDS ${package_zip})

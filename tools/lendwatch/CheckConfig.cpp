@@ -1,0 +1,603 @@
+#include "CheckConfig.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "config/Config.h"
+#include "screening/Screening.h"
+#include "screening/ShareVerdict.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kKnownKeys[] = {"APIKey", "KickMessage", "Whitelist"};
+constexpr const char* kKeyPage = "https://steamcommunity.com/dev/apikey";
+
+// Individual accounts: the 32-bit account IDs above 0 on top of this base.
+constexpr SteamId kAccountBase = 76561197960265728;
+constexpr SteamId kFirstAccount = kAccountBase + 1;
+constexpr SteamId kLastAccount = kAccountBase + 0xFFFFFFFF;
+
+// How far from a floating entry's own value the IDs it matches can lie:
+// doubles of Steam IDs (below 2^64) are at most 2048 apart.
+constexpr std::uint64_t kFloatReach = 2048;
+
+// "a string", "an array", "null": a value's JSON type as a sentence needs it.
+std::string KindOf(const json& value) {
+  if (value.is_null()) {
+    return "null";
+  }
+  const std::string name = value.type_name();
+  return (value.is_array() || value.is_object() ? "an " : "a ") + name;
+}
+
+// A value as the file writes it; arrays and objects only by their brackets,
+// so that a deeply nested one costs no deep recursion.
+std::string Shown(const json& value) {
+  if (value.is_array()) {
+    return "[...]";
+  }
+  if (value.is_object()) {
+    return "{...}";
+  }
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+class Findings {
+ public:
+  void Error(std::string text, std::string fix) {
+    Add(Finding::Kind::kError, std::move(text), std::move(fix));
+  }
+  void Warning(std::string text, std::string fix) {
+    Add(Finding::Kind::kWarning, std::move(text), std::move(fix));
+  }
+  bool HasError() const {
+    return std::any_of(list_.begin(), list_.end(), [](const Finding& finding) {
+      return finding.kind == Finding::Kind::kError;
+    });
+  }
+  std::vector<Finding> Take() { return std::move(list_); }
+
+ private:
+  void Add(Finding::Kind kind, std::string text, std::string fix) {
+    list_.push_back(Finding{kind, std::move(text), std::move(fix)});
+  }
+  std::vector<Finding> list_;
+};
+
+// ---- Reading the file as the plugin does ----
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// UTF-16 starts with its byte-order mark, or, without one, has a zero byte
+// in the first character of a JSON text.
+bool IsUtf16(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    return true;
+  }
+  return bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0');
+}
+
+// The JSON library's message without its "[json.exception...] " prefix.
+std::string_view PlainMessage(const json::exception& error) {
+  std::string_view message = error.what();
+  if (const auto end = message.find("] "); end != std::string_view::npos) {
+    message.remove_prefix(end + 2);
+  }
+  return message;
+}
+
+// Parses with the plugin's own reading; on failure the findings say why.
+std::optional<json> ParseLikeThePlugin(const std::string& path, Findings& findings) {
+  if (IsUtf16(ReadBytes(path))) {
+    findings.Error("the file is saved as UTF-16; the plugin reads UTF-8 only, "
+                   "so it does not load.",
+                   "save it as UTF-8 (in Notepad: File, Save as, Encoding UTF-8).");
+    return std::nullopt;
+  }
+  json config;
+  try {
+    ParseConfigFile(path, config);
+  } catch (const json::exception& error) {
+    findings.Error(fmt::format("this is not valid JSON, so the plugin does not load: {}.",
+                               PlainMessage(error)),
+                   "correct the JSON at that place; the usual causes are a missing "
+                   "comma or quote, a comma before } or ], or a comment.");
+    return std::nullopt;
+  } catch (const std::runtime_error&) {
+    findings.Error("the file cannot be opened.", "make it readable for the server.");
+    return std::nullopt;
+  }
+  return config;
+}
+
+// What a strict second reading sees that the plugin's reading passes over:
+// keys given more than once in the top-level object, and text after the
+// document. A SAX pass, so that no second document is built.
+class StrictScan final : public nlohmann::json_sax<json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return Open(); }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(); }
+  bool end_array() override { return Close(); }
+  bool key(string_t& name) override {
+    if (depth_ == 1) {
+      if (counts_[name]++ == 0) {
+        order_.push_back(name);
+      }
+    }
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception&) override {
+    error_at_ = position;
+    return false;
+  }
+
+  // Keys of the top-level object in the order first given, with their count.
+  std::vector<std::pair<std::string, int>> Repeated() const {
+    std::vector<std::pair<std::string, int>> repeated;
+    for (const std::string& name : order_) {
+      if (const int count = counts_.at(name); count > 1) {
+        repeated.emplace_back(name, count);
+      }
+    }
+    return repeated;
+  }
+  std::optional<std::size_t> error_at() const { return error_at_; }
+
+ private:
+  bool Open() {
+    ++depth_;
+    return true;
+  }
+  bool Close() {
+    --depth_;
+    return true;
+  }
+
+  std::size_t depth_ = 0;
+  std::map<std::string, int> counts_;
+  std::vector<std::string> order_;
+  std::optional<std::size_t> error_at_;
+};
+
+void CheckStrictly(const std::string& path, Findings& findings) {
+  const std::string bytes = ReadBytes(path);
+  StrictScan scan;
+  json::sax_parse(bytes, &scan, json::input_format_t::json, true);
+  for (const auto& [name, count] : scan.Repeated()) {
+    findings.Warning(
+        fmt::format("\"{}\" is given {} times; the plugin uses only the last one.", name, count),
+        fmt::format("keep one \"{}\" and delete the others.", name));
+  }
+  // The plugin's reading succeeded, so a strict failure is text after the
+  // end of the document.
+  if (const auto position = scan.error_at()) {
+    const std::size_t end = std::min(*position, bytes.size());
+    const auto line = 1 + std::count(bytes.begin(), bytes.begin() + end, '\n');
+    findings.Warning(
+        fmt::format("there is text after the end of the settings, on line {}; "
+                    "the plugin ignores it.", line),
+        "delete it, or move the settings it holds inside the outer { }.");
+  }
+}
+
+// ---- The keys ----
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+void CheckKeys(const json& config, Findings& findings) {
+  for (const auto& [key, value] : config.items()) {
+    if (std::find(std::begin(kKnownKeys), std::end(kKnownKeys), key) != std::end(kKnownKeys)) {
+      continue;
+    }
+    const auto meant = std::find_if(std::begin(kKnownKeys), std::end(kKnownKeys),
+                                    [&key](const char* known) { return SameLetters(key, known); });
+    if (meant != std::end(kKnownKeys)) {
+      findings.Warning(fmt::format("the plugin never reads \"{}\"; keys are case-sensitive.", key),
+                       fmt::format("write \"{}\".", *meant));
+    } else {
+      findings.Warning(fmt::format("the plugin never reads \"{}\".", key),
+                       "delete it, or correct its name: the plugin reads \"APIKey\", "
+                       "\"KickMessage\" and \"Whitelist\".");
+    }
+  }
+}
+
+// ---- "APIKey" ----
+
+bool IsHex(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool IsKeyShaped(std::string_view key) { return key.size() == 32 && IsHex(key); }
+
+bool IsPlaceholder(std::string_view key) {
+  std::string lower(key);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* word : {"your", "key", "here", "xxx", "placeholder", "insert", "paste",
+                           "<", ">", "..."}) {
+    if (lower.find(word) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr std::string_view kWhiteSpace = " \t\r\n\f\v";
+
+// "a line break" or "white space" for the part of a key outside its core.
+std::string_view SpaceKind(std::string_view space) {
+  return space.find_first_of("\r\n") != std::string_view::npos ? "a line break" : "white space";
+}
+
+// A key, no longer empty, that is not 32 hexadecimal characters.
+void CheckKeyCharacters(std::string_view core, Findings& findings) {
+  if (IsPlaceholder(core)) {
+    findings.Error(fmt::format("\"APIKey\" is still the placeholder {}, not a key, so the "
+                               "Steam Web API refuses every check.",
+                               json(std::string(core)).dump(-1, ' ', false,
+                                                            json::error_handler_t::replace)),
+                   fmt::format("put your own key there, 32 characters of 0-9 and A-F, "
+                               "from {}.", kKeyPage));
+    return;
+  }
+  std::set<char> others;
+  for (const char c : core) {
+    if (std::isxdigit(static_cast<unsigned char>(c)) == 0) {
+      others.insert(c);
+    }
+  }
+  std::vector<std::string> shown;
+  for (const char c : others) {
+    shown.push_back(json(std::string(1, c)).dump(-1, ' ', false, json::error_handler_t::replace));
+  }
+  const std::string listed = fmt::format("{}", fmt::join(shown, " "));
+  findings.Error(
+      fmt::format("\"APIKey\" cannot be a Steam Web API key: it is {} character{} long{}, "
+                  "while a key is 32 characters of 0-9 and A-F.",
+                  core.size(), core.size() == 1 ? "" : "s",
+                  listed.empty() ? "" : ", with " + listed + " among them"),
+      fmt::format("copy your key again from {}.", kKeyPage));
+}
+
+// The plugin reads the key as Config["APIKey"].get<std::string>() and sends
+// it unchanged.
+void CheckApiKey(const json& config, Findings& findings) {
+  const auto member = config.find("APIKey");
+  if (member == config.end()) {
+    findings.Error("\"APIKey\" is missing, so no player can be screened.",
+                   fmt::format("add \"APIKey\": \"<your key>\" with your key from {}.",
+                               kKeyPage));
+    return;
+  }
+  if (!member->is_string()) {
+    findings.Error(fmt::format("\"APIKey\" is {}, not text, so no player can be screened.",
+                               KindOf(*member)),
+                   "write the key in double quotes: \"APIKey\": \"<your key>\".");
+    return;
+  }
+  const std::string_view key = member->get_ref<const std::string&>();
+  const auto first = key.find_first_not_of(kWhiteSpace);
+  if (first == std::string_view::npos) {
+    findings.Error("\"APIKey\" is empty, so the Steam Web API refuses every check.",
+                   fmt::format("put your key from {} between the quotes.", kKeyPage));
+    return;
+  }
+  const auto last = key.find_last_not_of(kWhiteSpace);
+  const std::string_view core = key.substr(first, last + 1 - first);
+  if (core.size() != key.size()) {
+    const std::string_view before = key.substr(0, first);
+    const std::string_view after = key.substr(last + 1);
+    const std::string where =
+        before.empty() ? fmt::format("{} at its end", SpaceKind(after))
+        : after.empty() ? fmt::format("{} at its start", SpaceKind(before))
+                        : fmt::format("{} at its start and {} at its end",
+                                      SpaceKind(before), SpaceKind(after));
+    findings.Error(fmt::format("\"APIKey\" has {}; the plugin sends the key unchanged, so "
+                               "every check fails as if Steam were down.", where),
+                   "write the key alone between the quotes, with nothing before or "
+                   "after it: \"APIKey\": \"<your key>\".");
+  }
+  if (!IsKeyShaped(core)) {
+    CheckKeyCharacters(core, findings);
+  }
+}
+
+// ---- "KickMessage" ----
+
+// The plugin reads the message at every kick with a value-with-default.
+void CheckKickMessage(const json& config, Findings& findings) {
+  try {
+    config.value("KickMessage", std::string(DefaultKickMessage));
+  } catch (const json::type_error&) {
+    findings.Error(fmt::format("\"KickMessage\" is {}, not text, so no player can be kicked.",
+                               KindOf(config["KickMessage"])),
+                   "write the message in double quotes, or delete \"KickMessage\" for "
+                   "the plugin's own message.");
+  }
+}
+
+// ---- "Whitelist" ----
+
+bool IsAccount(SteamId id) { return id >= kFirstAccount && id <= kLastAccount; }
+
+constexpr const char* kAccountRange =
+    "the Steam IDs of individual accounts are 76561197960265729 to 76561202255233023";
+
+// The Steam IDs a floating entry matches, found by the plugin's own search.
+std::vector<SteamId> IdsMatchedByFloat(const json& entry) {
+  const double value = entry.get<double>();
+  const double top = 18446744073709551616.0;  // 2^64
+  if (!std::isfinite(value) || value < 0 || value > top) {
+    return {};
+  }
+  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t centre = value == top ? max : static_cast<std::uint64_t>(value);
+  const std::uint64_t from = centre > kFloatReach ? centre - kFloatReach : 0;
+  const std::uint64_t to = centre < max - kFloatReach ? centre + kFloatReach : max;
+  const json alone = json::array({entry});
+  std::vector<SteamId> matched;
+  for (std::uint64_t id = from;; ++id) {
+    if (IsOnWhitelist(alone, id)) {
+      matched.push_back(id);
+    }
+    if (id == to) {
+      return matched;
+    }
+  }
+}
+
+std::optional<std::uint64_t> Decimal(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The Steam ID that a text in one of Steam's other notations stands for.
+std::optional<SteamId> MeantByText(const std::string& text) {
+  std::smatch parts;
+  if (std::regex_match(text, parts, std::regex(R"(STEAM_[0-5]:([01]):(\d{1,10}))"))) {
+    const auto y = Decimal(parts[1].str());
+    const auto z = Decimal(parts[2].str());
+    if (y && z && *z <= 0x7FFFFFFF) {
+      return kAccountBase + 2 * *z + *y;
+    }
+  }
+  if (std::regex_match(text, parts, std::regex(R"(\[U:1:(\d{1,10})\])"))) {
+    const auto x = Decimal(parts[1].str());
+    if (x && *x > 0 && *x <= 0xFFFFFFFF) {
+      return kAccountBase + *x;
+    }
+  }
+  if (const auto id = Decimal(text); id && IsAccount(*id)) {
+    return *id;
+  }
+  return std::nullopt;
+}
+
+// An integer entry outside the individual accounts matches no player.
+void CheckIntegerEntry(const json& entry, const std::string& named, std::set<SteamId>& ids,
+                       Findings& findings) {
+  if (entry.is_number_unsigned() && IsAccount(entry.get<SteamId>())) {
+    ids.insert(entry.get<SteamId>());
+    return;
+  }
+  const bool account_id = entry.is_number_unsigned() && entry.get<SteamId>() > 0 &&
+                          entry.get<SteamId>() <= 0xFFFFFFFF;
+  findings.Warning(
+      fmt::format("{} is no individual account's Steam ID ({}), so it matches no player.",
+                  named, kAccountRange),
+      account_id ? fmt::format("if it is a 32-bit account ID, write {}.",
+                               kAccountBase + entry.get<SteamId>())
+                 : "write the player's 17-digit Steam ID, 7656119...");
+}
+
+void CheckTextEntry(const json& entry, const std::string& named, Findings& findings) {
+  const std::optional<SteamId> meant = MeantByText(entry.get<std::string>());
+  findings.Warning(fmt::format("{} is a string; the plugin compares entries as numbers, so "
+                               "it matches no player.", named),
+                   meant ? fmt::format("write {}, without quotes.", *meant)
+                         : "write Steam IDs as numbers without quotes, 7656119...");
+}
+
+void CheckFloatEntry(const json& entry, const std::string& named, std::set<SteamId>& ids,
+                     Findings& findings) {
+  const std::vector<SteamId> matched = IdsMatchedByFloat(entry);
+  const std::string fix = "write the player's Steam ID as a whole number of 17 digits, "
+                          "7656119..., without a point or an exponent.";
+  if (matched.empty()) {
+    findings.Warning(fmt::format("{} is a floating number that matches no Steam ID.", named),
+                     fix);
+    return;
+  }
+  const bool accounts = std::any_of(matched.begin(), matched.end(), IsAccount);
+  if (matched.size() == 1 && accounts) {
+    ids.insert(matched.front());
+    return;
+  }
+  std::copy_if(matched.begin(), matched.end(), std::inserter(ids, ids.end()), IsAccount);
+  const std::string which =
+      matched.size() == 1 ? fmt::format("the Steam ID {}", matched.front())
+                          : fmt::format("the run of {} Steam IDs {} to {}", matched.size(),
+                                        matched.front(), matched.back());
+  findings.Warning(
+      fmt::format("{} is a floating number; the plugin compares it as a JSON number and "
+                  "whitelists {}, every one that rounds to it{}.",
+                  named, which, accounts ? "" : fmt::format(", none of them an individual "
+                                                            "account ({})", kAccountRange)),
+      fix);
+}
+
+void CheckWhitelistEntry(const json& entry, std::size_t position, std::set<SteamId>& ids,
+                         Findings& findings) {
+  const std::string named = fmt::format("whitelist entry {} ({})", position, Shown(entry));
+  if (entry.is_number_integer()) {
+    CheckIntegerEntry(entry, named, ids, findings);
+  } else if (entry.is_number_float()) {
+    CheckFloatEntry(entry, named, ids, findings);
+  } else if (entry.is_string()) {
+    CheckTextEntry(entry, named, findings);
+  } else {
+    findings.Warning(fmt::format("{} is {} and can match nobody.", named, KindOf(entry)),
+                     "write Steam IDs as numbers, 7656119..., separated by commas.");
+  }
+}
+
+// The plugin walks "Whitelist" where it stands, as the JSON library iterates
+// a value.
+std::set<SteamId> CheckWhitelist(const json& config, Findings& findings) {
+  const auto member = config.find("Whitelist");
+  if (member == config.end()) {
+    return {};
+  }
+  const json& whitelist = *member;
+  const std::string fix = "write \"Whitelist\": [76561198000000000, ...], the Steam IDs in "
+                          "square brackets.";
+  if (whitelist.is_object()) {
+    findings.Warning("\"Whitelist\" is an object, not an array; only the values of its "
+                     "members are used.", fix);
+  } else if (whitelist.is_null()) {
+    findings.Warning("\"Whitelist\" is null, not an array; nobody is whitelisted.", fix);
+  } else if (!whitelist.is_array()) {
+    findings.Warning(fmt::format("\"Whitelist\" is {}, not an array; it is used as a list of "
+                                 "that one value.", KindOf(whitelist)),
+                     fix);
+  }
+  std::set<SteamId> ids;
+  std::size_t position = 1;
+  for (const json& entry : whitelist) {
+    CheckWhitelistEntry(entry, position++, ids, findings);
+  }
+  return ids;
+}
+
+std::string CountLine(std::size_t ids) {
+  return ids == 1 ? "1 Steam ID is whitelisted."
+                  : fmt::format("{} Steam IDs are whitelisted.", ids);
+}
+
+void TopLevelNotAnObject(const json& config, Findings& findings) {
+  findings.Error(
+      fmt::format("the top level is {}, not an object, so no player can be screened.",
+                  KindOf(config)),
+      "write the settings inside { }: {\"APIKey\": \"<your key>\", \"Whitelist\": []}.");
+}
+
+}  // namespace
+
+std::string PathProblem(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    return fmt::format("{}: there is no such file", path);
+  }
+  if (status.type() == std::filesystem::file_type::directory) {
+    return fmt::format("{}: is a folder, not a config file", path);
+  }
+  if (!std::ifstream(path).is_open()) {
+    return fmt::format("{}: cannot be read", path);
+  }
+  return {};
+}
+
+std::vector<Finding> CheckConfig(const std::string& path) {
+  Findings findings;
+  const std::optional<json> config = ParseLikeThePlugin(path, findings);
+  if (!config) {
+    return findings.Take();
+  }
+  CheckStrictly(path, findings);
+  if (!config->is_object()) {
+    TopLevelNotAnObject(*config, findings);
+    return findings.Take();
+  }
+  CheckApiKey(*config, findings);
+  CheckKickMessage(*config, findings);
+  const std::set<SteamId> ids = CheckWhitelist(*config, findings);
+  CheckKeys(*config, findings);
+  const bool has_error = findings.HasError();
+  std::vector<Finding> list = findings.Take();
+  if (!has_error) {
+    list.push_back(Finding{Finding::Kind::kNote, CountLine(ids.size()), {}});
+  }
+  return list;
+}
+
+std::vector<Finding> ReadApiKey(const std::string& path, std::string& key) {
+  Findings findings;
+  const std::optional<json> config = ParseLikeThePlugin(path, findings);
+  if (!config) {
+    return findings.Take();
+  }
+  if (!config->is_object()) {
+    TopLevelNotAnObject(*config, findings);
+    return findings.Take();
+  }
+  CheckApiKey(*config, findings);
+  if (!findings.HasError()) {
+    key = config->at("APIKey").get<std::string>();
+  }
+  return findings.Take();
+}
+
+void PrintFindings(const std::string& path, const std::vector<Finding>& findings,
+                   std::FILE* to) {
+  for (const Finding& finding : findings) {
+    const char* label = finding.kind == Finding::Kind::kError     ? "error"
+                        : finding.kind == Finding::Kind::kWarning ? "warning"
+                                                                  : "note";
+    fmt::print(to, "{}: {}: {}\n", path, label, finding.text);
+    if (!finding.fix.empty()) {
+      fmt::print(to, "{}: fix: {}\n", path, finding.fix);
+    }
+  }
+}
+
+int ExitCode(const std::vector<Finding>& findings, bool strict) {
+  for (const Finding& finding : findings) {
+    if (finding.kind == Finding::Kind::kError ||
+        (strict && finding.kind == Finding::Kind::kWarning)) {
+      return 1;
+    }
+  }
+  return 0;
+}

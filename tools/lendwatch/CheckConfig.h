@@ -1,0 +1,35 @@
+// lendwatch check-config: what the plugin will make of a config.json, and
+// the mistakes admins make in one, each with what to write instead.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct Finding {
+  enum class Kind { kError, kWarning, kNote };
+  Kind kind;
+  std::string text;
+  std::string fix;  // what to write instead; empty for a note
+};
+
+// Why `path` cannot be read as a file at all (a folder, a missing file),
+// or an empty text when it can.
+std::string PathProblem(const std::string& path);
+
+// Reads `path` with the plugin's own reading and lookup code and returns
+// the findings, errors first where one stops the reading.
+std::vector<Finding> CheckConfig(const std::string& path);
+
+// The key the plugin would send, read as the plugin reads it. Returns the
+// errors that make it unusable, check-config's own; `key` is set only when
+// there are none.
+std::vector<Finding> ReadApiKey(const std::string& path, std::string& key);
+
+// Prints each finding as "FILE: error: ...", "FILE: warning: ..." or
+// "FILE: note: ...", each fix on a line "FILE: fix: ..." after it.
+void PrintFindings(const std::string& path, const std::vector<Finding>& findings,
+                   std::FILE* to);
+
+// 1 when there is an error, or a warning and `strict`; else 0.
+int ExitCode(const std::vector<Finding>& findings, bool strict);

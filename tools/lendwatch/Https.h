@@ -1,0 +1,36 @@
+// One HTTPS GET with the certificate verification always on: libcurl on
+// Linux (CurlHttps.cpp), WinHTTP with the system's certificate store on
+// Windows (WinHttps.cpp).
+#pragma once
+
+#include <chrono>
+#include <string>
+
+struct HttpsSettings {
+  std::chrono::seconds timeout{15};
+  // Linux only, for testing against a local stand-in: connect to HOST:PORT
+  // instead of the URL's host, and trust the CAs of this PEM file.
+  std::string connect_to;
+  std::string ca_file;
+};
+
+struct HttpsReply {
+  // Why no HTTP answer arrived; kNone when one did (of any status).
+  enum class Failure {
+    kNone,
+    kNameNotResolved,
+    kConnectionRefused,
+    kCertificateNotTrusted,
+    kTimedOut,
+    kConnectionClosed,
+    kOther,
+  };
+  Failure failure = Failure::kNone;
+  std::string detail;  // the HTTP client's own words, for kOther
+  std::string body;
+};
+
+HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings);
+
+// "name not resolved", "connection refused", ... : why a reply has no answer.
+std::string FailureReason(const HttpsReply& reply);

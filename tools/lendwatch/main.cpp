@@ -1,0 +1,85 @@
+// lendwatch: the admin's tool for the Lendwatch plugin. check-config says
+// what the plugin will make of a config.json; ask sends share checks with
+// its key and reads the answers as the plugin does.
+//
+// Exit codes: 0 when all is well, 1 when check-config found an error (or,
+// with --strict, a warning) or ask did not get every answer, 2 for bad
+// arguments or a file that cannot be read.
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "Ask.h"
+#include "CheckConfig.h"
+
+namespace {
+
+constexpr int kBadInput = 2;
+
+int Fail(const std::string& message) {
+  fmt::print(stderr, "lendwatch: {}\n", message);
+  return kBadInput;
+}
+
+int RunCheckConfig(const std::string& path, bool strict) {
+  if (const std::string problem = PathProblem(path); !problem.empty()) {
+    return Fail(problem);
+  }
+  const std::vector<Finding> findings = CheckConfig(path);
+  PrintFindings(path, findings, stdout);
+  return ExitCode(findings, strict);
+}
+
+int RunAsk(const AskOptions& options) {
+  if (const std::string problem = PathProblem(options.config_file); !problem.empty()) {
+    return Fail(problem);
+  }
+  return Ask(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"The admin's tool for the Lendwatch plugin."};
+  app.set_version_flag("--version", "lendwatch " LENDWATCH_VERSION);
+  app.require_subcommand(1);
+
+  std::string checked_file;
+  bool strict = false;
+  CLI::App* check_command =
+      app.add_subcommand("check-config", "Say what the plugin makes of a config.json");
+  check_command->add_option("FILE", checked_file, "The config.json")->required();
+  check_command->add_flag("--strict", strict, "Fail (exit 1) on warnings too");
+
+  AskOptions ask;
+  int timeout_seconds = static_cast<int>(ask.https.timeout.count());
+  CLI::App* ask_command =
+      app.add_subcommand("ask", "Send share checks with the key of a config.json");
+  ask_command->add_option("--config", ask.config_file, "config.json with the API key")
+      ->required();
+  ask_command->add_option("--timeout", timeout_seconds, "Seconds to wait for each answer")
+      ->check(CLI::Range(1, 600))
+      ->capture_default_str();
+#if !defined(_WIN32)
+  ask_command->add_option("--connect-to", ask.https.connect_to,
+                          "Connect to HOST:PORT instead (for a local stand-in)");
+  ask_command->add_option("--cacert", ask.https.ca_file,
+                          "Trust the certificate authorities in this PEM file");
+#endif
+  ask_command->add_option("STEAMID", ask.steam_ids, "Steam IDs to check")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) {
+      return app.exit(error);  // --help, --version
+    }
+    return Fail(error.what());
+  }
+  if (check_command->parsed()) {
+    return RunCheckConfig(checked_file, strict);
+  }
+  ask.https.timeout = std::chrono::seconds(timeout_seconds);
+  return RunAsk(ask);
+}
