@@ -156,7 +156,9 @@ def check_package(args):
                                      capture_output=True, text=True).stdout
             checks.expect(".debug_" not in sections and "[  0]" not in symbols,
                           "its Lendwatch.dll is stripped: no debug sections, no symbols")
-            checks.expect(check_dll(argparse.Namespace(objdump=args.objdump, plugin=dll)),
+            checks.expect(check_dll(argparse.Namespace(
+                objdump=args.objdump, plugin=dll, windres=args.windres,
+                version=args.version)),
                           "its Lendwatch.dll has the tables of the build's")
             tool = package.extract("lendwatch.exe", work)
             tables = subprocess.run([args.objdump, "-p", tool], check=True,
@@ -482,6 +484,9 @@ def main():
     package = commands.add_parser("check-package")
     package.add_argument("--objdump", required=True)
     package.add_argument("--package", required=True)
+    package.add_argument("--windres", required=True)
+    package.add_argument("--version", required=True,
+                         help="the project version the packaged DLL must carry")
     wine = commands.add_parser("run")
     for option in ("--wine", "--server", "--host"):
         wine.add_argument(option, required=True)
