@@ -58,10 +58,9 @@ ARK_API void DeliverAnswers();
 
 // ---- Log sinks ----
 
-// Gives every sink of the host's list a formatter made by the host. A
-// plugin's logger installs its own formatter in the shared sinks, and that
-// formatter's code is the plugin's: it must leave the sinks before the
-// plugin library is unloaded.
-ARK_API void ReclaimSinkFormatters();
+// Writes `message` at level info as a line of the host's own (logger
+// "ArkApi") through every sink of the host's list, with the formatter each
+// sink has now.
+ARK_API void WriteHostLine(const std::string& message);
 
 }  // namespace substitute
