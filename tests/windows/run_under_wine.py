@@ -8,7 +8,9 @@ among them (the runtime is linked in).
 run: lays out a game server folder (GameServer.exe, version.dll, and
 ArkApi/Plugins/Lendwatch/ with Lendwatch.dll and config.json), runs the game
 server under Wine in a throw-away prefix, once with config.json and once
-without it, and checks the JSON-lines report each run writes. Wine's own
+without it, and checks the JSON-lines report each run writes; then once
+more with config.json, exiting without FreeLibrary while a share check is
+pending, and checks how long the exit took. Wine's own
 messages on stderr are shown when a check fails, never taken for a failure.
 """
 
@@ -23,6 +25,10 @@ import tempfile
 
 START_NEW_SHOOTER_PLAYER = "AShooterGameMode.StartNewShooterPlayer"
 LOG_LINE = re.compile(r"^\d\d/\d\d/\d\d \d\d:\d\d \[Lendwatch\]\[(\w+)\] (.*)$")
+HOST_LINE = re.compile(r"^\d\d/\d\d/\d\d \d\d:\d\d \[ArkApi\]\[info\] Plugin unloaded$")
+# During process termination the plugin does not wait for the share checks
+# the host holds (it would wait 5 s at most).
+EXIT_BOUND_MS = 500
 RUNTIME_DLLS = {"libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"}
 
 
@@ -107,10 +113,10 @@ def wine_environment(prefix):
     return env
 
 
-def run_server(args, env, root):
+def run_server(args, env, root, extra=()):
     """Runs the game server in `root`; returns its exit code, output, report."""
     server = os.path.basename(args.server)
-    done = subprocess.run([args.wine, server, "report.jsonl"], cwd=root, env=env,
+    done = subprocess.run([args.wine, server, "report.jsonl", *extra], cwd=root, env=env,
                           capture_output=True, text=True, errors="replace",
                           timeout=240)
     report_path = os.path.join(root, "report.jsonl")
@@ -279,6 +285,10 @@ def check_unload(checks, report, removes):
     freeing = report.between("freeing_plugin", "plugin_freed") or []
     checks.expect([e["event"] for e in freeing] == ["remove_detour"],
                   "FreeLibrary reaches Unload, which asks to remove the detour")
+    discarded = (report.one("freeing_plugin") or {}).get("discarded")
+    checks.expect(discarded == 0,
+                  f"every check was answered before the unload ({discarded} "
+                  f"discarded)")
     remove = report.one("remove_detour") or {}
     checks.expect(remove.get("name") == START_NEW_SHOOTER_PLAYER and
                   remove.get("removed") is removes,
@@ -287,6 +297,13 @@ def check_unload(checks, report, removes):
     checks.expect(freed.get("ok") is True and freed.get("module_gone") is True,
                   "the plugin's module is gone after FreeLibrary")
     checks.expect(freed.get("detoured") is False, "and the game is not detoured")
+    # The plugin's logger set the sinks' pattern: the formatters must be the
+    # host's own code, or this line would run code that is gone.
+    host_lines = [e["line"] for e in report.all("host_log")]
+    checks.expect(len(host_lines) == 1 and HOST_LINE.match(host_lines[0]) and
+                  report.index("host_log") > report.index("plugin_freed"),
+                  f"after FreeLibrary the host writes a line through its sinks, "
+                  f"in the pattern the plugin set ({host_lines})")
     after = report.events[report.index("plugin_freed") or 0:]
     checks.expect(not [e for e in after if e["event"] == "request"] and
                   all(e["args_match"] for e in after if e["event"] == "start") and
@@ -331,6 +348,37 @@ def check_run_without_config(report, server_dir):
     return checks
 
 
+def check_exit_with_pending_check(report, timing, code):
+    checks = Checks("exit with a share check pending")
+    checks.expect(len(report.all("request")) == 1 and not report.all("answer"),
+                  "one share check is pending as the game server exits")
+    checks.expect(code == 0, f"the game server exits with 0 ({code})")
+    checks.expect(timing.get("terminating") is True,
+                  f"the host's detach comes during process termination ({timing})")
+    exit_ms = timing.get("exit_ms")
+    print(f"  exit with a pending check took {exit_ms} ms")
+    checks.expect(exit_ms is not None and exit_ms < EXIT_BOUND_MS,
+                  f"the exit takes less than {EXIT_BOUND_MS} ms ({exit_ms} ms)")
+    return checks
+
+
+def run_exit_with_pending_check(args, env, root):
+    lay_out_server(root, args, with_config=True)
+    code, output, events = run_server(
+        args, env, root, ("--exit-with-pending-check", "exit.jsonl"))
+    timing_path = os.path.join(root, "exit.jsonl")
+    timing = {}
+    if os.path.exists(timing_path):
+        with open(timing_path, encoding="utf-8") as timing_file:
+            timing = json.loads(timing_file.read() or "{}")
+    checks = check_exit_with_pending_check(Report(events), timing, code)
+    if not checks.report():
+        print("---- output of the run (Wine's messages included) ----")
+        print(output)
+        return False
+    return True
+
+
 def run(args):
     with open(args.config, encoding="utf-8") as config_file:
         config = json.load(config_file)
@@ -352,6 +400,8 @@ def run(args):
                 print(output)
                 print("---- report ----")
                 print("\n".join(json.dumps(e) for e in events))
+        if not run_exit_with_pending_check(args, env, os.path.join(work, "server-exit")):
+            passed = False
     finally:
         wineserver = shutil.which("wineserver")
         if wineserver:
