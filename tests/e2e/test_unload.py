@@ -93,7 +93,12 @@ class UnloadWithThousandsPending(SimTestCase):
                 self.assertEqual(summary["starts"], self.PLAYERS)
                 self.assertEqual(summary["requests"], self.PLAYERS)
                 self.assertEqual(summary["kicks"], 0)
+                # Answers come only once the detour goes, after the host has
+                # dropped the handlers: a handler called before that met a
+                # time-out and wrote its one warning line.
                 self.assertGreater(summary["handlers_discarded_after_unload"], 0)
+                self.assertEqual(summary["handlers_discarded_after_unload"] +
+                                 summary["log_lines"], self.PLAYERS)
                 self.assertEqual(summary["game_mallocs"], summary["game_frees"])
 
 
