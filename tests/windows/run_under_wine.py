@@ -22,10 +22,15 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 START_NEW_SHOOTER_PLAYER = "AShooterGameMode.StartNewShooterPlayer"
-LOG_LINE = re.compile(r"^\d\d/\d\d/\d\d \d\d:\d\d \[Lendwatch\]\[(\w+)\] (.*)$")
-HOST_LINE = re.compile(r"^\d\d/\d\d/\d\d \d\d:\d\d \[ArkApi\]\[info\] Plugin unloaded$")
+LOG_LINE = re.compile(r"^(\d\d/\d\d/\d\d \d\d:\d\d) \[Lendwatch\]\[(\w+)\] (.*)$")
+# The runs' time zone: five hours west of UTC, without daylight saving, so
+# that local time differs from UTC.
+TIME_ZONE = "EST5"
+TIME_ZONE_OFFSET = -5 * 3600
+HOST_LINE = re.compile(r"^(\d\d/\d\d/\d\d \d\d:\d\d) \[ArkApi\]\[info\] Plugin unloaded$")
 # During process termination the plugin does not wait for the share checks
 # the host holds (it would wait 5 s at most).
 EXIT_BOUND_MS = 500
@@ -108,14 +113,28 @@ def lay_out_server(root, args, with_config):
 def wine_environment(prefix):
     env = dict(os.environ)
     env.pop("DISPLAY", None)
-    env.update(WINEPREFIX=prefix, WINEDEBUG="-all",
+    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", TZ=TIME_ZONE,
                WINEDLLOVERRIDES="mscoree,mshtml=;version=n,b")
     return env
 
 
+def local_minutes(begin, end):
+    """Every "%D %R" of the runs' time zone from `begin` to `end` (seconds
+    since the epoch)."""
+    minute = int(begin) // 60 * 60
+    shown = set()
+    while minute <= end:
+        shown.add(time.strftime("%m/%d/%y %H:%M",
+                                time.gmtime(minute + TIME_ZONE_OFFSET)))
+        minute += 60
+    return shown
+
+
 def run_server(args, env, root, extra=()):
-    """Runs the game server in `root`; returns its exit code, output, report."""
+    """Runs the game server in `root`; returns its exit code, output, report,
+    and the local minutes the run spanned."""
     server = os.path.basename(args.server)
+    begin = time.time()
     done = subprocess.run([args.wine, server, "report.jsonl", *extra], cwd=root, env=env,
                           capture_output=True, text=True, errors="replace",
                           timeout=240)
@@ -124,7 +143,8 @@ def run_server(args, env, root, extra=()):
     if os.path.exists(report_path):
         with open(report_path, encoding="utf-8") as report:
             events = [json.loads(line) for line in report if line.strip()]
-    return done.returncode, done.stdout + done.stderr, events
+    return (done.returncode, done.stdout + done.stderr, events,
+            local_minutes(begin, time.time()))
 
 
 def windows_path(path):
@@ -135,8 +155,9 @@ def windows_path(path):
 class Report:
     """The events of one run, with the look-ups the checks need."""
 
-    def __init__(self, events):
+    def __init__(self, events, minutes=()):
         self.events = events
+        self.minutes = minutes  # the local "%D %R" the run spanned
 
     def all(self, name, **fields):
         return [e for e in self.events if e["event"] == name and
@@ -276,9 +297,11 @@ def check_log(checks, report, expected):
     checks.expect(messages == expected, f"the log lines are {expected} ({messages})")
     for line in lines:
         match = LOG_LINE.match(line["line"])
-        checks.expect(match is not None and match.groups() ==
-                      (line["level"], line["message"]),
-                      f"in the plugin's pattern: {line['line']!r}")
+        checks.expect(match is not None and match.groups()[1:] ==
+                      (line["level"], line["message"]) and
+                      match.group(1) in report.minutes,
+                      f"in the plugin's pattern, in local time "
+                      f"{sorted(report.minutes)}: {line['line']!r}")
 
 
 def check_unload(checks, report, removes):
@@ -300,10 +323,11 @@ def check_unload(checks, report, removes):
     # The plugin's logger set the sinks' pattern: the formatters must be the
     # host's own code, or this line would run code that is gone.
     host_lines = [e["line"] for e in report.all("host_log")]
-    checks.expect(len(host_lines) == 1 and HOST_LINE.match(host_lines[0]) and
+    host_line = HOST_LINE.match(host_lines[0]) if len(host_lines) == 1 else None
+    checks.expect(host_line is not None and host_line.group(1) in report.minutes and
                   report.index("host_log") > report.index("plugin_freed"),
                   f"after FreeLibrary the host writes a line through its sinks, "
-                  f"in the pattern the plugin set ({host_lines})")
+                  f"in the pattern the plugin set, in local time ({host_lines})")
     after = report.events[report.index("plugin_freed") or 0:]
     checks.expect(not [e for e in after if e["event"] == "request"] and
                   all(e["args_match"] for e in after if e["event"] == "start") and
@@ -364,7 +388,7 @@ def check_exit_with_pending_check(report, timing, code):
 
 def run_exit_with_pending_check(args, env, root):
     lay_out_server(root, args, with_config=True)
-    code, output, events = run_server(
+    code, output, events, _ = run_server(
         args, env, root, ("--exit-with-pending-check", "exit.jsonl"))
     timing_path = os.path.join(root, "exit.jsonl")
     timing = {}
@@ -389,8 +413,8 @@ def run(args):
         for with_config in (True, False):
             root = os.path.join(work, "server-with" if with_config else "server-without")
             lay_out_server(root, args, with_config)
-            code, output, events = run_server(args, env, root)
-            report = Report(events)
+            code, output, events, minutes = run_server(args, env, root)
+            report = Report(events, minutes)
             checks = (check_run_with_config(report, root, config) if with_config
                       else check_run_without_config(report, root))
             checks.expect(code == 0, f"the game server exits with 0 ({code})")
