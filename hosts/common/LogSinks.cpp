@@ -5,7 +5,6 @@
 #include <string>
 
 #include <spdlog/details/log_msg.h>
-#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
 
 #include "common/Report.h"
@@ -22,8 +21,9 @@ class ReportSink final : public spdlog::sinks::base_sink<std::mutex> {
       line.pop_back();
     }
     const auto level = spdlog::level::to_string_view(msg.level);
+    const bool own = msg.logger_name == hosts::kHostLoggerName;
     hosts::RecordEvent(
-        {{"event", "log"},
+        {{"event", own ? "host_log" : "log"},
          {"level", std::string(level.data(), level.size())},
          {"message", std::string(msg.payload.data(), msg.payload.size())},
          {"line", line}});
@@ -37,11 +37,13 @@ namespace hosts {
 
 spdlog::sink_ptr MakeReportSink() { return std::make_shared<ReportSink>(); }
 
-// The pattern of a game server's own log lines.
-void ReclaimSinkFormatters(const std::vector<spdlog::sink_ptr>& sinks) {
+void WriteHostLine(const std::vector<spdlog::sink_ptr>& sinks,
+                   std::string_view message) {
+  const spdlog::details::log_msg msg(kHostLoggerName, spdlog::level::info,
+                                     message);
   for (const spdlog::sink_ptr& sink : sinks) {
-    sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
-        "%D %R [%n][%l] %v", spdlog::pattern_time_type::local));
+    sink->log(msg);
+    sink->flush();
   }
 }
 

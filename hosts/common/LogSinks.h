@@ -1,21 +1,27 @@
 // The host's side of its shared log sinks: the sink that puts each line
-// into the report, and the reclaiming of the sinks' formatters.
+// into the report, and the host's own lines.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include <spdlog/common.h>
 
 namespace hosts {
 
-// A sink that records every line that reaches it as a "log" event of the
-// report: the line as the sink's formatter (the logger's pattern) made it,
-// and the bare message and level.
+// The logger name of the host's own lines.
+inline constexpr char kHostLoggerName[] = "ArkApi";
+
+// A sink that records every line that reaches it as an event of the
+// report: the line as the sink's formatter made it, and the bare message
+// and level. A plugin's line is a "log" event, one of the host's own a
+// "host_log" event.
 spdlog::sink_ptr MakeReportSink();
 
-// Gives every sink of `sinks` a formatter made by the host. A plugin's
-// logger installs formatters of its own in the shared sinks; their code is
-// the plugin's, so they must go before the plugin library is unloaded.
-void ReclaimSinkFormatters(const std::vector<spdlog::sink_ptr>& sinks);
+// Writes `message` at level info as a line of the host's own through each
+// of `sinks`, formatted by whatever formatter the sink holds now, as a game
+// server does with its own lines while and after plugins run.
+void WriteHostLine(const std::vector<spdlog::sink_ptr>& sinks,
+                   std::string_view message);
 
 }  // namespace hosts

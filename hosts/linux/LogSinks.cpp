@@ -6,7 +6,6 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
-#include "LogSinks.h"
 #include "SimHost.h"
 #include "common/LogSinks.h"
 
@@ -33,7 +32,5 @@ void SetUpLogSinks(const std::string& log_file) {
         std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file));
   }
 }
-
-void ReclaimLogSinkFormatters() { hosts::ReclaimSinkFormatters(Sinks()); }
 
 }  // namespace sim

@@ -3,21 +3,37 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 
-#include "LogSinks.h"
 #include "SimHost.h"
 #include "common/Detours.h"
+#include "common/LogSinks.h"
 
 namespace {
 
+// Where a loaded library lies in memory. The request service asks for the
+// owner of every request it takes, so the look-up takes no lock: nodes are
+// only ever prepended and never freed (one per load), and the newest node
+// of an address range comes first.
+struct Mapping {
+  int id = 0;
+  std::uintptr_t begin = 0;
+  std::uintptr_t end = 0;
+  std::atomic<bool> loaded{true};
+  const Mapping* next = nullptr;
+};
+
+std::atomic<const Mapping*> mappings{nullptr};
+
 struct Library {
   void* handle = nullptr;
-  const link_map* map = nullptr;
-  bool unloaded = false;
+  Mapping* mapping = nullptr;
 };
 
 std::mutex libraries_mutex;
@@ -27,6 +43,45 @@ int next_id = 1;
 std::string LoaderError() {
   const char* error = dlerror();
   return error == nullptr ? "unknown loader error" : error;
+}
+
+// The span of the loadable segments of the library whose load address is
+// `base`.
+struct Span {
+  std::uintptr_t base = 0;
+  std::uintptr_t begin = UINTPTR_MAX;
+  std::uintptr_t end = 0;
+};
+
+int MeasureSpan(dl_phdr_info* info, std::size_t /*size*/, void* span_address) {
+  auto& span = *static_cast<Span*>(span_address);
+  if (info->dlpi_addr != span.base) {
+    return 0;
+  }
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type == PT_LOAD) {
+      const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+      span.begin = std::min(span.begin, begin);
+      span.end = std::max(span.end, begin + segment.p_memsz);
+    }
+  }
+  return 1;
+}
+
+Mapping* PublishMapping(int id, void* handle) {
+  link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) {
+    throw std::runtime_error(LoaderError());
+  }
+  Span span{.base = map->l_addr};
+  if (dl_iterate_phdr(&MeasureSpan, &span) == 0) {
+    throw std::runtime_error("the loaded library has no segments");
+  }
+  auto* mapping = new Mapping{.id = id, .begin = span.begin, .end = span.end};
+  mapping->next = mappings.load();
+  mappings.store(mapping);  // writers are serialised by libraries_mutex
+  return mapping;
 }
 
 // The detours whose code lies in plugin `id`, by game function.
@@ -51,63 +106,52 @@ int LoadPlugin(const std::string& path) {
   if (handle == nullptr) {
     throw std::runtime_error(LoaderError());
   }
-  link_map* map = nullptr;
-  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) {
-    const std::string error = LoaderError();
-    dlclose(handle);
-    throw std::runtime_error(error);
-  }
   std::lock_guard lock(libraries_mutex);
-  const int id = next_id++;
-  libraries[id] = Library{handle, map, false};
+  const int id = next_id;
+  try {
+    libraries[id] = Library{handle, PublishMapping(id, handle)};
+  } catch (...) {
+    dlclose(handle);
+    throw;
+  }
+  ++next_id;
   return id;
 }
 
-// The detach notification runs inside dlclose, while the request service
-// may still call the plugin's handlers; only once dlclose has returned is
-// the library gone, and from then on its handlers are discarded. A detour
-// the plugin left installed is dropped, so the game calls its own function
+// Before the library goes, the request service lets go of every handler it
+// handed over, while its code is still there, and takes no more of its
+// requests. The detach notification then runs inside dlclose. A detour the
+// plugin left installed is dropped, so the game calls its own function
 // again; the removal listener is not told, as the plugin asked for nothing.
+// Last, the host writes a line of its own through its sinks, whose
+// formatters must not be the unloaded library's code.
 void UnloadPlugin(int id) {
-  void* handle = nullptr;
+  Library library;
   {
     std::lock_guard lock(libraries_mutex);
-    const auto library = libraries.find(id);
-    if (library == libraries.end() || library->second.unloaded) {
+    const auto found = libraries.find(id);
+    if (found == libraries.end() || !found->second.mapping->loaded) {
       return;
     }
-    handle = library->second.handle;
+    library = found->second;
   }
   const std::map<std::string, void*> own_detours = DetoursInto(id);
-  ReclaimLogSinkFormatters();
-  dlclose(handle);
-  {
-    std::lock_guard lock(libraries_mutex);
-    libraries[id].unloaded = true;
-  }
+  DiscardHandlersOf(id);
+  dlclose(library.handle);
+  library.mapping->loaded = false;
   hosts::Detours().Forget(own_detours);
+  hosts::WriteHostLine(GetLogSinks(), "Plugin unloaded");
 }
 
 int PluginOwning(const void* code) {
-  Dl_info info;
-  link_map* map = nullptr;
-  if (dladdr1(code, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) ==
-      0) {
-    return 0;
-  }
-  std::lock_guard lock(libraries_mutex);
-  for (const auto& [id, library] : libraries) {
-    if (!library.unloaded && library.map == map) {
-      return id;
+  const auto address = reinterpret_cast<std::uintptr_t>(code);
+  for (const Mapping* mapping = mappings.load(); mapping != nullptr;
+       mapping = mapping->next) {
+    if (address >= mapping->begin && address < mapping->end) {
+      return mapping->loaded ? mapping->id : 0;
     }
   }
   return 0;
-}
-
-bool PluginUnloaded(int id) {
-  std::lock_guard lock(libraries_mutex);
-  const auto library = libraries.find(id);
-  return library != libraries.end() && library->second.unloaded;
 }
 
 }  // namespace sim

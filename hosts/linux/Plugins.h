@@ -1,14 +1,18 @@
 // The plugin libraries the host has loaded, so that the request service can
-// tell whether the library a handler came from is still there.
+// tell which library handed a request over, and drop its handlers before
+// that library is unloaded.
 #pragma once
 
 namespace sim {
 
 // The id of the loaded plugin library whose code holds `code`, or 0 when
-// it is none of them (the host or the program itself).
+// it is none of them (the host or the program itself). Takes no lock.
 int PluginOwning(const void* code);
 
-// Whether plugin `id` has been unloaded. Never true for 0.
-bool PluginUnloaded(int id);
+// Destroys, on the request service's thread, every handler that plugin
+// `id` handed over and that has not been called yet, counting each as
+// discarded; refuses the plugin's requests from now on. Returns once no
+// handler of the plugin is held or running.
+void DiscardHandlersOf(int id);
 
 }  // namespace sim

@@ -1,20 +1,27 @@
 // API::Requests: asynchronous HTTP GET over libcurl's multi interface, on
-// one thread of the service's own. At most `max_connections` transfers run
-// at once, over connections kept alive for reuse; further requests wait in
-// a queue, so a burst of player starts cannot exhaust file descriptors.
-// Completion handlers are called on the service's thread, each exactly
-// once, and the host's copy is destroyed right after the call. The service
-// never logs: a URL carries the API key.
+// one thread of the service's own with a Windows thread's 1 MiB stack. A
+// request is handed over through a queue with a short lock of its own, so
+// the game thread never waits for the transfer work. At most
+// `max_connections` transfers run at once, over connections kept alive for
+// reuse; further requests wait in a queue, so a burst of player starts
+// cannot exhaust file descriptors. Completion handlers are called on the
+// service's thread, each exactly once, and the host's copy is destroyed
+// right after the call; before a plugin is unloaded, its handlers not yet
+// called are destroyed instead (DiscardHandlersOf). The service never logs:
+// a URL carries the API key.
 #include <curl/curl.h>
+
+#include <pthread.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,12 +65,16 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
   return bytes;
 }
 
-// A handler whose library has been unloaded can neither be called nor
-// destroyed (both run that library's code), so it is kept here for good.
-void KeepForever(std::unique_ptr<Callback> handler) {
-  static auto* const kept = new std::vector<std::unique_ptr<Callback>>();
-  kept->push_back(std::move(handler));
-}
+// The stack of the service's thread: a Windows server's threads get 1 MiB,
+// so a handler here has no more room than it would have there.
+constexpr std::size_t kServiceStackBytes = 1 << 20;
+
+// An order to let go of every handler of one plugin, carried out on the
+// service's thread between two handler calls.
+struct DiscardOrder {
+  int owner = 0;
+  std::promise<void> done;
+};
 
 class RequestService final : public API::Requests {
  public:
@@ -77,22 +88,25 @@ class RequestService final : public API::Requests {
     curl_slist_free_all(connect_to_);
   }
 
+  // The settings are the worker's alone once it runs, so only the first
+  // call counts.
   void Configure(const sim::RequestSettings& settings) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(hand_off_mutex_);
+    if (worker_running_ || stopping_) {
+      return;
+    }
     settings_ = settings;
-    curl_slist_free_all(connect_to_);
-    connect_to_ = nullptr;
     if (!settings.connect_to.empty()) {
       connect_to_ = curl_slist_append(nullptr, settings.connect_to.c_str());
     }
     const long bound = settings.max_connections;
     curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, bound);
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, bound);
-    if (!worker_.joinable() && !stopping_) {
-      worker_ = std::thread([this] { Run(); });
-    }
+    worker_running_ = StartWorker();
   }
 
+  // The hand-off: only the short lock of the hand-off queue, never one the
+  // transfer work holds.
   bool Take(const std::string& url, const Callback& callback,
             std::vector<std::string> headers, int owner) {
     auto transfer = std::make_unique<Transfer>();
@@ -101,35 +115,51 @@ class RequestService final : public API::Requests {
     transfer->handler = std::make_unique<Callback>(callback);
     transfer->owner = owner;
     {
-      std::lock_guard lock(mutex_);
-      if (stopping_ || !worker_.joinable()) {
+      std::lock_guard lock(hand_off_mutex_);
+      if (stopping_ || !worker_running_ || discarded_owners_.contains(owner)) {
         return false;
       }
-      waiting_.push_back(std::move(transfer));
+      handed_over_.push_back(std::move(transfer));
       ++outstanding_;
     }
     curl_multi_wakeup(multi_);
     return true;
   }
 
+  void Discard(int owner) {
+    auto order = std::make_shared<DiscardOrder>();
+    order->owner = owner;
+    std::future<void> done = order->done.get_future();
+    {
+      std::lock_guard lock(hand_off_mutex_);
+      discarded_owners_.insert(owner);
+      if (!worker_running_) {
+        return;  // no transfer, so no handler, is left
+      }
+      orders_.push_back(std::move(order));
+    }
+    curl_multi_wakeup(multi_);
+    done.wait();
+  }
+
   bool WaitUntilIdle(std::chrono::milliseconds bound) {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(idle_mutex_);
     return idle_.wait_for(lock, bound, [this] { return outstanding_ == 0; });
   }
 
-  // Closes the connections kept alive too; the service takes no request
-  // afterwards.
+  // Completes every request taken; closes the connections kept alive too.
+  // The service takes no request afterwards.
   void Stop() {
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(hand_off_mutex_);
       if (stopping_) {
         return;
       }
       stopping_ = true;
     }
     curl_multi_wakeup(multi_);
-    if (worker_.joinable()) {
-      worker_.join();
+    if (worker_started_) {
+      pthread_join(worker_, nullptr);
     }
     curl_multi_cleanup(multi_);
   }
@@ -137,10 +167,25 @@ class RequestService final : public API::Requests {
   int Discarded() const { return discarded_.load(); }
 
  private:
+  bool StartWorker() {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kServiceStackBytes);
+    worker_started_ =
+        pthread_create(&worker_, &attributes, &RunWorker, this) == 0;
+    pthread_attr_destroy(&attributes);
+    return worker_started_;
+  }
+
+  static void* RunWorker(void* service) {
+    static_cast<RequestService*>(service)->Run();
+    return nullptr;
+  }
+
   // Waits for network activity only when no transfer has just finished:
   // a finished one frees a place for the next waiting request.
   void Run() {
-    while (!StoppedAndDrained()) {
+    while (TakeHandedOver()) {
       StartWaitingTransfers();
       int running = 0;
       curl_multi_perform(multi_, &running);
@@ -150,24 +195,61 @@ class RequestService final : public API::Requests {
     }
   }
 
+  // Moves the requests handed over into the worker's own queue and carries
+  // out the discard orders. Returns false once the service stops and
+  // nothing is left to complete.
+  bool TakeHandedOver() {
+    std::vector<std::shared_ptr<DiscardOrder>> orders;
+    {
+      std::lock_guard lock(hand_off_mutex_);
+      while (!handed_over_.empty()) {
+        waiting_.push_back(std::move(handed_over_.front()));
+        handed_over_.pop_front();
+      }
+      orders.swap(orders_);
+      if (orders.empty() && stopping_ && waiting_.empty() && running_.empty()) {
+        worker_running_ = false;
+        return false;
+      }
+    }
+    for (const auto& order : orders) {
+      DiscardHandlers(order->owner);
+      order->done.set_value();
+    }
+    return true;
+  }
+
+  // The transfers go on; only their handlers go, and their answers with
+  // them.
+  void DiscardHandlers(int owner) {
+    const auto discard = [this, owner](Transfer& transfer) {
+      if (transfer.owner == owner && transfer.handler != nullptr) {
+        transfer.handler.reset();
+        ++discarded_;
+      }
+    };
+    for (auto& transfer : waiting_) {
+      discard(*transfer);
+    }
+    for (auto& [easy, transfer] : running_) {
+      discard(*transfer);
+    }
+  }
+
   void StartWaitingTransfers() {
-    std::unique_lock lock(mutex_);
     while (!waiting_.empty() &&
            running_.size() < std::size_t(settings_.max_connections)) {
       std::unique_ptr<Transfer> transfer = std::move(waiting_.front());
       waiting_.pop_front();
       if (!Prepare(*transfer) ||
           curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
-        lock.unlock();
         Complete(std::move(transfer), false);
-        lock.lock();
         continue;
       }
       running_[transfer->easy] = std::move(transfer);
     }
   }
 
-  // Called with mutex_ held (for the settings).
   bool Prepare(Transfer& transfer) {
     transfer.easy = curl_easy_init();
     if (transfer.easy == nullptr) {
@@ -232,34 +314,38 @@ class RequestService final : public API::Requests {
   void Complete(std::unique_ptr<Transfer> transfer, bool answered) {
     std::string body = answered ? std::move(transfer->body) : std::string();
     std::unique_ptr<Callback> handler = std::move(transfer->handler);
-    const int owner = transfer->owner;
     transfer.reset();
-    if (sim::PluginUnloaded(owner)) {
-      KeepForever(std::move(handler));
-      ++discarded_;
-    } else {
+    if (handler != nullptr) {
       hosts::CallAndRelease(*handler, answered, std::move(body));
     }
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(idle_mutex_);
     --outstanding_;
     idle_.notify_all();
   }
 
-  bool StoppedAndDrained() {
-    std::lock_guard lock(mutex_);
-    return stopping_ && waiting_.empty() && running_.empty();
-  }
+  // Shared with the threads that hand requests over.
+  std::mutex hand_off_mutex_;
+  std::deque<std::unique_ptr<Transfer>> handed_over_;
+  std::vector<std::shared_ptr<DiscardOrder>> orders_;
+  std::set<int> discarded_owners_;
+  bool stopping_ = false;
+  bool worker_running_ = false;
 
-  std::mutex mutex_;
+  // Taken and not completed. It drops to 0 only under idle_mutex_, so a
+  // waiter never misses that; it grows without the lock.
+  std::mutex idle_mutex_;
   std::condition_variable idle_;
+  std::atomic<int> outstanding_{0};
+
+  // The worker's own once it runs.
   sim::RequestSettings settings_;
   curl_slist* connect_to_ = nullptr;
   std::deque<std::unique_ptr<Transfer>> waiting_;
-  int outstanding_ = 0;
-  bool stopping_ = false;
-  std::thread worker_;
+  std::map<CURL*, std::unique_ptr<Transfer>> running_;
+
+  pthread_t worker_{};
+  bool worker_started_ = false;
   CURLM* multi_ = nullptr;
-  std::map<CURL*, std::unique_ptr<Transfer>> running_;  // the worker's own
   std::atomic<int> discarded_{0};
 };
 
@@ -294,5 +380,7 @@ bool WaitForRequests(std::chrono::milliseconds bound) {
 void StopRequests() { Service().Stop(); }
 
 int HandlersDiscardedAfterUnload() { return Service().Discarded(); }
+
+void DiscardHandlersOf(int id) { Service().Discard(id); }
 
 }  // namespace sim

@@ -47,7 +47,8 @@ ARK_API bool WaitForRequests(std::chrono::milliseconds bound);
 // Completes the requests still running and stops the service's thread.
 ARK_API void StopRequests();
 
-// How many handlers were discarded because their library had been unloaded.
+// How many handlers were destroyed uncalled because their library was
+// being unloaded.
 ARK_API int HandlersDiscardedAfterUnload();
 
 // ---- Plugins ----
@@ -57,8 +58,10 @@ ARK_API int HandlersDiscardedAfterUnload();
 // fails.
 ARK_API int LoadPlugin(const std::string& path);
 
-// Unloads the plugin (its detach notification runs Unload). From then on
-// the handlers it handed over are never called, only discarded.
+// Unloads the plugin (its detach notification runs Unload). First the
+// handlers it handed over that were not called yet are destroyed uncalled,
+// while its code is still there, and its requests refused from then on;
+// then the library is unmapped.
 ARK_API void UnloadPlugin(int id);
 
 // Called with the game function's name whenever a detour is removed (or

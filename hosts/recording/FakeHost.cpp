@@ -401,11 +401,15 @@ void CaptureSink::flush() {
 }
 
 void CaptureSink::set_pattern(const std::string& pattern) {
-  set_formatter(std::make_unique<spdlog::pattern_formatter>(pattern));
+  auto formatter = std::make_unique<spdlog::pattern_formatter>(pattern);
+  std::lock_guard lock(mutex_);
+  patterns.push_back(pattern);
+  formatter_ = std::move(formatter);
 }
 
 void CaptureSink::set_formatter(std::unique_ptr<spdlog::formatter> formatter) {
   std::lock_guard lock(mutex_);
+  ++formatters_handed_over;
   formatter_ = std::move(formatter);
 }
 

@@ -191,8 +191,9 @@ class Host {
   std::vector<std::unique_ptr<Controller>> controllers_;
 };
 
-// A sink that keeps each line, formatted by the formatter the logger gave
-// it. Safe to call from any thread.
+// A sink that keeps each line, formatted by its formatter: one it built
+// itself for a pattern it was given, or one handed to it. Safe to call from
+// any thread.
 class CaptureSink : public spdlog::sinks::sink {
  public:
   CaptureSink();
@@ -208,6 +209,8 @@ class CaptureSink : public spdlog::sinks::sink {
   // How many blocks of game memory were live as each line was written.
   std::vector<std::size_t> live_blocks_at_line;
   int flushes = 0;
+  std::vector<std::string> patterns;  // given to set_pattern, in order
+  int formatters_handed_over = 0;     // calls of set_formatter
 
   // The lines kept so far, each as "<level> <message>".
   std::vector<std::string> LevelsAndMessages() const;

@@ -3,7 +3,11 @@
 // below the current directory with LoadLibrary, as the ArkApi host does,
 // plays one fixed round of player starts through the hook point, delivers
 // the share-check answers and unloads the plugin with FreeLibrary. What
-// happened is written as JSON lines to the file named by its one argument.
+// happened is written as JSON lines to the file named by its first argument.
+//
+// With "--exit-with-pending-check TIMING", it instead starts one player and
+// exits at once, without FreeLibrary, while that player's share check is
+// still pending; the host writes to TIMING how long the exit took.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -113,13 +117,17 @@ void PlayRound() {
   substitute::DeliverAnswers();
 }
 
+// The host lets go of the plugin's pending checks while its code is still
+// there; after FreeLibrary it writes a line of its own through the sinks
+// the plugin's logger shared.
 void UnloadPlugin(HMODULE plugin) {
-  substitute::ReclaimSinkFormatters();
-  Mark("freeing_plugin");
+  const int discarded = substitute::DiscardPendingRequests();
+  Mark("freeing_plugin", {{"discarded", discarded}});
   const bool freed = FreeLibrary(plugin) != 0;
   Mark("plugin_freed", {{"ok", freed},
                         {"module_gone", GetModuleHandleW(kPluginModule) == nullptr},
                         {"detoured", Detoured()}});
+  substitute::WriteHostLine("Plugin unloaded");
 }
 
 // The game goes on without the plugin: a start now reaches the game's own
@@ -133,11 +141,40 @@ void StartAfterUnload() {
   }
 }
 
+// The clean player starts; the answer is never delivered.
+void StartWithPendingCheck() {
+  for (std::size_t i = 0; i < std::size(kPlayers); ++i) {
+    if (kPlayers[i].role == "clean") {
+      substitute::StartPlayer(kPlayers[i].index, controllers[i]);
+    }
+  }
+}
+
+int ExitWithPendingCheck(const char* report, const char* timing) {
+  SetUpPlayers();
+  HMODULE plugin = LoadPlugin();
+  if (plugin != nullptr) {
+    StartWithPendingCheck();
+  }
+  Mark("exiting");
+  if (!substitute::WriteReport(report)) {
+    std::fprintf(stderr, "GameServer: cannot write %s\n", report);
+    return 1;
+  }
+  substitute::TimeExitInto(timing);
+  return plugin != nullptr ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[2]) == "--exit-with-pending-check") {
+    return ExitWithPendingCheck(argv[1], argv[3]);
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: GameServer REPORT.jsonl\n");
+    std::fprintf(stderr,
+                 "usage: GameServer REPORT.jsonl "
+                 "[--exit-with-pending-check TIMING.jsonl]\n");
     return 2;
   }
   SetUpPlayers();

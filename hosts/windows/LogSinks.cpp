@@ -22,6 +22,8 @@ std::vector<spdlog::sink_ptr>& GetLogSinks() {
 
 namespace substitute {
 
-void ReclaimSinkFormatters() { hosts::ReclaimSinkFormatters(Sinks()); }
+void WriteHostLine(const std::string& message) {
+  hosts::WriteHostLine(Sinks(), message);
+}
 
 }  // namespace substitute

@@ -1,11 +1,15 @@
 // API::Requests: a request service that answers from the scenario the
 // game-server program set, without any network. Requests wait until the
-// program delivers the answers; a thread of the service then calls each
-// handler and lets go of it.
+// program delivers the answers; a thread of the service, with a Windows
+// thread's default 1 MiB stack, then calls each handler and lets go of it.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,20 +64,52 @@ class RequestService final : public API::Requests {
       std::lock_guard lock(mutex_);
       taken.swap(pending_);
     }
-    std::thread service([this, &taken] {
-      for (PendingRequest& request : taken) {
-        Answer answer = AnswerFor(request.steam_id);
-        substitute::RecordEvent({{"event", "answer"},
-                                 {"steamid", request.steam_id},
-                                 {"success", answer.success}});
-        hosts::CallAndRelease(request.callback, answer.success,
-                              std::move(answer.body));
-      }
-    });
-    service.join();
+    Delivery delivery{this, &taken};
+    HANDLE service =
+        CreateThread(nullptr, kServiceStackBytes, &RunDelivery, &delivery,
+                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (service == nullptr) {
+      throw std::runtime_error("cannot start the request service's thread");
+    }
+    WaitForSingleObject(service, INFINITE);
+    CloseHandle(service);
+  }
+
+  // Destroys the handlers of the requests not answered yet, uncalled.
+  int Discard() {
+    std::vector<PendingRequest> taken;
+    {
+      std::lock_guard lock(mutex_);
+      taken.swap(pending_);
+    }
+    return static_cast<int>(taken.size());
   }
 
  private:
+  static constexpr SIZE_T kServiceStackBytes = 1 << 20;
+
+  struct Delivery {
+    RequestService* service;
+    std::vector<PendingRequest>* requests;
+  };
+
+  static DWORD WINAPI RunDelivery(LPVOID delivery_address) {
+    const auto& delivery = *static_cast<Delivery*>(delivery_address);
+    delivery.service->AnswerAll(*delivery.requests);
+    return 0;
+  }
+
+  void AnswerAll(std::vector<PendingRequest>& requests) {
+    for (PendingRequest& request : requests) {
+      Answer answer = AnswerFor(request.steam_id);
+      substitute::RecordEvent({{"event", "answer"},
+                               {"steamid", request.steam_id},
+                               {"success", answer.success}});
+      hosts::CallAndRelease(request.callback, answer.success,
+                            std::move(answer.body));
+    }
+  }
+
   Answer AnswerFor(const std::string& steam_id) const {
     std::lock_guard lock(mutex_);
     const auto answer = answers_.find(steam_id);
@@ -108,5 +144,7 @@ void SetAnswer(SteamId steam_id, bool success, std::string body) {
 }
 
 void DeliverAnswers() { Service().Deliver(); }
+
+int DiscardPendingRequests() { return Service().Discard(); }
 
 }  // namespace substitute

@@ -56,12 +56,23 @@ ARK_API void SetAnswer(SteamId steam_id, bool success, std::string body);
 // returns once each handler has been called and let go.
 ARK_API void DeliverAnswers();
 
+// Destroys, uncalled, the handlers of every request not answered yet, as the
+// host does before it unloads the plugin that handed them over. Returns how
+// many there were.
+ARK_API int DiscardPendingRequests();
+
+// ---- Process exit ----
+
+// From now on, the host writes to `path`, at its own process-detach
+// notification (which comes after the plugin's), one JSON line with the
+// milliseconds since this call and whether the process was terminating.
+ARK_API void TimeExitInto(const std::string& path);
+
 // ---- Log sinks ----
 
-// Gives every sink of the host's list a formatter made by the host. A
-// plugin's logger installs its own formatter in the shared sinks, and that
-// formatter's code is the plugin's: it must leave the sinks before the
-// plugin library is unloaded.
-ARK_API void ReclaimSinkFormatters();
+// Writes `message` at level info as a line of the host's own (logger
+// "ArkApi") through every sink of the host's list, with the formatter each
+// sink has now.
+ARK_API void WriteHostLine(const std::string& message);
 
 }  // namespace substitute

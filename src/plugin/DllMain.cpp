@@ -23,13 +23,15 @@ void RunWithoutRaising(const char* what, Step step) noexcept {
 }  // namespace
 
 extern "C" BOOL WINAPI DllMain(HMODULE /*module*/, DWORD reason,
-                               LPVOID /*reserved*/) {
+                               LPVOID reserved) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       RunWithoutRaising("Load", Load);
       break;
     case DLL_PROCESS_DETACH:
-      RunWithoutRaising("Unload", Unload);
+      // A non-null reserved argument: the process is terminating.
+      RunWithoutRaising("Unload",
+                        reserved != nullptr ? UnloadAtProcessExit : Unload);
       break;
     default:
       break;

@@ -23,5 +23,7 @@ constexpr DWORD DLL_THREAD_DETACH = 3;
 // Runs Load on process attach and Unload on process detach; ignores every
 // other reason. Always returns TRUE: an error of Load or Unload is logged
 // and goes no further, and a failed Load leaves the plugin loaded without
-// its detour. The module handle and the reserved argument are never read.
+// its detour. A process detach with a non-null reserved argument comes
+// during process termination and runs UnloadAtProcessExit instead. The
+// module handle is never read.
 extern "C" BOOL WINAPI DllMain(HMODULE module, DWORD reason, LPVOID reserved);

@@ -46,6 +46,23 @@ void ScreenWithoutRaising(APlayerController* controller) noexcept {
                             value2);
 }
 
+// Waits for the host to let go of every handler copy; when the bound runs
+// out first, says how many the host still holds, since calling or
+// destroying one once this library is gone crashes the host.
+void AwaitHandlersOrWarn() {
+  if (WaitForPendingShareChecks(kUnloadWaitBound)) {
+    return;
+  }
+  const int held = PendingShareChecks();
+  LogErrorQuietly(
+      held == 1
+          ? std::string("Unload: 1 share check is still held by the host; it "
+                        "must not call it after unloading")
+          : fmt::format("Unload: {} share checks are still held by the host; "
+                        "it must not call them after unloading",
+                        held));
+}
+
 }  // namespace
 
 Game::StartNewShooterPlayerFn GameStartNewShooterPlayer = nullptr;
@@ -72,7 +89,12 @@ void Load() {
   auto logger =
       std::make_shared<spdlog::logger>("Lendwatch", sinks.begin(), sinks.end());
   holder = logger;
-  logger->set_pattern("%D %R [%n][%l] %v", spdlog::pattern_time_type::local);
+  // Each sink builds its own formatter (a sink's default time is local), so
+  // that the formatters in the host's sinks are the host's code and outlive
+  // this library. The logger's set_pattern would build them here.
+  for (const spdlog::sink_ptr& sink : logger->sinks()) {
+    sink->set_pattern("%D %R [%n][%l] %v");
+  }
   logger->flush_on(spdlog::level::info);
   ReadConfig();
   ArkApi::GetHooks().InstallDetour(
@@ -87,10 +109,15 @@ void Unload() {
   try {
     ArkApi::GetHooks().RemoveDetour(kStartNewShooterPlayer, DetourAddress());
   } catch (...) {
-    WaitForPendingShareChecks(kUnloadWaitBound);
+    AwaitHandlersOrWarn();
     throw;
   }
-  WaitForPendingShareChecks(kUnloadWaitBound);
+  AwaitHandlersOrWarn();
+}
+
+void UnloadAtProcessExit() {
+  StopShareChecks();
+  ArkApi::GetHooks().RemoveDetour(kStartNewShooterPlayer, DetourAddress());
 }
 
 void StartNewShooterPlayerHook(AShooterGameMode* game_mode,

@@ -23,8 +23,14 @@ void LogErrorQuietly(std::string_view message) noexcept;
 void Load();
 
 // Removes the detour, then waits a few seconds at most until the host has
-// let go of every share-check handler the plugin handed it.
+// let go of every share-check handler the plugin handed it; when it has
+// not by then, writes an error line saying how many it still holds.
 void Unload();
+
+// Unload during process termination: every other thread is already gone,
+// so no handler copy can be released any more and nothing is unmapped while
+// code runs. Removes the detour and does not wait.
+void UnloadAtProcessExit();
 
 // The address through which the game's own StartNewShooterPlayer is called;
 // written by the host when it installs the detour.

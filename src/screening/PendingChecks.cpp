@@ -1,6 +1,7 @@
 #include "screening/PendingChecks.h"
 
 #include <atomic>
+#include <new>
 #include <thread>
 
 namespace {
@@ -16,7 +17,16 @@ PendingCheckTicket::PendingCheckTicket(const PendingCheckTicket&) noexcept {
   ++live_handlers;
 }
 
-PendingCheckTicket::~PendingCheckTicket() { --live_handlers; }
+PendingCheckTicket::~PendingCheckTicket() {
+  if (release_on_destruction_) {
+    --live_handlers;
+  }
+}
+
+void PendingCheckTicket::ReleaseAfterFree(void* storage) noexcept {
+  ::operator delete(storage);
+  --live_handlers;
+}
 
 int PendingShareChecks() noexcept { return live_handlers.load(); }
 

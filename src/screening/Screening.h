@@ -2,6 +2,7 @@
 // hand-off of that check to the host's request service.
 #pragma once
 
+#include <new>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -42,6 +43,13 @@ class BoundShareCheck {
   // Hands the answer to OnShareCheckResponse; once unloading has begun, only
   // releases the body.
   void operator()(bool success, std::string body) const;
+
+  // Deletes a heap copy so that the pending count drops only after its
+  // storage is freed (see PendingCheckTicket).
+  static void operator delete(BoundShareCheck* check,
+                              std::destroying_delete_t) noexcept {
+    PendingCheckTicket::DeleteHolder(check, check->ticket_);
+  }
 
  private:
   APlayerController* controller_;

@@ -1,7 +1,7 @@
 // A plugin that misbehaves at unload, for the host's safety net: it leaves
-// its detour installed and does not wait for its share checks, so the host
-// still holds its handlers when its code is gone. Calling or destroying one
-// then would crash the server.
+// its detour installed and does not wait for its share checks, so only the
+// host's destroying its handlers before it unmaps the library keeps the
+// server alive: calling or destroying one afterwards would crash it.
 #include <string>
 
 #include "host/ArkApi.h"

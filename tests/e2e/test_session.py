@@ -59,9 +59,11 @@ class ExampleSession(SimTestCase):
             self.assertRegex(line, r"^\d\d/\d\d/\d\d \d\d:\d\d \[Lendwatch\]"
                                    r"\[(warning|error)\] ")
             self.assertIn(line, session.stdout)  # the console sink
+        # The host's own line after the unload goes through the same sinks.
+        host_lines = [e["line"] for e in session.of("host_log")]
         with open(log_file, encoding="utf-8") as file:
             server_log = file.read()
-        self.assertEqual(server_log.splitlines(), lines)
+        self.assertEqual(server_log.splitlines(), lines + host_lines)
         # The request URLs carry the key; nothing the session shows or
         # writes does.
         report = json.dumps(session.events)
@@ -220,14 +222,15 @@ class Departures(SimTestCase):
 
 class UnloadWhilePending(SimTestCase):
     def test_twenty_pending_checks_at_unload(self):
+        # The host destroys the handlers it still holds before it unloads
+        # the library, so the plugin's wait ends at once and no answer
+        # released by the detour's removal reaches the plugin.
         session = self.run_session({
             "players": [player(76561198000000100 + i, answer=LENDER) for i in range(20)],
-            "unload": "while_pending"}, config())
+            "unload": "while_pending"}, config(), discarded=20)
         self.assertEqual(session.summary["starts"], 20)
         unloaded, = session.of("unloaded")
-        # The plugin waits at most 5 s for the host to let go of its handlers.
         self.assertLess(unloaded["unload_ms"], 5000)
-        # Answers released at unload reach handlers that no longer act.
         self.assertEqual(session.of("kick"), [])
         self.assertEqual(session.log_messages(), [])
 
@@ -246,8 +249,8 @@ class Burst(SimTestCase):
 class HostSafetyNet(SimTestCase):
     @unittest.skipUnless(LEAKY_PLUGIN, "LENDWATCH_LEAKY_PLUGIN not set")
     def test_handlers_of_a_plugin_that_did_not_wait_are_discarded(self):
-        # The plugin neither removes its detour nor waits, so the held
-        # answers are let go only once its library is gone.
+        # The plugin neither removes its detour nor waits: the host destroys
+        # its six held handlers before it unmaps the library.
         session = self.run_session({
             "players": [player(76561198000000200 + i) for i in range(6)],
             "unload": "while_pending"}, config(),

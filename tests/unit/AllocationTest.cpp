@@ -4,16 +4,28 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "PluginFixture.h"
 #include "config/Config.h"
+#include "screening/PendingChecks.h"
 #include "screening/Screening.h"
 
 namespace {
 std::atomic<long> allocations{0};
+// While set, every freeing records the pending count it sees.
+std::atomic<bool> watch_frees{false};
+std::vector<int> pending_at_free;
+
+void Freeing() {
+  if (watch_frees.exchange(false)) {
+    pending_at_free.push_back(PendingShareChecks());
+    watch_frees = true;
+  }
+}
 }  // namespace
 
 // The replaced operators pair malloc with free themselves; GCC takes their
@@ -27,8 +39,14 @@ void* operator new(std::size_t size) {
   }
   throw std::bad_alloc();
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block) noexcept {
+  Freeing();
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  Freeing();
+  std::free(block);
+}
 
 namespace {
 
@@ -81,6 +99,21 @@ TEST_F(AllocationTest, ApiKeyIsReadWhereItStandsInConfig) {
   const long long_key = AllocationsToRequest(std::string(64, 'K'));
   EXPECT_EQ(long_key, short_key);
   EXPECT_EQ(host.RequestCount(), 1u);
+}
+
+// Unload may unmap the library as soon as the count reaches 0, so the
+// host's copy must count until its storage is freed, not only until its
+// destructor has run.
+TEST_F(AllocationTest, HostsCopyCountsAsPendingUntilItsStorageIsFreed) {
+  Config = {{"APIKey", "k"}};
+  ScreenJoiningPlayer(host.Join(kPlayer));
+  ASSERT_EQ(PendingShareChecks(), 1);
+  pending_at_free.reserve(8);
+  watch_frees = true;
+  host.Release(0);
+  watch_frees = false;
+  EXPECT_EQ(pending_at_free, std::vector<int>{1});
+  EXPECT_EQ(PendingShareChecks(), 0);
 }
 
 }  // namespace

@@ -262,6 +262,18 @@ TEST_F(PluginTest, LoggerSharesTheHostsSinkObjectsInListOrder) {
   }
 }
 
+// A formatter built by the plugin would stay in the host's sinks after the
+// library is gone; each sink builds its own from the pattern instead.
+TEST_F(PluginTest, EachSinkBuildsItsOwnFormatterFromThePattern) {
+  auto second = std::make_shared<fake::CaptureSink>();
+  host.sinks = {sink, second};
+  LoadPlugin("{}");
+  for (const auto& capture : {sink, second}) {
+    EXPECT_EQ(capture->patterns, Texts{"%D %R [%n][%l] %v"});
+    EXPECT_EQ(capture->formatters_handed_over, 0);
+  }
+}
+
 TEST_F(PluginTest, EmptySinkListGivesALoggerWithoutSinks) {
   host.sinks.clear();
   LoadPlugin(R"({"APIKey":"k"})");
@@ -320,6 +332,54 @@ TEST_F(PluginTest, UnloadWaitsForTheHostsHandlerCopyAndItsLateAnswerDoesNothing)
   EXPECT_TRUE(host.kicks.empty());
   EXPECT_EQ(host.CountOf("FindPlayerFromSteamId"), 0);
   EXPECT_EQ(Lines(), Texts{});
+}
+
+// The bound runs out while the host holds handler copies: one line says how
+// many, and that the host must not call them any more.
+struct HeldAtBound {
+  int held;
+  const char* line;
+};
+
+class UnloadBoundTest : public PluginTest,
+                        public ::testing::WithParamInterface<HeldAtBound> {};
+
+TEST_P(UnloadBoundTest, SaysHowManyChecksTheHostStillHolds) {
+  LoadPlugin(R"({"APIKey":"k"})");
+  for (int i = 0; i < GetParam().held; ++i) {
+    StartJoiningPlayer(76561198000000001 + i);
+  }
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, 5s);
+  EXPECT_EQ(PendingShareChecks(), GetParam().held);
+  EXPECT_EQ(Lines(), Texts{GetParam().line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneAndMany, UnloadBoundTest,
+    ::testing::Values(
+        HeldAtBound{1, "error Unload: 1 share check is still held by the "
+                       "host; it must not call it after unloading"},
+        HeldAtBound{3, "error Unload: 3 share checks are still held by the "
+                       "host; it must not call them after unloading"}),
+    [](const auto& info) { return std::to_string(info.param.held) + "Held"; });
+
+// During process termination no other thread is left to let go of a
+// handler copy, so Unload does not wait for one: it only removes the detour.
+TEST_F(PluginTest, DetachAtProcessExitRemovesTheDetourWithoutWaiting) {
+  LoadPlugin(R"({"APIKey":"k"})");
+  StartJoiningPlayer(76561198000000001);
+  host.calls.clear();
+  int terminating = 1;
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, &terminating), TRUE);
+  EXPECT_EQ(host.calls, (Texts{"GetHooks", kRemove}));
+  EXPECT_EQ(PendingShareChecks(), 1);
+  EXPECT_EQ(Lines(), Texts{}) << "it waited for the bound";
+
+  // A late answer does nothing.
+  host.Answer(0, true, LenderAnswer("76561198000000002"));
+  EXPECT_TRUE(host.kicks.empty());
 }
 
 class FailedRemovalTest : public PluginTest,

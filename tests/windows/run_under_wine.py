@@ -13,10 +13,12 @@ and its DLL is stripped.
 run: lays out a game server folder (GameServer.exe, version.dll, and
 ArkApi/Plugins/Lendwatch/ with Lendwatch.dll and config.json), runs the game
 server under Wine in a throw-away prefix, once with config.json and once
-without it, and checks the JSON-lines report each run writes. With
---package, the plugin and config.json are the release zip's, unpacked into
-the fresh server folder. Wine's own messages on stderr are shown when a
-check fails, never taken for a failure.
+without it, and checks the JSON-lines report each run writes; then once
+more with config.json, exiting without FreeLibrary while a share check is
+pending, and checks how long the exit took. With --package, the plugin and
+config.json are the release zip's, unpacked into the fresh server folder.
+Wine's own messages on stderr are shown when a check fails, never taken for
+a failure.
 """
 
 import argparse
@@ -27,10 +29,19 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 START_NEW_SHOOTER_PLAYER = "AShooterGameMode.StartNewShooterPlayer"
-LOG_LINE = re.compile(r"^\d\d/\d\d/\d\d \d\d:\d\d \[Lendwatch\]\[(\w+)\] (.*)$")
+LOG_LINE = re.compile(r"^(\d\d/\d\d/\d\d \d\d:\d\d) \[Lendwatch\]\[(\w+)\] (.*)$")
+# The runs' time zone: five hours west of UTC, without daylight saving, so
+# that local time differs from UTC.
+TIME_ZONE = "EST5"
+TIME_ZONE_OFFSET = -5 * 3600
+HOST_LINE = re.compile(r"^(\d\d/\d\d/\d\d \d\d:\d\d) \[ArkApi\]\[info\] Plugin unloaded$")
+# During process termination the plugin does not wait for the share checks
+# the host holds (it would wait 5 s at most).
+EXIT_BOUND_MS = 500
 RUNTIME_DLLS = {"libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"}
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winhttp.dll"}
 DEFAULT_KICK_MESSAGE = "Playing with a familyshared account is not allowed!"
@@ -192,15 +203,29 @@ def lay_out_server(root, args, with_config):
 def wine_environment(prefix):
     env = dict(os.environ)
     env.pop("DISPLAY", None)
-    env.update(WINEPREFIX=prefix, WINEDEBUG="-all",
+    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", TZ=TIME_ZONE,
                WINEDLLOVERRIDES="mscoree,mshtml=;version=n,b")
     return env
 
 
-def run_server(args, env, root):
-    """Runs the game server in `root`; returns its exit code, output, report."""
+def local_minutes(begin, end):
+    """Every "%D %R" of the runs' time zone from `begin` to `end` (seconds
+    since the epoch)."""
+    minute = int(begin) // 60 * 60
+    shown = set()
+    while minute <= end:
+        shown.add(time.strftime("%m/%d/%y %H:%M",
+                                time.gmtime(minute + TIME_ZONE_OFFSET)))
+        minute += 60
+    return shown
+
+
+def run_server(args, env, root, extra=()):
+    """Runs the game server in `root`; returns its exit code, output, report,
+    and the local minutes the run spanned."""
     server = os.path.basename(args.server)
-    done = subprocess.run([args.wine, server, "report.jsonl"], cwd=root, env=env,
+    begin = time.time()
+    done = subprocess.run([args.wine, server, "report.jsonl", *extra], cwd=root, env=env,
                           capture_output=True, text=True, errors="replace",
                           timeout=240)
     report_path = os.path.join(root, "report.jsonl")
@@ -208,7 +233,8 @@ def run_server(args, env, root):
     if os.path.exists(report_path):
         with open(report_path, encoding="utf-8") as report:
             events = [json.loads(line) for line in report if line.strip()]
-    return done.returncode, done.stdout + done.stderr, events
+    return (done.returncode, done.stdout + done.stderr, events,
+            local_minutes(begin, time.time()))
 
 
 def windows_path(path):
@@ -219,8 +245,9 @@ def windows_path(path):
 class Report:
     """The events of one run, with the look-ups the checks need."""
 
-    def __init__(self, events):
+    def __init__(self, events, minutes=()):
         self.events = events
+        self.minutes = minutes  # the local "%D %R" the run spanned
 
     def all(self, name, **fields):
         return [e for e in self.events if e["event"] == name and
@@ -372,15 +399,21 @@ def check_log(checks, report, expected):
     checks.expect(messages == expected, f"the log lines are {expected} ({messages})")
     for line in lines:
         match = LOG_LINE.match(line["line"])
-        checks.expect(match is not None and match.groups() ==
-                      (line["level"], line["message"]),
-                      f"in the plugin's pattern: {line['line']!r}")
+        checks.expect(match is not None and match.groups()[1:] ==
+                      (line["level"], line["message"]) and
+                      match.group(1) in report.minutes,
+                      f"in the plugin's pattern, in local time "
+                      f"{sorted(report.minutes)}: {line['line']!r}")
 
 
 def check_unload(checks, report, removes):
     freeing = report.between("freeing_plugin", "plugin_freed") or []
     checks.expect([e["event"] for e in freeing] == ["remove_detour"],
                   "FreeLibrary reaches Unload, which asks to remove the detour")
+    discarded = (report.one("freeing_plugin") or {}).get("discarded")
+    checks.expect(discarded == 0,
+                  f"every check was answered before the unload ({discarded} "
+                  f"discarded)")
     remove = report.one("remove_detour") or {}
     checks.expect(remove.get("name") == START_NEW_SHOOTER_PLAYER and
                   remove.get("removed") is removes,
@@ -389,6 +422,14 @@ def check_unload(checks, report, removes):
     checks.expect(freed.get("ok") is True and freed.get("module_gone") is True,
                   "the plugin's module is gone after FreeLibrary")
     checks.expect(freed.get("detoured") is False, "and the game is not detoured")
+    # The plugin's logger set the sinks' pattern: the formatters must be the
+    # host's own code, or this line would run code that is gone.
+    host_lines = [e["line"] for e in report.all("host_log")]
+    host_line = HOST_LINE.match(host_lines[0]) if len(host_lines) == 1 else None
+    checks.expect(host_line is not None and host_line.group(1) in report.minutes and
+                  report.index("host_log") > report.index("plugin_freed"),
+                  f"after FreeLibrary the host writes a line through its sinks, "
+                  f"in the pattern the plugin set, in local time ({host_lines})")
     after = report.events[report.index("plugin_freed") or 0:]
     checks.expect(not [e for e in after if e["event"] == "request"] and
                   all(e["args_match"] for e in after if e["event"] == "start") and
@@ -436,6 +477,37 @@ def check_run_without_config(report, server_dir):
     return checks
 
 
+def check_exit_with_pending_check(report, timing, code):
+    checks = Checks("exit with a share check pending")
+    checks.expect(len(report.all("request")) == 1 and not report.all("answer"),
+                  "one share check is pending as the game server exits")
+    checks.expect(code == 0, f"the game server exits with 0 ({code})")
+    checks.expect(timing.get("terminating") is True,
+                  f"the host's detach comes during process termination ({timing})")
+    exit_ms = timing.get("exit_ms")
+    print(f"  exit with a pending check took {exit_ms} ms")
+    checks.expect(exit_ms is not None and exit_ms < EXIT_BOUND_MS,
+                  f"the exit takes less than {EXIT_BOUND_MS} ms ({exit_ms} ms)")
+    return checks
+
+
+def run_exit_with_pending_check(args, env, root):
+    lay_out_server(root, args, with_config=True)
+    code, output, events, _ = run_server(
+        args, env, root, ("--exit-with-pending-check", "exit.jsonl"))
+    timing_path = os.path.join(root, "exit.jsonl")
+    timing = {}
+    if os.path.exists(timing_path):
+        with open(timing_path, encoding="utf-8") as timing_file:
+            timing = json.loads(timing_file.read() or "{}")
+    checks = check_exit_with_pending_check(Report(events), timing, code)
+    if not checks.report():
+        print("---- output of the run (Wine's messages included) ----")
+        print(output)
+        return False
+    return True
+
+
 def read_config(args):
     if args.package:
         with zipfile.ZipFile(args.package) as package:
@@ -453,8 +525,8 @@ def run(args):
         for with_config in (True, False):
             root = os.path.join(work, "server-with" if with_config else "server-without")
             lay_out_server(root, args, with_config)
-            code, output, events = run_server(args, env, root)
-            report = Report(events)
+            code, output, events, minutes = run_server(args, env, root)
+            report = Report(events, minutes)
             checks = (check_run_with_config(report, root, config) if with_config
                       else check_run_without_config(report, root))
             checks.expect(code == 0, f"the game server exits with 0 ({code})")
@@ -464,6 +536,8 @@ def run(args):
                 print(output)
                 print("---- report ----")
                 print("\n".join(json.dumps(e) for e in events))
+        if not run_exit_with_pending_check(args, env, os.path.join(work, "server-exit")):
+            passed = False
     finally:
         wineserver = shutil.which("wineserver")
         if wineserver:

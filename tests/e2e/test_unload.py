@@ -1,0 +1,106 @@
+"""Unloading the plugin in `lendwatch-sim run`: the host's sinks and request
+service after the plugin's library is gone."""
+
+import concurrent.futures
+import json
+import os
+import re
+import subprocess
+import time
+import unittest
+
+from simtest import SIM, SimTestCase
+
+LENDER = {"lender": "76561198000000099"}
+LINE = re.compile(r"^(\d\d/\d\d/\d\d \d\d:\d\d) \[(\w+)\]\[(\w+)\] (.*)$")
+
+
+class HostLinesAfterUnload(SimTestCase):
+    def test_host_writes_through_its_sinks_after_the_unload(self):
+        # Five hours west of UTC, so that local time differs from UTC.
+        env = dict(os.environ, TZ="EST5")
+        report = os.path.join(self.dir, "report.jsonl")
+        log_file = os.path.join(self.dir, "server.log")
+        scenario = self.write("scenario.json", {"players": [
+            {"steamid": 76561198000000001, "answer": {"status": 403, "body": "Forbidden"}}]})
+        config = self.write("config.json", {"APIKey": "K"})
+        before = time.time()
+        done = subprocess.run([SIM, "run", "--scenario", scenario, "--config", config,
+                               "--report", report, "--log", log_file],
+                              capture_output=True, text=True, timeout=120, env=env)
+        after = time.time()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(report, encoding="utf-8") as file:
+            events = [json.loads(line) for line in file]
+        kinds = [e["event"] for e in events]
+        plugin_line, = [e["line"] for e in events if e["event"] == "log"]
+        host_line, = [e["line"] for e in events if e["event"] == "host_log"]
+        # Written by the unload, once the library is gone.
+        self.assertEqual(kinds.index("host_log"), kinds.index("unloaded") - 1)
+
+        # Both lines in the plugin's pattern, in local time.
+        est = -5 * 3600
+        minutes = {time.strftime("%m/%d/%y %H:%M", time.gmtime(moment + est))
+                   for moment in (before, after)}
+        plugin = LINE.match(plugin_line)
+        self.assertIsNotNone(plugin, plugin_line)
+        self.assertEqual(plugin.groups()[1:], ("Lendwatch", "warning",
+                         "Please check your config for a valid API Key"))
+        host = LINE.match(host_line)
+        self.assertIsNotNone(host, host_line)
+        self.assertEqual(host.groups()[1:], ("ArkApi", "info", "Plugin unloaded"))
+        self.assertIn(plugin.group(1), minutes)
+        self.assertIn(host.group(1), minutes)
+        with open(log_file, encoding="utf-8") as file:
+            self.assertEqual(file.read().splitlines(), [plugin_line, host_line])
+        self.assertIn(host_line, done.stdout)  # the console sink
+
+
+class UnloadWithThousandsPending(SimTestCase):
+    SESSIONS = 20
+    PLAYERS = int(os.environ.get("LENDWATCH_UNLOAD_PLAYERS", "20000"))
+
+    def run_one(self, number, scenario, config):
+        report = os.path.join(self.dir, f"report-{number}.jsonl")
+        done = subprocess.run([SIM, "run", "--scenario", scenario, "--config", config,
+                               "--report", report],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              text=True, timeout=600)
+        summary = None
+        if done.returncode == 0:
+            with open(report, encoding="utf-8") as file:
+                summary = json.loads(file.read().splitlines()[-1])
+            os.remove(report)
+        return done.returncode, done.stderr[-2000:], summary
+
+    def test_twenty_sessions_unloading_while_thousands_are_pending(self):
+        # Every answer is held until the detour goes, then comes after 1 ms:
+        # the request service is busy with the plugin's handlers while the
+        # plugin unloads. The host must never call or destroy one of them
+        # once the library is being unmapped.
+        scenario = self.write("scenario.json", {
+            "players": [{"steamid": 76561198100000000 + i,
+                         "answer": dict(LENDER, delay_ms=1)}
+                        for i in range(self.PLAYERS)],
+            "unload": "while_pending"})
+        config = self.write("config.json", {"APIKey": "K", "Whitelist": []})
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            results = list(pool.map(lambda n: self.run_one(n, scenario, config),
+                                    range(self.SESSIONS)))
+        for number, (code, stderr, summary) in enumerate(results):
+            with self.subTest(session=number):
+                self.assertEqual(code, 0, stderr)
+                self.assertEqual(summary["starts"], self.PLAYERS)
+                self.assertEqual(summary["requests"], self.PLAYERS)
+                self.assertEqual(summary["kicks"], 0)
+                # Answers come only once the detour goes, after the host has
+                # dropped the handlers: a handler called before that met a
+                # time-out and wrote its one warning line.
+                self.assertGreater(summary["handlers_discarded_after_unload"], 0)
+                self.assertEqual(summary["handlers_discarded_after_unload"] +
+                                 summary["log_lines"], self.PLAYERS)
+                self.assertEqual(summary["game_mallocs"], summary["game_frees"])
+
+
+if __name__ == "__main__":
+    unittest.main()
