@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "Ask.h"
 #include "CheckConfig.h"
@@ -34,25 +36,73 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-bool Readable(const std::string& path) { return std::ifstream(path).is_open(); }
+// Why the session cannot read `path` as its `kind` file, or an empty text.
+std::string UnreadableFile(const std::string& path, const char* kind) {
+  if (std::filesystem::is_directory(path)) {
+    return fmt::format("{}: is a folder, not a {} file", path, kind);
+  }
+  if (!std::ifstream(path).is_open()) {
+    return fmt::format("{}: cannot read the {} file", path, kind);
+  }
+  return {};
+}
+
+// Why the session cannot write its `option` file at `path`, or an empty
+// text. Nothing is created here, and no folder ever.
+std::string UnwritableFile(const std::string& path, const char* option) {
+  if (path.empty()) {
+    return {};
+  }
+  if (std::filesystem::is_directory(path)) {
+    return fmt::format("{}: the {} file is a folder", path, option);
+  }
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder)) {
+    return fmt::format("{}: the folder of the {} file does not exist", path, option);
+  }
+  return {};
+}
 
 struct RunArguments {
   SessionOptions session;
   std::string scenario_file;
 };
 
+// Every path of a run, checked before anything runs; returns the first
+// fault, or an empty text.
+std::string BadRunPath(const SessionOptions& session) {
+  std::vector<std::string> faults;
+  if (session.server_dir.empty()) {
+    faults.push_back(UnreadableFile(session.config_file, "config"));
+  }
+  if (!std::filesystem::is_regular_file(session.plugin)) {
+    faults.push_back(session.plugin + ": the --plugin file does not exist");
+  }
+  faults.push_back(UnwritableFile(session.report_file, "--report"));
+  faults.push_back(UnwritableFile(session.log_file, "--log"));
+  for (const std::string& fault : faults) {
+    if (!fault.empty()) {
+      return fault;
+    }
+  }
+  return {};
+}
+
 int Run(const RunArguments& arguments) {
   if (arguments.session.server_dir.empty() && arguments.session.config_file.empty()) {
     return Fail(kBadInput, "run needs --config FILE or --server-dir DIR");
   }
-  if (arguments.session.server_dir.empty() && !Readable(arguments.session.config_file)) {
-    return Fail(kBadInput, arguments.session.config_file + ": cannot read the config file");
+  if (const std::string fault = BadRunPath(arguments.session); !fault.empty()) {
+    return Fail(kBadInput, fault);
   }
   Scenario scenario;
   try {
     scenario = ReadScenario(arguments.scenario_file);
   } catch (const ScenarioError& error) {
     return Fail(kBadInput, error.what());
+  }
+  for (const std::string& slow : SlowAnswers(scenario)) {
+    fmt::print(stderr, "lendwatch-sim: warning: {}: {}\n", arguments.scenario_file, slow);
   }
   try {
     RunSession(arguments.session, scenario);
@@ -86,6 +136,15 @@ int RunStandIn(const std::string& scenario_file, const std::string& ca_out) {
     return Fail(kHostFailed, error.what());
   }
   return kRan;
+}
+
+std::string UnknownCommand(CLI::App& app, const std::string& word) {
+  std::vector<std::string> names;
+  for (const CLI::App* command : app.get_subcommands({})) {
+    names.push_back(command->get_name());
+  }
+  return fmt::format("unknown command \"{}\"; the commands are: {}", word,
+                     fmt::join(names, ", "));
 }
 
 }  // namespace
@@ -135,6 +194,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) {
       return app.exit(error);  // --help
+    }
+    if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
+      return Fail(kBadInput, UnknownCommand(app, argv[1]));
     }
     return Fail(kBadInput, error.what());
   }
