@@ -150,12 +150,12 @@ void PrintSessionTable(const Scenario& scenario, const std::vector<json>& events
     fmt::print("\nplugin inactive: {}\n",
                summary["plugin_inactive"].get<std::string>());
   }
-  fmt::print("\n{:<7} {:<20} {:<11} {:<8} {:<24} {}\n", "Player", "Steam ID",
+  fmt::print("\n{:<7} {:<20} {:<11} {:<8} {:<25} {}\n", "Player", "Steam ID",
              "Controller", "Checked", "Answer", "Outcome");
   const std::vector<PlayerRow> rows = PlayerRows(scenario, events);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ScenarioPlayer& planned = scenario.players[i];
-    fmt::print("{:<7} {:<20} {:<11} {:<8} {:<24} {}\n", i, planned.steam_id,
+    fmt::print("{:<7} {:<20} {:<11} {:<8} {:<25} {}\n", i, planned.steam_id,
                planned.controller ? "yes" : "no", rows[i].checked ? "yes" : "no",
                AnswerColumn(planned, rows[i], request_timeout), rows[i].outcome);
   }
