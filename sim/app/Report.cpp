@@ -50,12 +50,13 @@ std::string AnswerKind(const standin::Answer& answer,
 
 // What the player's share check came to.
 std::string AnswerColumn(const ScenarioPlayer& player, const PlayerRow& row,
+                         bool plugin_active,
                          std::chrono::milliseconds request_timeout) {
   if (!player.controller) {
     return "no controller";
   }
   if (!row.checked) {
-    return "not asked (whitelisted)";
+    return plugin_active ? "not asked (whitelisted)" : "not asked";
   }
   if (player.leaves_before_answer) {
     return "left first";
@@ -146,7 +147,8 @@ json Summarize(const Scenario& scenario, const std::vector<json>& events,
 void PrintSessionTable(const Scenario& scenario, const std::vector<json>& events,
                        const json& summary,
                        std::chrono::milliseconds request_timeout) {
-  if (summary["plugin_inactive"].is_string()) {
+  const bool plugin_active = summary["plugin_inactive"].is_null();
+  if (!plugin_active) {
     fmt::print("\nplugin inactive: {}\n",
                summary["plugin_inactive"].get<std::string>());
   }
@@ -157,7 +159,8 @@ void PrintSessionTable(const Scenario& scenario, const std::vector<json>& events
     const ScenarioPlayer& planned = scenario.players[i];
     fmt::print("{:<7} {:<20} {:<11} {:<8} {:<25} {}\n", i, planned.steam_id,
                planned.controller ? "yes" : "no", rows[i].checked ? "yes" : "no",
-               AnswerColumn(planned, rows[i], request_timeout), rows[i].outcome);
+               AnswerColumn(planned, rows[i], plugin_active, request_timeout),
+               rows[i].outcome);
   }
   const auto count = [&summary](const char* key, const char* one,
                                  const char* many) {
