@@ -120,11 +120,13 @@ def screened_start_us(bench):
 
 
 def verdict(failures, ratio, limit):
+    """Returns the table's goal text and whether the goal was met."""
     failures = sorted(set(failures))
     if ratio > limit:
         failures.append(f"{ratio:.2f}x is over {limit:g}x")
-    return ("met" if not failures else "MISSED: " + "; ".join(failures)), \
-        not failures
+    if failures:
+        return "MISSED: " + "; ".join(failures), False
+    return "met", True
 
 
 def burst(arguments):
