@@ -12,17 +12,16 @@ micro-benchmark's screened start on the no-op host (lendwatch-bench), which
 runs before each burst: the burst's median start may take at most
 PLUGIN_LIMIT times the micro-benchmark's, both medians over the runs.
 
-The scaling: sessions of SMALL and LARGE players (every LENT_EVERY-th lent),
-RUNS of each, alternating; the median LARGE session may take at most
-LARGE/SMALL times the median SMALL one, so a session grows no faster than
-its players.
+The scaling: SCALE_RUNS pairs of sessions of SMALL and LARGE players (every
+LENT_EVERY-th lent), each pair back to back; the median of the pairs' ratios
+may be at most LARGE/SMALL, so a session grows no faster than its players.
 
 Exits 1 when a check of any session fails or a ratio is over its limit.
 
   bench/burst.py --sim build/bench/bin/lendwatch-sim
                  --bench build/bench/bin/lendwatch-bench
                  [--players 1000] [--lent-every 3] [--runs 3]
-                 [--scale 4000 20000]
+                 [--scale 4000 20000] [--scale-runs 5]
 """
 import argparse
 import collections
@@ -163,25 +162,30 @@ def scaling(arguments):
     small_players, large_players = arguments.scale
     small = make_scenario(small_players, arguments.lent_every)
     large = make_scenario(large_players, arguments.lent_every)
-    small_seconds, large_seconds, failures, large_p99 = [], [], [], []
-    for _ in range(arguments.runs):
-        for scenario, seconds in ((small, small_seconds), (large, large_seconds)):
+    pairs, failures, large_p99 = [], [], []
+    for run_index in range(arguments.scale_runs):
+        # Each pair runs back to back, in turns small or large first, so
+        # that both of its sessions meet the same load.
+        order = (small, large) if run_index % 2 == 0 else (large, small)
+        seconds = {}
+        for scenario in order:
             events, took = run_session(arguments.sim, scenario)
             summary, failed = check(scenario, events)
             failures += failed
-            seconds.append(took)
+            seconds[id(scenario)] = took
             if scenario is large:
                 large_p99.append(summary["plugin_us"]["p99"])
-    small_time = statistics.median(small_seconds)
-    large_time = statistics.median(large_seconds)
-    ratio = large_time / small_time
+        pairs.append((seconds[id(small)], seconds[id(large)]))
+    ratio = statistics.median(large_time / small_time
+                              for small_time, large_time in pairs)
     limit = large_players / small_players
     goal, passed = verdict(failures, ratio, limit)
     print(f"| Scaling: a session of {large_players} players against one of "
-          f"{small_players} (medians of {arguments.runs} runs each) "
-          f"| {large_time:.2f} s (plugin's own start p99 "
-          f"{statistics.median(large_p99) * 1000:.0f} ns) "
-          f"| {small_time:.2f} s | {ratio:.2f}x | "
+          f"{small_players} ({arguments.scale_runs} pairs back to back, "
+          f"median ratio) "
+          f"| {statistics.median(p[1] for p in pairs):.2f} s (plugin's own "
+          f"start p99 {statistics.median(large_p99) * 1000:.0f} ns) "
+          f"| {statistics.median(p[0] for p in pairs):.2f} s | {ratio:.2f}x | "
           f"| within {limit:g}x: {goal} |")
     return passed
 
@@ -195,6 +199,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--scale", type=int, nargs=2, default=[4000, 20000],
                         metavar=("SMALL", "LARGE"))
+    parser.add_argument("--scale-runs", type=int, default=5)
     arguments = parser.parse_args()
     results = [burst(arguments), scaling(arguments)]
     return 0 if all(results) else 1
