@@ -4,7 +4,6 @@
 // Exit codes: 0 when the command ran, 1 when the host itself failed (or
 // check-config found an error), 2 for bad arguments or a bad scenario.
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 
 #include "Ask.h"
 #include "CheckConfig.h"
+#include "RunPaths.h"
 #include "Scenario.h"
 #include "Session.h"
 #include "StandInCommand.h"
@@ -36,57 +36,10 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-// Why the session cannot read `path` as its `kind` file, or an empty text.
-std::string UnreadableFile(const std::string& path, const char* kind) {
-  if (std::filesystem::is_directory(path)) {
-    return fmt::format("{}: is a folder, not a {} file", path, kind);
-  }
-  if (!std::ifstream(path).is_open()) {
-    return fmt::format("{}: cannot read the {} file", path, kind);
-  }
-  return {};
-}
-
-// Why the session cannot write its `option` file at `path`, or an empty
-// text. Nothing is created here, and no folder ever.
-std::string UnwritableFile(const std::string& path, const char* option) {
-  if (path.empty()) {
-    return {};
-  }
-  if (std::filesystem::is_directory(path)) {
-    return fmt::format("{}: the {} file is a folder", path, option);
-  }
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (!folder.empty() && !std::filesystem::is_directory(folder)) {
-    return fmt::format("{}: the folder of the {} file does not exist", path, option);
-  }
-  return {};
-}
-
 struct RunArguments {
   SessionOptions session;
   std::string scenario_file;
 };
-
-// Every path of a run, checked before anything runs; returns the first
-// fault, or an empty text.
-std::string BadRunPath(const SessionOptions& session) {
-  std::vector<std::string> faults;
-  if (session.server_dir.empty()) {
-    faults.push_back(UnreadableFile(session.config_file, "config"));
-  }
-  if (!std::filesystem::is_regular_file(session.plugin)) {
-    faults.push_back(session.plugin + ": the --plugin file does not exist");
-  }
-  faults.push_back(UnwritableFile(session.report_file, "--report"));
-  faults.push_back(UnwritableFile(session.log_file, "--log"));
-  for (const std::string& fault : faults) {
-    if (!fault.empty()) {
-      return fault;
-    }
-  }
-  return {};
-}
 
 int Run(const RunArguments& arguments) {
   if (arguments.session.server_dir.empty() && arguments.session.config_file.empty()) {
