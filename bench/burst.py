@@ -1,22 +1,33 @@
 #!/usr/bin/env python3
-"""Burst through the runtime host: makes a scenario of PLAYERS players who all
-start at once, every LENT_EVERY-th of them on a lent copy, runs it in
-lendwatch-sim with real HTTPS to the Steam Web API stand-in, and checks the
-report: every player requested once, every lent player kicked, no one else
-kicked, game memory balanced, no log line. The longest single call of the
-hook point on the game thread is held against the session's own pace of
-share checks (its time divided by its requests): a hook call shorter than
-that never waited on the network. The session runs RUNS times and the run
-with the median longest hook call is shown, as a Markdown table row; exits 1
-when a check of any run fails.
+"""Bursts through the runtime host, as Markdown table rows.
 
-  bench/burst.py --sim build/bench/bin/lendwatch-sim [--players 1000]
-                 [--lent-every 3] [--runs 3]
+The burst: a scenario of PLAYERS players who all start at once, every
+LENT_EVERY-th of them on a lent copy, run RUNS times in lendwatch-sim with
+real HTTPS to the Steam Web API stand-in. Each report is checked: every
+player started once with its arguments and requested once, every lent player
+kicked, no one else, game memory balanced, no log line. Its figure is the
+plugin's own time per start (the report's plugin_us, the hook calls less the
+host's operations and the game's own function), held against the
+micro-benchmark's screened start on the no-op host (lendwatch-bench), which
+runs before each burst: the burst's median start may take at most
+PLUGIN_LIMIT times the micro-benchmark's, both medians over the runs.
+
+The scaling: SCALE_RUNS pairs of sessions of SMALL and LARGE players (every
+LENT_EVERY-th lent), each pair back to back; the median of the pairs' ratios
+may be at most LARGE/SMALL, so a session grows no faster than its players.
+
+Exits 1 when a check of any session fails or a ratio is over its limit.
+
+  bench/burst.py --sim build/bench/bin/lendwatch-sim
+                 --bench build/bench/bin/lendwatch-bench
+                 [--players 1000] [--lent-every 3] [--runs 3]
+                 [--scale 4000 20000] [--scale-runs 5]
 """
 import argparse
 import collections
 import json
 import pathlib
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -24,6 +35,11 @@ import time
 
 FIRST_ID = 76561198100000000
 LENDER_ID = "76561198000000099"
+SCREENED_START = "BM_ScreenedStart"
+# The plugin's own start in a burst, against the same start on the no-op host:
+# the burst runs beside the request service's and the stand-in's threads, with
+# cold caches, so it may take longer, but never several times longer.
+PLUGIN_LIMIT = 4.0
 
 
 def make_scenario(players, lent_every):
@@ -36,24 +52,33 @@ def make_scenario(players, lent_every):
     return {"players": entries, "unload": "after_answers"}
 
 
-def run_session(sim, workdir, scenario):
-    config = workdir / "config.json"
-    config.write_text(json.dumps({"APIKey": "BURSTKEY", "Whitelist": []}))
-    scenario_file = workdir / "scenario.json"
-    scenario_file.write_text(json.dumps(scenario))
-    report = workdir / "report.jsonl"
-    begin = time.monotonic()
-    subprocess.run([sim, "run", "--config", str(config), "--scenario",
-                    str(scenario_file), "--report", str(report)],
-                   check=True, stdout=subprocess.DEVNULL)
-    seconds = time.monotonic() - begin
-    events = [json.loads(line) for line in report.read_text().splitlines()]
+def run(command):
+    """Runs a program quietly; shows its output only when it fails."""
+    completed = subprocess.run(command, capture_output=True, text=True)
+    if completed.returncode != 0:
+        sys.stderr.write(completed.stdout + completed.stderr)
+        completed.check_returncode()
+
+
+def run_session(sim, scenario):
+    """Runs one session; returns its events and its time in seconds."""
+    with tempfile.TemporaryDirectory(prefix="lendwatch-burst-") as name:
+        workdir = pathlib.Path(name)
+        config = workdir / "config.json"
+        config.write_text(json.dumps({"APIKey": "BURSTKEY", "Whitelist": []}))
+        scenario_file = workdir / "scenario.json"
+        scenario_file.write_text(json.dumps(scenario))
+        report = workdir / "report.jsonl"
+        begin = time.monotonic()
+        run([sim, "run", "--config", str(config), "--scenario",
+             str(scenario_file), "--report", str(report)])
+        seconds = time.monotonic() - begin
+        events = [json.loads(line) for line in report.read_text().splitlines()]
     return events, seconds
 
 
-def check(scenario, events, seconds):
-    """Returns the summary, the limit of the longest hook call in us, and the
-    list of failed checks."""
+def check(scenario, events):
+    """Returns the summary and the list of failed checks."""
     by_kind = collections.defaultdict(list)
     for event in events:
         by_kind[event["event"]].append(event)
@@ -64,6 +89,8 @@ def check(scenario, events, seconds):
     requests = collections.Counter(e["player"] for e in by_kind["request"])
     kicked = collections.Counter(e["player"] for e in by_kind["kick"])
     failures = []
+    if summary["plugin_inactive"] is not None:
+        failures.append("plugin inactive: " + summary["plugin_inactive"])
     if len(by_kind["start"]) != players or not all(
             e["args_match"] for e in by_kind["start"]):
         failures.append("not every player started once with its arguments")
@@ -75,44 +102,107 @@ def check(scenario, events, seconds):
         failures.append("stale kicks or log lines")
     if not summary["game_mallocs"] == summary["game_frees"] == len(lent):
         failures.append("game memory not balanced")
-    limit_us = seconds * 1e6 / max(summary["requests"], 1)
-    if summary["detour_max_us"] > limit_us:
-        failures.append("a hook call took longer than a share check")
-    return summary, limit_us, failures
+    return summary, failures
+
+
+def screened_start_us(bench):
+    """The micro-benchmark's median screened start on the no-op host, in us."""
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        run([bench, f"--benchmark_filter=^{SCREENED_START}$",
+             "--benchmark_repetitions=5",
+             "--benchmark_report_aggregates_only=true",
+             f"--benchmark_out={out.name}", "--benchmark_out_format=json"])
+        results = json.load(out)["benchmarks"]
+    median, = [r for r in results if r.get("aggregate_name") == "median"]
+    assert median["time_unit"] == "ns", median["time_unit"]
+    return median["real_time"] / 1000
+
+
+def verdict(failures, ratio, limit):
+    """Returns the table's goal text and whether the goal was met."""
+    failures = sorted(set(failures))
+    if ratio > limit:
+        failures.append(f"{ratio:.2f}x is over {limit:g}x")
+    if failures:
+        return "MISSED: " + "; ".join(failures), False
+    return "met", True
+
+
+def burst(arguments):
+    scenario = make_scenario(arguments.players, arguments.lent_every)
+    lent = sum(1 for player in scenario["players"] if "answer" in player)
+    bench_us, summaries, failures, seconds = [], [], [], []
+    for _ in range(arguments.runs):
+        bench_us.append(screened_start_us(arguments.bench))
+        events, took = run_session(arguments.sim, scenario)
+        summary, failed = check(scenario, events)
+        summaries.append(summary)
+        failures += failed
+        seconds.append(took)
+    plugin = {key: statistics.median(s["plugin_us"][key] for s in summaries)
+              for key in ("p50", "p99", "max")}
+    detour = statistics.median(s["detour_max_us"] for s in summaries)
+    limit_us = statistics.median(bench_us)
+    ratio = plugin["p50"] / limit_us
+    goal, passed = verdict(failures, ratio, PLUGIN_LIMIT)
+    print(f"| Burst: {arguments.players} players at once, {lent} lent, "
+          f"through lendwatch-sim (medians of {arguments.runs} runs) "
+          f"| plugin's own start p50 {plugin['p50'] * 1000:.0f} ns "
+          f"(p99 {plugin['p99'] * 1000:.0f} ns, max {plugin['max']:.1f} us; "
+          f"longest hook call {detour:.0f} us) "
+          f"| screened start on the no-op host {limit_us * 1000:.0f} ns "
+          f"| {ratio:.2f}x | "
+          f"| {summaries[0]['requests']} requests, {summaries[0]['kicks']} "
+          f"kicks, session {statistics.median(seconds):.1f} s; "
+          f"p50 within {PLUGIN_LIMIT:g}x: {goal} |")
+    return passed
+
+
+def scaling(arguments):
+    small_players, large_players = arguments.scale
+    small = make_scenario(small_players, arguments.lent_every)
+    large = make_scenario(large_players, arguments.lent_every)
+    pairs, failures, large_p99 = [], [], []
+    for run_index in range(arguments.scale_runs):
+        # Each pair runs back to back, in turns small or large first, so
+        # that both of its sessions meet the same load.
+        order = (small, large) if run_index % 2 == 0 else (large, small)
+        seconds = {}
+        for scenario in order:
+            events, took = run_session(arguments.sim, scenario)
+            summary, failed = check(scenario, events)
+            failures += failed
+            seconds[id(scenario)] = took
+            if scenario is large:
+                large_p99.append(summary["plugin_us"]["p99"])
+        pairs.append((seconds[id(small)], seconds[id(large)]))
+    ratio = statistics.median(large_time / small_time
+                              for small_time, large_time in pairs)
+    limit = large_players / small_players
+    goal, passed = verdict(failures, ratio, limit)
+    print(f"| Scaling: a session of {large_players} players against one of "
+          f"{small_players} ({arguments.scale_runs} pairs back to back, "
+          f"median ratio) "
+          f"| {statistics.median(p[1] for p in pairs):.2f} s (plugin's own "
+          f"start p99 {statistics.median(large_p99) * 1000:.0f} ns) "
+          f"| {statistics.median(p[0] for p in pairs):.2f} s | {ratio:.2f}x | "
+          f"| within {limit:g}x: {goal} |")
+    return passed
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sim", required=True)
+    parser.add_argument("--bench", required=True)
     parser.add_argument("--players", type=int, default=1000)
     parser.add_argument("--lent-every", type=int, default=3)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--scale", type=int, nargs=2, default=[4000, 20000],
+                        metavar=("SMALL", "LARGE"))
+    parser.add_argument("--scale-runs", type=int, default=5)
     arguments = parser.parse_args()
-
-    scenario = make_scenario(arguments.players, arguments.lent_every)
-    lent = sum(1 for player in scenario["players"] if "answer" in player)
-    runs = []
-    for _ in range(arguments.runs):
-        with tempfile.TemporaryDirectory(prefix="lendwatch-burst-") as workdir:
-            events, seconds = run_session(arguments.sim,
-                                          pathlib.Path(workdir), scenario)
-        runs.append((*check(scenario, events, seconds), seconds))
-    runs.sort(key=lambda run: run[0]["detour_max_us"])
-    summary, limit_us, failures, seconds = runs[len(runs) // 2]
-    correctness = [f for run in runs for f in run[2] if "hook call" not in f]
-    detour = summary["detour_max_us"]
-    goal = "met" if not failures and not correctness else (
-        "MISSED: " + "; ".join(sorted(set(failures + correctness))))
-    print(f"| Burst: {arguments.players} players at once, {lent} lent, "
-          f"through lendwatch-sim (median of {arguments.runs} runs) "
-          f"| longest hook call {detour:.0f} us "
-          f"| {limit_us:.0f} us per share check "
-          f"| {detour / limit_us:.2f}x "
-          f"| | {summary['requests']} requests, {summary['kicks']} kicks, "
-          f"{summary['stale_kicks']} stale, game memory "
-          f"{summary['game_mallocs']}/{summary['game_frees']}, "
-          f"session {seconds:.1f} s: {goal} |")
-    return 1 if failures or correctness else 0
+    results = [burst(arguments), scaling(arguments)]
+    return 0 if all(results) else 1
 
 
 if __name__ == "__main__":

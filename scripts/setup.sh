@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, everything the project needs to build and
-# test: compilers, libraries, the Windows cross compiler and Wine. Installs
-# only what is missing; runs apt-get as root or through sudo.
+# Installs, from Debian's packages, what the project needs. Installs only
+# what is missing; runs apt-get as root or through sudo.
+#   scripts/setup.sh demo   what the example session needs: the compiler and
+#                           the libraries of the plugin and lendwatch-sim
+#   scripts/setup.sh [all]  everything to build and test: also the test and
+#                           benchmark libraries, clang for the fuzzers, the
+#                           Windows cross compiler and Wine
 set -euo pipefail
 
+profile=${1:-all}
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libspdlog-dev libfmt-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev openssl libcpp-httplib-dev
   libcli11-dev libutfcpp-dev
-  clang libclang-rt-14-dev llvm
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 iproute2
-  python3 valgrind
 )
+case "${profile}" in
+  demo) ;;
+  all)
+    packages+=(
+      git python3
+      googletest libgtest-dev libgmock-dev libbenchmark-dev
+      clang libclang-rt-14-dev llvm
+      g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 iproute2
+      valgrind
+    )
+    ;;
+  *)
+    echo "setup.sh: unknown profile \"${profile}\"; the profiles are: demo, all" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh all
 cmake --preset default
 cmake --build --preset default
 ctest --preset default

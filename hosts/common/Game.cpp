@@ -11,11 +11,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "common/Detours.h"
+#include "common/HostTime.h"
 #include "common/Report.h"
 #include "common/Text.h"
 #include "host/GameString.h"
@@ -27,6 +29,8 @@ namespace {
 
 constexpr const char* kStartNewShooterPlayer =
     "AShooterGameMode.StartNewShooterPlayer";
+
+using Microseconds = std::chrono::duration<double, std::micro>;
 
 struct Player {
   SteamId steam_id = 0;
@@ -46,6 +50,20 @@ struct StartCall {
   bool operator==(const StartCall&) const = default;
 };
 
+// The start the calling thread is in the middle of. It is the game
+// thread's own, so the game's own function reads it without a lock; a call
+// of that function from any other thread finds none.
+struct StartInProgress {
+  int index = 0;
+  nlohmann::json steam_id;  // null for a start without a controller
+  StartCall call;
+};
+
+thread_local const StartInProgress* start_in_progress = nullptr;
+
+// The table of connected players. Every lookup is a hash lookup, so no lock
+// is held for longer than a few of them; events are recorded after the lock
+// is let go, and a departed controller is destroyed after it too.
 class GameWorld final : public ArkApi::IApiUtils {
  public:
   explicit GameWorld(hosts::DepartedControllers departed)
@@ -56,146 +74,192 @@ class GameWorld final : public ArkApi::IApiUtils {
   AShooterGameMode* GetGameMode() const override { return &game_mode_; }
 
   APlayerController* FindPlayerFromSteamId(SteamId steam_id) const override {
+    const hosts::HostOperationTimer timed;
     std::lock_guard lock(mutex_);
-    for (const auto& [index, player] : connected_) {
-      if (player.steam_id == steam_id) {
-        return player.controller.get();
-      }
-    }
-    return nullptr;
+    const auto index = by_steam_id_.find(steam_id);
+    return index == by_steam_id_.end()
+               ? nullptr
+               : connected_.at(index->second).controller.get();
   }
 
   // A controller whose player is gone has no Steam ID any more.
   SteamId SteamIdOf(const AController* controller) const {
     std::lock_guard lock(mutex_);
-    const auto player = FindConnected(controller);
-    if (player == connected_.end()) {
+    const auto index = by_controller_.find(controller);
+    if (index == by_controller_.end()) {
       throw std::invalid_argument("not the controller of a connected player");
     }
-    return player->second.steam_id;
+    return connected_.at(index->second).steam_id;
   }
 
+  // One account plays once on a server: a Steam ID that is still connected
+  // connects anew, and its earlier controller leaves.
   APlayerController* Connect(int index, SteamId steam_id) {
     auto controller = std::make_unique<APlayerController>();
     APlayerController* address = controller.get();
-    std::lock_guard lock(mutex_);
-    ever_connected_[address] = index;
-    connected_[index] = Player{steam_id, std::move(controller)};
+    std::optional<int> replaced;
+    std::unique_ptr<APlayerController> departed;
+    {
+      std::lock_guard lock(mutex_);
+      if (const auto earlier = by_steam_id_.find(steam_id);
+          earlier != by_steam_id_.end()) {
+        replaced = earlier->second;
+        departed = Remove(earlier->second);
+      }
+      ever_connected_[address] = index;
+      by_controller_[address] = index;
+      by_steam_id_[steam_id] = index;
+      connected_[index] = Player{steam_id, std::move(controller)};
+    }
+    if (replaced) {
+      hosts::RecordEvent(
+          {{"event", "left"}, {"player", *replaced}, {"reconnected_as", index}});
+    }
     return address;
   }
 
   bool Disconnect(int index) {
-    std::lock_guard lock(mutex_);
-    if (!connected_.contains(index)) {
-      return false;
+    std::unique_ptr<APlayerController> departed;
+    {
+      std::lock_guard lock(mutex_);
+      if (!connected_.contains(index)) {
+        return false;
+      }
+      departed = Remove(index);
     }
-    Remove(index);
     hosts::RecordEvent({{"event", "left"}, {"player", index}});
     return true;
   }
 
   // The game's own StartNewShooterPlayer.
   void RecordStart(const StartCall& received) {
-    std::lock_guard lock(mutex_);
+    const StartInProgress* const start = start_in_progress;
     nlohmann::json steam_id = nullptr;
-    if (const auto player = FindConnected(received.controller);
-        player != connected_.end()) {
-      steam_id = std::to_string(player->second.steam_id);
+    if (start != nullptr && received.controller == start->call.controller) {
+      steam_id = start->steam_id;
+    } else {
+      steam_id = SteamIdText(received.controller);
     }
-    const bool from_game = expected_.has_value();
-    hosts::RecordEvent({{"event", "start"},
-                        {"player", from_game ? nlohmann::json(expected_index_)
-                                             : nlohmann::json(nullptr)},
-                        {"steamid", steam_id},
-                        {"args_match", from_game && received == *expected_}});
+    hosts::RecordEvent(
+        {{"event", "start"},
+         {"player",
+          start != nullptr ? nlohmann::json(start->index) : nlohmann::json()},
+         {"steamid", steam_id},
+         {"args_match", start != nullptr && received == start->call}});
   }
 
   // The game's own KickPlayerController.
   void Kick(APlayerController* controller, const GameString& message) {
-    std::lock_guard lock(mutex_);
-    const auto player = FindConnected(controller);
-    if (player == connected_.end()) {
-      RecordStaleKick(controller);
-      return;
-    }
-    hosts::RecordEvent({{"event", "kick"},
-                        {"player", player->first},
-                        {"steamid", std::to_string(player->second.steam_id)},
-                        {"message", hosts::MessageText(message)},
-                        {"count", message.Count},
-                        {"capacity", message.Capacity},
-                        {"terminated", hosts::IsTerminated(message)}});
-    Remove(player->first);
-  }
-
-  void Start(int index, APlayerController* controller) {
-    const StartCall call{.game_mode = &game_mode_,
-                         .controller = controller,
-                         .flag1 = index % 2 == 0,
-                         .flag2 = index % 2 != 0,
-                         .value1 = ArgumentValue(0x10000, index),
-                         .value2 = ArgumentValue(0x20000, index)};
+    nlohmann::json event = {{"message", hosts::MessageText(message)},
+                            {"count", message.Count},
+                            {"capacity", message.Capacity},
+                            {"terminated", hosts::IsTerminated(message)}};
+    std::unique_ptr<APlayerController> departed;
     {
       std::lock_guard lock(mutex_);
-      expected_index_ = index;
-      expected_ = call;
+      const auto index = by_controller_.find(controller);
+      if (index == by_controller_.end()) {
+        event = StaleKickEvent(controller);
+      } else {
+        const int player = index->second;
+        event["event"] = "kick";
+        event["player"] = player;
+        event["steamid"] = std::to_string(connected_.at(player).steam_id);
+        departed = Remove(player);
+      }
     }
+    hosts::RecordEvent(std::move(event));
+  }
+
+  // Times the hook call as a whole and, apart, what of it was the plugin's
+  // own: the call less the time spent in the host's operations and the
+  // game's own functions, on this thread.
+  void Start(int index, APlayerController* controller) {
+    const StartInProgress start{
+        .index = index,
+        .steam_id = SteamIdText(controller),
+        .call = {.game_mode = &game_mode_,
+                 .controller = controller,
+                 .flag1 = index % 2 == 0,
+                 .flag2 = index % 2 != 0,
+                 .value1 = ArgumentValue(0x10000, index),
+                 .value2 = ArgumentValue(0x20000, index)}};
+    const StartCall& call = start.call;
     const auto hook_point = reinterpret_cast<Game::StartNewShooterPlayerFn>(
         hosts::Detours().Target(kStartNewShooterPlayer));
+    start_in_progress = &start;
+    const auto host_before = hosts::HostTimeOnThisThread();
     const auto begin = std::chrono::steady_clock::now();
     hook_point(call.game_mode, call.controller, call.flag1, call.flag2,
                call.value1, call.value2);
-    const std::chrono::duration<double, std::micro> took =
-        std::chrono::steady_clock::now() - begin;
-    std::lock_guard lock(mutex_);
-    expected_.reset();
+    const Microseconds took = std::chrono::steady_clock::now() - begin;
+    const Microseconds in_host = hosts::HostTimeOnThisThread() - host_before;
+    start_in_progress = nullptr;
+    std::lock_guard lock(timings_mutex_);
     detour_max_us_ = std::max(detour_max_us_, took.count());
+    plugin_us_.push_back(std::max(0.0, (took - in_host).count()));
   }
 
   double DetourMaxMicroseconds() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(timings_mutex_);
     return detour_max_us_;
   }
 
- private:
-  using PlayerTable = std::map<int, Player>;
+  std::vector<double> PluginMicroseconds() const {
+    std::lock_guard lock(timings_mutex_);
+    return plugin_us_;
+  }
 
+ private:
   static void* ArgumentValue(std::uintptr_t base, int index) {
     return reinterpret_cast<void*>(base + static_cast<std::uintptr_t>(index));
   }
 
-  PlayerTable::const_iterator FindConnected(const AController* controller) const {
-    return std::find_if(connected_.begin(), connected_.end(),
-                        [controller](const auto& entry) {
-                          return entry.second.controller.get() == controller;
-                        });
-  }
-
-  // Called with mutex_ held, for a connected player.
-  void Remove(int index) {
-    auto player = connected_.extract(index);
-    if (departed_ == hosts::DepartedControllers::kKept) {
-      departed_controllers_.push_back(std::move(player.mapped().controller));
+  // The Steam ID of a connected player's controller as the report writes
+  // it, null for any other.
+  nlohmann::json SteamIdText(const AController* controller) const {
+    std::lock_guard lock(mutex_);
+    const auto index = by_controller_.find(controller);
+    if (index == by_controller_.end()) {
+      return nullptr;
     }
+    return std::to_string(connected_.at(index->second).steam_id);
   }
 
-  void RecordStaleKick(const APlayerController* controller) {
+  // Called with mutex_ held, for a connected player. Returns the controller
+  // when it is to be destroyed, which the caller does once the lock is gone.
+  std::unique_ptr<APlayerController> Remove(int index) {
+    auto player = connected_.extract(index);
+    std::unique_ptr<APlayerController>& controller = player.mapped().controller;
+    by_controller_.erase(controller.get());
+    by_steam_id_.erase(player.mapped().steam_id);
+    if (departed_ == hosts::DepartedControllers::kKept) {
+      departed_controllers_.push_back(std::move(controller));
+    }
+    return std::move(controller);
+  }
+
+  // Called with mutex_ held.
+  nlohmann::json StaleKickEvent(const APlayerController* controller) const {
     const auto former = ever_connected_.find(controller);
-    hosts::RecordEvent({{"event", "stale_kick"},
-                        {"player", former == ever_connected_.end()
-                                       ? nlohmann::json(nullptr)
-                                       : nlohmann::json(former->second)}});
+    return {{"event", "stale_kick"},
+            {"player", former == ever_connected_.end()
+                           ? nlohmann::json(nullptr)
+                           : nlohmann::json(former->second)}};
   }
 
   const hosts::DepartedControllers departed_;
   mutable std::mutex mutex_;
   mutable AShooterGameMode game_mode_;
-  PlayerTable connected_;
+  std::unordered_map<int, Player> connected_;  // by player index
+  std::unordered_map<const AController*, int> by_controller_;
+  std::unordered_map<SteamId, int> by_steam_id_;
   std::vector<std::unique_ptr<APlayerController>> departed_controllers_;
-  std::map<const APlayerController*, int> ever_connected_;
-  int expected_index_ = 0;
-  std::optional<StartCall> expected_;
+  std::unordered_map<const APlayerController*, int> ever_connected_;
+
+  mutable std::mutex timings_mutex_;
   double detour_max_us_ = 0;
+  std::vector<double> plugin_us_;  // one a start, in order
 };
 
 GameWorld& World() {
@@ -209,6 +273,7 @@ std::atomic<int> game_frees{0};
 void OwnStartNewShooterPlayer(AShooterGameMode* game_mode,
                               APlayerController* controller, bool flag1,
                               bool flag2, void* value1, void* value2) {
+  const hosts::HostOperationTimer timed;
   World().RecordStart(StartCall{.game_mode = game_mode,
                                 .controller = controller,
                                 .flag1 = flag1,
@@ -220,15 +285,18 @@ void OwnStartNewShooterPlayer(AShooterGameMode* game_mode,
 void OwnKickPlayerController(AShooterGameMode* /*game_mode*/,
                              APlayerController* controller,
                              GameString* message) {
+  const hosts::HostOperationTimer timed;
   World().Kick(controller, *message);
 }
 
 void* OwnMalloc(std::size_t size, std::uint32_t /*alignment*/) {
+  const hosts::HostOperationTimer timed;
   ++game_mallocs;
   return std::malloc(size);
 }
 
 void* OwnRealloc(void* storage, std::size_t size) {
+  const hosts::HostOperationTimer timed;
   if (storage == nullptr) {
     ++game_mallocs;
   }
@@ -236,6 +304,7 @@ void* OwnRealloc(void* storage, std::size_t size) {
 }
 
 void OwnFree(void* storage) {
+  const hosts::HostOperationTimer timed;
   if (storage != nullptr) {
     ++game_frees;
   }
@@ -245,6 +314,7 @@ void OwnFree(void* storage) {
 }  // namespace
 
 void* GetAddress(const std::string& name) {
+  const hosts::HostOperationTimer timed;
   static const std::map<std::string, void*> functions = {
       {kStartNewShooterPlayer,
        reinterpret_cast<void*>(&OwnStartNewShooterPlayer)},
@@ -259,6 +329,7 @@ void* GetAddress(const std::string& name) {
 }
 
 SteamId ArkApi::IApiUtils::GetSteamIdFromController(AController* controller) {
+  const hosts::HostOperationTimer timed;
   return World().SteamIdOf(controller);
 }
 
@@ -282,5 +353,9 @@ AllocatorCounts CurrentAllocatorCounts() {
 }
 
 double DetourMaxMicroseconds() { return World().DetourMaxMicroseconds(); }
+
+std::vector<double> PluginMicroseconds() {
+  return World().PluginMicroseconds();
+}
 
 }  // namespace hosts

@@ -4,6 +4,8 @@
 // IApiUtils. Each host's controls drive it through these functions.
 #pragma once
 
+#include <vector>
+
 #include "host/ArkApi.h"
 
 namespace hosts {
@@ -26,7 +28,8 @@ struct AllocatorCounts {
 };
 
 // Creates a controller for player `index` (its Steam ID `steam_id`) and
-// connects the player. Returns the controller.
+// connects the player. A player connected with the same Steam ID leaves:
+// this is the account's new connection. Returns the controller.
 APlayerController* ConnectPlayer(int index, SteamId steam_id);
 
 // Starts player `index` with `controller` (null for none): the game calls
@@ -41,5 +44,10 @@ AllocatorCounts CurrentAllocatorCounts();
 
 // The longest single call of the hook point by StartPlayer, in microseconds.
 double DetourMaxMicroseconds();
+
+// The plugin's own time in each call of the hook point by StartPlayer, in
+// order, in microseconds: the call less the time the calling thread spent
+// in the host's operations and the game's own functions meanwhile.
+std::vector<double> PluginMicroseconds();
 
 }  // namespace hosts

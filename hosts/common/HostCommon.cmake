@@ -11,6 +11,7 @@ function(add_host_common_sources target)
     ${HOST_COMMON_DIR}/Detours.cpp
     ${HOST_COMMON_DIR}/Game.cpp
     ${HOST_COMMON_DIR}/Handlers.cpp
+    ${HOST_COMMON_DIR}/HostTime.cpp
     ${HOST_COMMON_DIR}/LogSinks.cpp
     ${HOST_COMMON_DIR}/Report.cpp
     ${HOST_COMMON_DIR}/Text.cpp

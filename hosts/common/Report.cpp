@@ -1,12 +1,15 @@
 #include "common/Report.h"
 
+#include <deque>
 #include <mutex>
 #include <utility>
 
 namespace {
 
+// A deque never moves what it holds when it grows, so a thread that records
+// an event never waits for the others' events to be moved.
 std::mutex events_mutex;
-std::vector<nlohmann::json> events;
+std::deque<nlohmann::json> events;
 
 }  // namespace
 
@@ -19,7 +22,7 @@ void RecordEvent(nlohmann::json event) {
 
 std::vector<nlohmann::json> RecordedEvents() {
   std::lock_guard lock(events_mutex);
-  return events;
+  return {events.begin(), events.end()};
 }
 
 }  // namespace hosts

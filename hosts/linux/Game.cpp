@@ -23,7 +23,8 @@ GameCounts CurrentGameCounts() {
   const hosts::AllocatorCounts allocator = hosts::CurrentAllocatorCounts();
   return GameCounts{.mallocs = allocator.mallocs,
                     .frees = allocator.frees,
-                    .detour_max_us = hosts::DetourMaxMicroseconds()};
+                    .detour_max_us = hosts::DetourMaxMicroseconds(),
+                    .plugin_us = hosts::PluginMicroseconds()};
 }
 
 }  // namespace sim

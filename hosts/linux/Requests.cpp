@@ -28,6 +28,7 @@
 #include "Plugins.h"
 #include "SimHost.h"
 #include "common/Handlers.h"
+#include "common/HostTime.h"
 
 namespace {
 
@@ -362,6 +363,7 @@ API::Requests& API::Requests::Get() { return Service(); }
 bool API::Requests::CreateGetRequest(const std::string& url,
                                      const Callback& callback,
                                      std::vector<std::string> headers) {
+  const hosts::HostOperationTimer timed;
   const int owner = sim::PluginOwning(__builtin_return_address(0));
   return static_cast<RequestService&>(*this).Take(url, callback,
                                                   std::move(headers), owner);

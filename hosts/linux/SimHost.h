@@ -89,10 +89,13 @@ struct GameCounts {
   int mallocs = 0;
   int frees = 0;
   double detour_max_us = 0;
+  // The plugin's own time in each hook call, in order of the starts.
+  std::vector<double> plugin_us;
 };
 
 // Creates a controller for player `index` (its Steam ID `steam_id`) and
-// connects the player. Returns the controller.
+// connects the player. A player connected with the same Steam ID leaves:
+// this is the account's new connection. Returns the controller.
 ARK_API APlayerController* ConnectPlayer(int index, SteamId steam_id);
 
 // Starts player `index` with `controller` (null for none): the game calls

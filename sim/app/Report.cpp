@@ -1,10 +1,14 @@
 #include "Report.h"
 
 #include <algorithm>
+#include <cmath>
+#include <exception>
 #include <fstream>
 #include <stdexcept>
 
 #include <fmt/format.h>
+
+#include "screening/ShareVerdict.h"
 
 namespace {
 
@@ -27,6 +31,55 @@ struct PlayerRow {
   bool checked = false;
   std::string outcome;
 };
+
+// What the plugin makes of a planned answer, read with its own functions.
+std::string AnswerKind(const standin::Answer& answer,
+                       std::chrono::milliseconds request_timeout) {
+  if (answer.fail || answer.delay >= request_timeout) {
+    return "no answer";
+  }
+  if (IsRefusedAnswer(answer.body)) {
+    return "key refused";
+  }
+  try {
+    return ReadLender(answer.body) == 0 ? "not lent" : "lent";
+  } catch (const std::exception&) {
+    return "unreadable";
+  }
+}
+
+// What the player's share check came to.
+std::string AnswerColumn(const ScenarioPlayer& player, const PlayerRow& row,
+                         bool plugin_active,
+                         std::chrono::milliseconds request_timeout) {
+  if (!player.controller) {
+    return "no controller";
+  }
+  if (!row.checked) {
+    return plugin_active ? "not asked (whitelisted)" : "not asked";
+  }
+  if (player.leaves_before_answer) {
+    return "left first";
+  }
+  return AnswerKind(player.answer, request_timeout);
+}
+
+// The nearest-rank percentile `rank` (0 to 100) of `sorted`; 0 for none.
+double Percentile(const std::vector<double>& sorted, double rank) {
+  if (sorted.empty()) {
+    return 0;
+  }
+  const auto at = static_cast<std::size_t>(
+      std::ceil(rank / 100 * static_cast<double>(sorted.size())));
+  return sorted[std::clamp<std::size_t>(at, 1, sorted.size()) - 1];
+}
+
+json PluginTimes(std::vector<double> plugin_us) {
+  std::sort(plugin_us.begin(), plugin_us.end());
+  return {{"p50", Percentile(plugin_us, 50)},
+          {"p99", Percentile(plugin_us, 99)},
+          {"max", Percentile(plugin_us, 100)}};
+}
 
 // What became of each player, in one pass over the events: checked when a
 // request named the player, and the last kick or departure, unless a kick
@@ -51,6 +104,9 @@ std::vector<PlayerRow> PlayerRows(const Scenario& scenario,
       continue;
     } else if (kind == "kick") {
       row.outcome = "kicked: " + event["message"].get<std::string>();
+    } else if (kind == "left" && event.contains("reconnected_as")) {
+      row.outcome = fmt::format("left: reconnected as player {}",
+                                event["reconnected_as"].get<int>());
     } else if (kind == "left") {
       row.outcome = "left";
     } else if (kind == "stale_kick") {
@@ -71,8 +127,10 @@ json RequestEvent(const standin::ReceivedRequest& request) {
 }
 
 json Summarize(const Scenario& scenario, const std::vector<json>& events,
-               const sim::GameCounts& counts, int discarded) {
+               const sim::GameCounts& counts, int discarded,
+               const std::string& inactive) {
   return {{"event", "summary"},
+          {"plugin_inactive", inactive.empty() ? json() : json(inactive)},
           {"players", scenario.players.size()},
           {"starts", CountEvents(events, "start")},
           {"requests", CountEvents(events, "request")},
@@ -82,18 +140,26 @@ json Summarize(const Scenario& scenario, const std::vector<json>& events,
           {"game_mallocs", counts.mallocs},
           {"game_frees", counts.frees},
           {"handlers_discarded_after_unload", discarded},
-          {"detour_max_us", counts.detour_max_us}};
+          {"detour_max_us", counts.detour_max_us},
+          {"plugin_us", PluginTimes(counts.plugin_us)}};
 }
 
 void PrintSessionTable(const Scenario& scenario, const std::vector<json>& events,
-                       const json& summary) {
-  fmt::print("\n{:<7} {:<20} {:<11} {:<8} {}\n", "Player", "Steam ID",
-             "Controller", "Checked", "Outcome");
+                       const json& summary,
+                       std::chrono::milliseconds request_timeout) {
+  const bool plugin_active = summary["plugin_inactive"].is_null();
+  if (!plugin_active) {
+    fmt::print("\nplugin inactive: {}\n",
+               summary["plugin_inactive"].get<std::string>());
+  }
+  fmt::print("\n{:<7} {:<20} {:<11} {:<8} {:<25} {}\n", "Player", "Steam ID",
+             "Controller", "Checked", "Answer", "Outcome");
   const std::vector<PlayerRow> rows = PlayerRows(scenario, events);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ScenarioPlayer& planned = scenario.players[i];
-    fmt::print("{:<7} {:<20} {:<11} {:<8} {}\n", i, planned.steam_id,
+    fmt::print("{:<7} {:<20} {:<11} {:<8} {:<25} {}\n", i, planned.steam_id,
                planned.controller ? "yes" : "no", rows[i].checked ? "yes" : "no",
+               AnswerColumn(planned, rows[i], plugin_active, request_timeout),
                rows[i].outcome);
   }
   const auto count = [&summary](const char* key, const char* one,
@@ -101,18 +167,22 @@ void PrintSessionTable(const Scenario& scenario, const std::vector<json>& events
     const int n = summary[key].get<int>();
     return fmt::format("{} {}", n, n == 1 ? one : many);
   };
+  fmt::print("\nPlayers: {}, {}, {}, {}, {}, {}\n",
+             count("players", "player", "players"),
+             count("starts", "start", "starts"),
+             count("requests", "share check", "share checks"),
+             count("kicks", "kick", "kicks"),
+             count("stale_kicks", "stale kick", "stale kicks"),
+             count("log_lines", "log line", "log lines"));
+  const json& plugin_us = summary["plugin_us"];
   fmt::print(
-      "\n{}, {}, {}, {}, {}, {}; game memory: {} taken, {} freed; {} "
-      "discarded after unload; longest hook call {:.1f} us\n",
-      count("players", "player", "players"), count("starts", "start", "starts"),
-      count("requests", "share check", "share checks"),
-      count("kicks", "kick", "kicks"),
-      count("stale_kicks", "stale kick", "stale kicks"),
-      count("log_lines", "log line", "log lines"),
-      count("game_mallocs", "block", "blocks"),
-      summary["game_frees"].get<int>(),
+      "Host: game memory {} taken, {} freed; {} discarded after unload; "
+      "longest hook call {:.1f} us; plugin's own time per start p50 {:.2f} "
+      "us, p99 {:.2f} us, max {:.1f} us\n",
+      count("game_mallocs", "block", "blocks"), summary["game_frees"].get<int>(),
       count("handlers_discarded_after_unload", "handler", "handlers"),
-      summary["detour_max_us"].get<double>());
+      summary["detour_max_us"].get<double>(), plugin_us["p50"].get<double>(),
+      plugin_us["p99"].get<double>(), plugin_us["max"].get<double>());
 }
 
 void WriteReport(const std::string& path, const std::vector<json>& events,

@@ -1,6 +1,7 @@
 #include "Scenario.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -145,6 +146,9 @@ Scenario ReadDocument(const json& document) {
 }  // namespace
 
 Scenario ReadScenario(const std::string& path) {
+  if (std::filesystem::is_directory(path)) {
+    throw ScenarioError(path + ": is a folder, not a scenario file");
+  }
   std::ifstream file(path);
   if (!file.is_open()) {
     throw ScenarioError(path + ": cannot open the scenario file");

@@ -1,5 +1,9 @@
 #include "ServerDir.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -20,6 +24,14 @@ std::filesystem::path MakeTemporaryDir() {
   return pattern;
 }
 
+sigset_t EndingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
 }  // namespace
 
 FreshServerDir::FreshServerDir(const std::string& config_file)
@@ -36,9 +48,35 @@ FreshServerDir::FreshServerDir(const std::string& config_file)
     throw std::runtime_error("cannot copy " + config_file + " into the server directory: " +
                              error.message());
   }
+  const sigset_t signals = EndingSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  signal_watcher_ = std::thread([this] { RemoveOnSignal(); });
 }
 
+// A signal that comes once the watcher has ended stays pending until the
+// directory is gone.
 FreshServerDir::~FreshServerDir() {
+  ended_ = true;
+  signal_watcher_.join();
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+  const sigset_t signals = EndingSignals();
+  pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
+
+// Looks for a signal every tenth of a second, so that it ends soon.
+void FreshServerDir::RemoveOnSignal() {
+  const sigset_t signals = EndingSignals();
+  const timespec tick{.tv_sec = 0, .tv_nsec = 100'000'000};
+  while (!ended_) {
+    const int signal = sigtimedwait(&signals, nullptr, &tick);
+    if (signal > 0) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+      std::signal(signal, SIG_DFL);
+      pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+      raise(signal);
+    }
+  }
+}
+

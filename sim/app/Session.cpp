@@ -1,7 +1,10 @@
 #include "Session.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -18,9 +21,14 @@ namespace {
 
 using nlohmann::json;
 
-// How long a session waits for its share checks; each request times out
-// well before this, so it is only reached when the host itself is stuck.
-constexpr std::chrono::seconds kAnswersBound{60};
+constexpr const char* kStartNewShooterPlayer =
+    "AShooterGameMode.StartNewShooterPlayer";
+
+// A session shows its progress once it has run this long, then this often.
+constexpr std::chrono::seconds kQuietStart{2};
+constexpr std::chrono::seconds kProgressEvery{1};
+
+sim::RequestSettings SessionRequestSettings() { return sim::RequestSettings{}; }
 
 // The answers the stand-in gives, in the order of the players who can
 // request one (players without a controller are never screened). A player
@@ -43,14 +51,71 @@ std::vector<standin::PlannedAnswer> PlanAnswers(const Scenario& scenario) {
   return plan;
 }
 
-// Every request answered or timed out; when not even the bound saw that,
-// the host itself is stuck and the session has no trustworthy report.
-void WaitForAnswers() {
-  if (!sim::WaitForRequests(kAnswersBound)) {
+// How long the share checks of a session can take at most: each request
+// ends by its time-out at the latest, and at most `max_connections` run at
+// once. A slow answer therefore ends within this; only a stuck host does
+// not, and its session has no trustworthy report.
+std::chrono::milliseconds AnswersBound(const Scenario& scenario,
+                                       const sim::RequestSettings& settings) {
+  constexpr std::chrono::seconds kMargin{10};
+  const std::size_t connections = std::size_t(settings.max_connections);
+  const std::size_t rounds =
+      (scenario.players.size() + connections - 1) / connections;
+  return kMargin + settings.total_timeout * static_cast<long>(rounds);
+}
+
+void WaitForAnswers(std::chrono::milliseconds bound) {
+  if (!sim::WaitForRequests(bound)) {
     throw HostFailure(fmt::format("share checks still pending after {} s",
-                                  kAnswersBound.count()));
+                                  bound.count() / 1000));
   }
 }
+
+// Prints how far the session has come on stderr, once it has run for
+// kQuietStart, every kProgressEvery until it ends.
+class Progress {
+ public:
+  Progress(const Scenario& scenario, const std::atomic<int>& started,
+           const standin::StandIn& stand_in)
+      : players_(scenario.players.size()),
+        started_(started),
+        stand_in_(stand_in),
+        thread_([this] { Run(); }) {}
+
+  ~Progress() {
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    ended_changed_.notify_all();
+    thread_.join();
+  }
+
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    auto next = std::chrono::steady_clock::now() + kQuietStart;
+    while (!ended_changed_.wait_until(lock, next, [this] { return ended_; })) {
+      fmt::print(stderr,
+                 "lendwatch-sim: {} of {} players started, {} of {} share "
+                 "checks answered\n",
+                 started_.load(), players_, stand_in_.answered(),
+                 stand_in_.received());
+      next += kProgressEvery;
+    }
+  }
+
+  const std::size_t players_;
+  const std::atomic<int>& started_;
+  const standin::StandIn& stand_in_;
+  std::mutex mutex_;
+  std::condition_variable ended_changed_;
+  bool ended_ = false;
+  std::thread thread_;
+};
 
 void RecordRequest(const standin::ReceivedRequest& request) {
   sim::RecordEvent(RequestEvent(request));
@@ -59,13 +124,15 @@ void RecordRequest(const standin::ReceivedRequest& request) {
 // The game thread: every player starts in order; a player who leaves
 // before the answer leaves right after starting, and only then may the
 // stand-in answer that player's check.
-void PlayScenario(const Scenario& scenario, standin::StandIn& stand_in) {
+void PlayScenario(const Scenario& scenario, standin::StandIn& stand_in,
+                  std::atomic<int>& started) {
   for (std::size_t i = 0; i < scenario.players.size(); ++i) {
     const int index = static_cast<int>(i);
     const ScenarioPlayer& player = scenario.players[i];
     APlayerController* controller =
         player.controller ? sim::ConnectPlayer(index, player.steam_id) : nullptr;
     sim::StartPlayer(index, controller);
+    ++started;
     if (player.leaves_before_answer) {
       sim::DisconnectPlayer(index);
       stand_in.Release(index);
@@ -73,12 +140,21 @@ void PlayScenario(const Scenario& scenario, standin::StandIn& stand_in) {
   }
 }
 
-int LoadPluginOrFail(const std::string& path) {
+// Loads the plugin. Returns its id, or why it is inactive: it cannot be
+// loaded, or it installed no detour on the player start.
+std::optional<int> LoadPlugin(const std::string& path, std::string& inactive) {
+  int plugin = 0;
   try {
-    return sim::LoadPlugin(path);
+    plugin = sim::LoadPlugin(path);
   } catch (const std::runtime_error& error) {
-    throw HostFailure(std::string("cannot load the plugin: ") + error.what());
+    inactive = fmt::format("cannot load {}: {}", path, error.what());
+    return std::nullopt;
   }
+  if (!ArkApi::GetHooks().IsDetoured(kStartNewShooterPlayer)) {
+    inactive = fmt::format("{} installed no detour on {}", path,
+                           kStartNewShooterPlayer);
+  }
+  return plugin;
 }
 
 void UnloadAndRecord(int plugin) {
@@ -89,13 +165,14 @@ void UnloadAndRecord(int plugin) {
   sim::RecordEvent({{"event", "unloaded"}, {"unload_ms", took.count()}});
 }
 
-void ShowSession(const SessionOptions& options, const Scenario& scenario) {
+void ShowSession(const SessionOptions& options, const Scenario& scenario,
+                 const std::string& inactive) {
   const std::vector<json> events = sim::RecordedEvents();
   const json summary =
       Summarize(scenario, events, sim::CurrentGameCounts(),
-                sim::HandlersDiscardedAfterUnload());
+                sim::HandlersDiscardedAfterUnload(), inactive);
   std::fflush(stdout);
-  PrintSessionTable(scenario, events, summary);
+  PrintSessionTable(scenario, events, summary, RequestTimeout());
   if (!options.report_file.empty()) {
     try {
       WriteReport(options.report_file, events, summary);
@@ -105,46 +182,74 @@ void ShowSession(const SessionOptions& options, const Scenario& scenario) {
   }
 }
 
-void Play(const SessionOptions& options, const Scenario& scenario) {
+// Plays the session; returns why the plugin was inactive, or an empty text.
+std::string Play(const SessionOptions& options, const Scenario& scenario) {
   standin::StandIn stand_in(SteamWebApiHost, PlanAnswers(scenario), &RecordRequest);
-  sim::RequestSettings settings;
+  sim::RequestSettings settings = SessionRequestSettings();
   settings.connect_to =
       fmt::format("{}:443:127.0.0.1:{}", SteamWebApiHost, stand_in.port());
   settings.ca_pem = stand_in.ca_pem();
   settings.max_connections = standin::kListenBacklog;
   sim::ConfigureRequests(settings);
-  const int plugin = LoadPluginOrFail(options.plugin);
-  if (scenario.unload == UnloadMoment::kWhilePending) {
+  const std::chrono::milliseconds bound = AnswersBound(scenario, settings);
+  std::atomic<int> started{0};
+  const Progress progress(scenario, started, stand_in);
+  std::string inactive;
+  const std::optional<int> plugin = LoadPlugin(options.plugin, inactive);
+  if (plugin && scenario.unload == UnloadMoment::kWhilePending) {
     // The plugin's unload removes its detour first thing.
     sim::OnDetourRemoved([&stand_in](const std::string&) { stand_in.ReleaseAll(); });
   }
-  std::thread game([&] { PlayScenario(scenario, stand_in); });
+  std::thread game([&] { PlayScenario(scenario, stand_in, started); });
   game.join();
   if (scenario.unload == UnloadMoment::kAfterAnswers) {
-    WaitForAnswers();
+    WaitForAnswers(bound);
   }
-  UnloadAndRecord(plugin);
+  if (plugin) {
+    UnloadAndRecord(*plugin);
+  }
   sim::OnDetourRemoved(nullptr);
   stand_in.ReleaseAll();
-  WaitForAnswers();
+  WaitForAnswers(bound);
   sim::StopRequests();
+  return inactive;
 }
 
 }  // namespace
 
+std::chrono::milliseconds RequestTimeout() {
+  return SessionRequestSettings().total_timeout;
+}
+
+std::vector<std::string> SlowAnswers(const Scenario& scenario) {
+  std::vector<std::string> slow;
+  const std::chrono::milliseconds timeout = RequestTimeout();
+  for (std::size_t i = 0; i < scenario.players.size(); ++i) {
+    const standin::Answer& answer = scenario.players[i].answer;
+    if (answer.delay >= timeout) {
+      slow.push_back(fmt::format(
+          "players[{}].answer.delay_ms is {}, not below the request time-out "
+          "of {} ms: the plugin gets no answer",
+          i, answer.delay.count(), timeout.count()));
+    }
+  }
+  return slow;
+}
+
 void RunSession(const SessionOptions& options, const Scenario& scenario) {
   std::optional<FreshServerDir> fresh;
+  std::string inactive;
   try {
     if (options.server_dir.empty()) {
       fresh.emplace(options.config_file);
     }
     sim::SetServerDir(fresh ? fresh->path().string() : options.server_dir);
     sim::SetUpLogSinks(options.log_file);
-    Play(options, scenario);
+    inactive = Play(options, scenario);
   } catch (const HostFailure&) {
     throw;
   } catch (const std::exception& error) {
     throw HostFailure(error.what());
   }
-  ShowSession(options, scenario);
+  ShowSession(options, scenario, inactive);
 }

@@ -3,7 +3,9 @@
 // the plugin unloaded, and the report of what happened.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "Scenario.h"
 
@@ -21,6 +23,14 @@ class HostFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Runs the session and prints its log lines and the table of players.
-// Raises HostFailure.
+// How long the session's request service waits for one share check.
+std::chrono::milliseconds RequestTimeout();
+
+// One line for each answer of the scenario that comes later than the
+// request time-out, so that the plugin sees no answer for it.
+std::vector<std::string> SlowAnswers(const Scenario& scenario);
+
+// Runs the session and prints its log lines and the table of players;
+// shows its progress on stderr when it takes longer than a moment. Raises
+// HostFailure.
 void RunSession(const SessionOptions& options, const Scenario& scenario);

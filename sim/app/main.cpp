@@ -4,12 +4,14 @@
 // Exit codes: 0 when the command ran, 1 when the host itself failed, 2 for
 // bad arguments or a bad scenario.
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "RunPaths.h"
 #include "Scenario.h"
 #include "Session.h"
 #include "StandInCommand.h"
@@ -32,8 +34,6 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-bool Readable(const std::string& path) { return std::ifstream(path).is_open(); }
-
 struct RunArguments {
   SessionOptions session;
   std::string scenario_file;
@@ -43,14 +43,17 @@ int Run(const RunArguments& arguments) {
   if (arguments.session.server_dir.empty() && arguments.session.config_file.empty()) {
     return Fail(kBadInput, "run needs --config FILE or --server-dir DIR");
   }
-  if (arguments.session.server_dir.empty() && !Readable(arguments.session.config_file)) {
-    return Fail(kBadInput, arguments.session.config_file + ": cannot read the config file");
+  if (const std::string fault = BadRunPath(arguments.session); !fault.empty()) {
+    return Fail(kBadInput, fault);
   }
   Scenario scenario;
   try {
     scenario = ReadScenario(arguments.scenario_file);
   } catch (const ScenarioError& error) {
     return Fail(kBadInput, error.what());
+  }
+  for (const std::string& slow : SlowAnswers(scenario)) {
+    fmt::print(stderr, "lendwatch-sim: warning: {}: {}\n", arguments.scenario_file, slow);
   }
   try {
     RunSession(arguments.session, scenario);
@@ -73,6 +76,15 @@ int RunStandIn(const std::string& scenario_file, const std::string& ca_out) {
     return Fail(kHostFailed, error.what());
   }
   return kRan;
+}
+
+std::string UnknownCommand(CLI::App& app, const std::string& word) {
+  std::vector<std::string> names;
+  for (const CLI::App* command : app.get_subcommands({})) {
+    names.push_back(command->get_name());
+  }
+  return fmt::format("unknown command \"{}\"; the commands are: {}", word,
+                     fmt::join(names, ", "));
 }
 
 }  // namespace
@@ -110,6 +122,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) {
       return app.exit(error);  // --help
+    }
+    if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
+      return Fail(kBadInput, UnknownCommand(app, argv[1]));
     }
     return Fail(kBadInput, error.what());
   }

@@ -90,6 +90,7 @@ void StandIn::ReleaseAll() {
 
 void StandIn::Serve(const httplib::Request& request,
                     httplib::Response& response) {
+  ++received_;
   const std::optional<PlannedAnswer> planned =
       TakeAnswerFor(request.get_param_value("steamid"));
   on_request_(ReceivedRequest{
@@ -100,6 +101,7 @@ void StandIn::Serve(const httplib::Request& request,
     WaitUntilReleased(planned->player);
   }
   std::this_thread::sleep_for(answer.delay);
+  ++answered_;
   if (answer.fail) {
     // A content provider that gives up ends the connection after the
     // headers, before any body. Closing it before any byte instead would

@@ -3,6 +3,7 @@
 // every request it receives.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -68,6 +69,11 @@ class StandIn {
   int port() const { return port_; }
   const std::string& ca_pem() const { return certificates_.ca_pem; }
 
+  // How many requests it has received, and answered (or dropped as
+  // planned), so far.
+  int received() const { return received_.load(); }
+  int answered() const { return answered_.load(); }
+
   // Lets the held answers of `player` go.
   void Release(int player);
   // Lets every held answer go, now and from now on.
@@ -86,6 +92,8 @@ class StandIn {
   std::map<std::string, std::vector<PlannedAnswer>> plan_;  // by Steam ID
   std::set<int> held_players_;
   bool all_released_ = false;
+  std::atomic<int> received_{0};
+  std::atomic<int> answered_{0};
   std::unique_ptr<httplib::SSLServer> server_;
   int port_ = -1;
   std::thread serving_;

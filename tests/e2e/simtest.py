@@ -103,6 +103,10 @@ class SimTestCase(unittest.TestCase):
         self.assertEqual(summary["game_mallocs"], summary["game_frees"])
         self.assertEqual(summary["stale_kicks"], 0)
         self.assertEqual(summary["handlers_discarded_after_unload"], discarded)
-        self.assertEqual(len(session.of("unloaded")), 1)
+        self.assertEqual(len(session.of("unloaded")),
+                         0 if "cannot load" in (summary["plugin_inactive"] or "") else 1)
+        plugin_us = summary["plugin_us"]
+        self.assertTrue(0 <= plugin_us["p50"] <= plugin_us["p99"] <= plugin_us["max"]
+                        <= summary["detour_max_us"], summary)
         self.assertTrue(all(e["args_match"] for e in session.of("start")))
         return session

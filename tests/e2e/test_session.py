@@ -1,12 +1,17 @@
 """Simulated server sessions through `lendwatch-sim run`."""
 
+import glob
 import json
 import os
 import re
+import signal
+import subprocess
+import tempfile
+import time
 import unittest
 
 from simtest import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, EXAMPLES, KEY_WARNING,
-                     LEAKY_PLUGIN, STEAM_WEB_API_HOST, SimTestCase, grown_capacity,
+                     LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, SimTestCase, grown_capacity,
                      masked_key)
 
 KEY = "TEST-KEY"
@@ -69,9 +74,25 @@ class ExampleSession(SimTestCase):
         report = json.dumps(session.events)
         for shown in (session.stdout, session.stderr, server_log, report):
             self.assertNotIn("REPLACE-WITH-YOUR-STEAM-WEB-API-KEY", shown)
-        self.assertRegex(session.stdout,
-                         r"2\s+76561198000000011\s+yes\s+yes\s+kicked: " +
-                         re.escape(DEFAULT_KICK_MESSAGE))
+        # The table: each player's answer, as the plugin read it, and what
+        # became of the player; then the players' summary and the host's.
+        rows = [re.split(r"\s{2,}", line, 5) for line in session.stdout.splitlines()
+                if re.match(r"^\d\s+\d{17}\s", line)]
+        self.assertEqual([row[4:] for row in rows], [
+            ["not asked (whitelisted)", "stayed"],
+            ["not lent", "stayed"],
+            ["lent", "kicked: " + DEFAULT_KICK_MESSAGE],
+            ["key refused", "stayed"],
+            ["no answer", "stayed"],
+            ["unreadable", "stayed"],
+            ["left first", "left"],
+            ["no controller", "started without a controller"],
+        ])
+        self.assertIn("\nPlayers: 8 players, 8 starts, 6 share checks, 1 kick, "
+                      "0 stale kicks, 4 log lines\nHost: game memory 1 block "
+                      "taken, 1 freed; 0 handlers discarded after unload; ",
+                      session.stdout)
+        self.assertIsNone(session.summary["plugin_inactive"])
 
 
 def project_version():
@@ -185,12 +206,18 @@ class Failures(SimTestCase):
                 self.assertEqual(session.log_messages(), lines)
                 self.assertEqual(session.of("kick"), [])
 
-    def test_answer_later_than_the_time_out_is_a_failure(self):
+    def test_answer_later_than_the_time_out_is_flagged_and_a_failure(self):
         session = self.run_session({"players": [
             player(76561198000000013, answer={"lender": "76561198000000099",
                                               "delay_ms": 5000})]}, config())
         self.assertEqual(session.log_messages(), [DOWN_WARNING])
         self.assertEqual(session.of("kick"), [])
+        self.assertIn("warning: ", session.stderr.splitlines()[0])
+        self.assertIn("players[0].answer.delay_ms is 5000, not below the request "
+                      "time-out of 4000 ms", session.stderr)
+        # The session took longer than two seconds, so it showed its progress.
+        self.assertRegex(session.stderr,
+                         r"1 of 1 players started, \d of 1 share checks answered")
 
     def test_missing_config_screens_nobody_and_every_start_runs(self):
         server_dir = os.path.join(self.dir, "server")
@@ -204,6 +231,10 @@ class Failures(SimTestCase):
         self.assertEqual(len(errors), 1)
         self.assertEqual(errors[0]["level"], "error")
         self.assertIn("Can't open config.json", errors[0]["message"])
+        inactive = ("installed no detour on AShooterGameMode.StartNewShooterPlayer")
+        self.assertIn(inactive, session.summary["plugin_inactive"])
+        self.assertRegex(session.stdout, r"\n\nplugin inactive: .*" + inactive +
+                         r"\n\nPlayer ")
 
 
 class Departures(SimTestCase):
@@ -218,6 +249,21 @@ class Departures(SimTestCase):
         left_at = session.events.index(session.of("left", 0)[0])
         kick_at = session.events.index(session.of("kick", 1)[0])
         self.assertLess(left_at, kick_at)
+
+
+class Reconnection(SimTestCase):
+    def test_lent_player_who_reconnects_is_kicked_on_the_new_controller(self):
+        # The first connection's answer comes late: by then the account has
+        # connected again, so the first controller left, and the kick goes
+        # to the second.
+        session = self.run_session({"players": [
+            player(76561198000000017, answer={**LENDER, "delay_ms": 300}),
+            player(76561198000000017, answer=LENDER),
+        ]}, config())
+        self.assertEqual(session.of("left"),
+                         [{"event": "left", "player": 0, "reconnected_as": 1}])
+        self.assertEqual([k["player"] for k in session.of("kick")], [1])
+        self.assertRegex(session.stdout, r"\n0 .* left: reconnected as player 1\n")
 
 
 class UnloadWhilePending(SimTestCase):
@@ -291,20 +337,78 @@ class BadInput(SimTestCase):
                       "--scenario", scenario],
                      ["run", "--config", scenario],
                      ["run", "--server-dir", os.path.join(self.dir, "absent"),
-                      "--scenario", scenario],
-                     ["launch"]):
+                      "--scenario", scenario]):
             with self.subTest(args=args):
                 completed = self.sim(*args)
                 self.assertEqual(completed.returncode, 2)
                 self.assertEqual(len(completed.stderr.splitlines()), 1, completed.stderr)
 
-    def test_plugin_that_cannot_be_loaded_is_a_host_failure(self):
-        completed = self.sim("run", "--config", self.write("config.json", config()),
-                             "--scenario", self.write("scenario.json", {"players": []}),
-                             "--plugin", os.path.join(self.dir, "absent.so"))
-        self.assertEqual(completed.returncode, 1)
-        self.assertIn("cannot load the plugin", completed.stderr)
+    def test_bad_paths_exit_2_before_the_session_with_one_line_naming_them(self):
+        good = {"--config": self.write("config.json", config()),
+                "--scenario": self.write("scenario.json", {"players": []})}
+        folder = os.path.join(self.dir, "folder")
+        os.mkdir(folder)
+        absent = os.path.join(self.dir, "absent", "file")
+        cases = [
+            ("config is a folder", {"--config": folder}, folder, "is a folder"),
+            ("scenario is a folder", {"--scenario": folder}, folder, "is a folder"),
+            ("no folder for --log", {"--log": absent}, absent, "does not exist"),
+            ("no folder for --report", {"--report": absent}, absent, "does not exist"),
+            ("no plugin", {"--plugin": absent}, absent, "does not exist"),
+        ]
+        for name, changed, path, fault in cases:
+            with self.subTest(name):
+                options = {**good, **changed}
+                completed = self.sim("run", *[part for option in options.items()
+                                              for part in option])
+                self.assertEqual(completed.returncode, 2)
+                self.assertEqual(completed.stdout, "")  # nothing ran
+                line, = completed.stderr.splitlines()
+                self.assertTrue(line.startswith(f"lendwatch-sim: {path}: "), line)
+                self.assertIn(fault, line)
+                self.assertFalse(os.path.exists(os.path.dirname(absent)))
 
+    def test_unknown_command_is_named_with_the_commands(self):
+        completed = self.sim("launch")
+        self.assertEqual(completed.returncode, 2)
+        self.assertRegex(completed.stderr,
+                         r'^lendwatch-sim: unknown command "launch"; the commands '
+                         r'are: run, .*stand-in\n$')
+
+    def test_library_that_is_not_the_plugin_makes_an_inactive_session(self):
+        not_a_library = self.write("plugin.so", "not a library")
+        session = self.run_session({"players": [player(76561198000000018)]}, config(),
+                                   extra=("--plugin", not_a_library))
+        self.assertEqual(session.summary["starts"], 1)
+        self.assertEqual(session.summary["requests"], 0)
+        self.assertIn("plugin inactive: cannot load " + not_a_library, session.stdout)
+        self.assertIn("cannot load", session.summary["plugin_inactive"])
+
+    def test_signal_ends_the_session_and_removes_its_server_folder(self):
+        for signal_number in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=signal_number.name):
+                tmp = tempfile.mkdtemp(dir=self.dir)
+                scenario = {"players": [player(76561198000000019,
+                                               answer={"lender": "0", "delay_ms": 3000})]}
+                process = subprocess.Popen(
+                    [SIM, "run", "--config", self.write("config.json", config()),
+                     "--scenario", self.write("scenario.json", scenario)],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                    env={**os.environ, "TMPDIR": tmp})
+                try:
+                    # The server folder holds the config once the plugin
+                    # can load; the answer keeps the session going.
+                    deadline = time.monotonic() + 20
+                    while not glob.glob(os.path.join(tmp, "lendwatch-server.*",
+                                                     "ArkApi/Plugins/Lendwatch/config.json")):
+                        self.assertLess(time.monotonic(), deadline)
+                        time.sleep(0.05)
+                    process.send_signal(signal_number)
+                    self.assertEqual(process.wait(timeout=20), -signal_number)
+                finally:
+                    process.kill()
+                    process.wait()
+                self.assertEqual(os.listdir(tmp), [])
 
 if __name__ == "__main__":
     unittest.main()
