@@ -1,19 +1,47 @@
 #include "config/Config.h"
 
 #include <fstream>
+#include <ios>
 #include <stdexcept>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "host/ArkApi.h"
 
 nlohmann::json Config;
 
+const nlohmann::json* FindMember(const nlohmann::json& object,
+                                 const char* key) {
+  if (!object.is_object()) {
+    throw nlohmann::json::type_error::create(
+        306, fmt::format("cannot use value() with {}", object.type_name()),
+        &object);
+  }
+  const auto member = object.find(key);
+  return member == object.end() ? nullptr : &*member;
+}
+
+namespace {
+
+[[noreturn]] void RaiseCannotOpen(const std::string& path) {
+  throw std::runtime_error("Can't open config.json (looked for " + path + ")");
+}
+
+}  // namespace
+
 void ParseConfigFile(const std::string& path, nlohmann::json& into) {
   std::ifstream file(path);
   if (!file.is_open()) {
-    throw std::runtime_error("Can't open config.json");
+    RaiseCannotOpen(path);
   }
-  file >> into;
+  // A path that opens yet cannot be read (a folder, on Linux) fails at the
+  // first read, which the stream reports by raising.
+  try {
+    file >> into;
+  } catch (const std::ios_base::failure&) {
+    RaiseCannotOpen(path);
+  }
 }
 
 void ReadConfig() {

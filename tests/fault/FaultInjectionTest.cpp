@@ -349,7 +349,9 @@ TEST_F(FaultInjectionTest, EmptyResultsAreHandledAsDecided) {
        {Phase::Load, Op::GetLogSinks, Failure::Null}, {}, 1, 0},
       {"no current directory: config.json is not found", kLender,
        {Phase::Load, Op::GetCurrentDir, Failure::Null},
-       {"error Load failed: Can't open config.json"}, 0, 0},
+       {"error Load failed: Can't open config.json (looked for "
+        "/ArkApi/Plugins/Lendwatch/config.json)"},
+       0, 0},
       {"the detour is refused: nothing is screened", kLender,
        {Phase::Load, Op::InstallDetour, Failure::Null}, {}, 0, 0},
       {"Steam ID 0 is screened like any other, and matches no player",
