@@ -3,7 +3,6 @@
 #include <exception>
 #include <string_view>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "config/Config.h"
@@ -78,6 +77,17 @@ void JudgeAnswerGuarded(const std::string& body, APlayerController* controller,
   }
 }
 
+// Parses `body` as one JSON text, strictly. The JSON library takes a zero
+// byte for the end of its input, so a body with one would be read only up
+// to it; no JSON text holds a zero byte, inside a string or out.
+nlohmann::json ParseAnswer(const std::string& body) {
+  if (const std::size_t zero = body.find('\0'); zero != std::string::npos) {
+    throw nlohmann::json::parse_error::create(
+        101, zero + 1, "syntax error: a zero byte in the answer", nullptr);
+  }
+  return nlohmann::json::parse(body);
+}
+
 }  // namespace
 
 bool IsRefusedAnswer(const std::string& body) {
@@ -85,14 +95,15 @@ bool IsRefusedAnswer(const std::string& body) {
 }
 
 SteamId ReadLender(const std::string& body) {
-  const nlohmann::json answer = nlohmann::json::parse(body);
-  const nlohmann::json response =
-      answer.value("response", nlohmann::json::array());
-  if (response.empty()) {
+  const nlohmann::json answer = ParseAnswer(body);
+  // Looked up where it stands: a copy of a value costs stack in proportion
+  // to its depth, and an answer may nest as deep as its length allows.
+  const nlohmann::json* response = FindMember(answer, "response");
+  if (response == nullptr || response->empty()) {
     return 0;
   }
   const std::string lender_text =
-      response.value("lender_steamid", std::string("0"));
+      response->value("lender_steamid", std::string("0"));
   return std::stoull(lender_text, nullptr, 10);
 }
 
@@ -109,8 +120,8 @@ void OnShareCheckResponse(bool success, std::string body,
       JudgeAnswerGuarded(body, controller, steam_id);
     }
   } catch (const std::exception& error) {
-    LogErrorQuietly(fmt::format("Share check answer dropped: {}", error.what()));
+    LogErrorQuietly("Share check answer dropped", error.what());
   } catch (...) {
-    LogErrorQuietly("Share check answer dropped: unknown error");
+    LogErrorQuietly("Share check answer dropped", "unknown error");
   }
 }

@@ -1,5 +1,8 @@
 // The verdict on a share-check answer and the kick, driven through the
 // handler the screening handed to the host.
+#include <pthread.h>
+
+#include <functional>
 #include <string>
 
 #include <fmt/format.h>
@@ -103,6 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         Kicks("Lender", LenderAnswer("76561198000000002")),
         Unreadable("TrailingText", LenderAnswer("12") + "x"),
         Unreadable("TrailingObject", LenderAnswer("12") + "{}"),
+        // The JSON library would end its input at a zero byte.
+        Unreadable("ZeroByteThenText",
+                   LenderAnswer("12") + std::string("\0{}", 3)),
+        Unreadable("ZeroByteAtTheEnd", LenderAnswer("12") + std::string(1, '\0')),
         Kicks("TrailingWhiteSpace", LenderAnswer("12") + " \t\r\n"),
         Kicks("LeadingWhiteSpace", " \r\n\t" + LenderAnswer("12")),
         Unreadable("Truncated", R"({"response":{"lender_steamid":"12")"),
@@ -146,6 +153,66 @@ INSTANTIATE_TEST_SUITE_P(
         Unreadable("SignAlone", LenderAnswer("-")),
         Unreadable("SpaceThenLetters", LenderAnswer("  x1"))),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Runs `work` on a thread with a 1 MiB stack, the size of a Windows
+// server's request threads.
+void RunOnOneMebibyteStack(const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{1} << 20), 0);
+  pthread_t thread;
+  const auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  const int created = pthread_create(&thread, &attributes, run,
+                                     const_cast<std::function<void()>*>(&work));
+  pthread_attr_destroy(&attributes);
+  ASSERT_EQ(created, 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
+// `depth` arrays, one inside the other.
+std::string NestedArrays(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// Nesting a million deep, at each place an answer can hold it, gives the
+// outcome of a shallow answer of the same shape on a 1 MiB stack.
+TEST_F(VerdictTest, DeepNestingAnywhereNeedsNoMoreStack) {
+  constexpr std::size_t kDepth = 1'000'000;
+  std::string nested_objects;
+  for (std::size_t level = 0; level < kDepth; ++level) {
+    nested_objects += R"({"a":)";
+  }
+  nested_objects += "1" + std::string(kDepth, '}');
+  const AnswerCase cases[] = {
+      Unreadable("TopLevel", NestedArrays(kDepth)),
+      Unreadable("TopLevelUnclosed", std::string(kDepth, '[')),
+      Unreadable("Response", R"({"response":)" + NestedArrays(kDepth) + "}"),
+      Unreadable("ResponseUnclosed", R"({"response":)" + std::string(kDepth, '[')),
+      Clean("ResponseObjects", R"({"response":)" + nested_objects + "}"),
+      Unreadable("Lender",
+                 R"({"response":{"lender_steamid":)" + NestedArrays(kDepth) + "}}"),
+      Kicks("BesideTheLender", R"({"response":{"lender_steamid":"12","x":)" +
+                                   NestedArrays(kDepth) + "}}"),
+      Kicks("BesideTheResponse", R"({"x":)" + NestedArrays(kDepth) +
+                                     R"(,"response":{"lender_steamid":"12"}})"),
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink->messages.clear();
+    sink->levels.clear();
+    host.kicks.clear();
+    StartJoiningPlayer(kPlayer);
+    const std::size_t request = host.RequestCount() - 1;
+    RunOnOneMebibyteStack([&] {
+      EXPECT_NO_THROW(host.Answer(request, c.success, c.body));
+    });
+    EXPECT_EQ(host.kicks.size(), c.kicked ? 1u : 0u);
+    EXPECT_EQ(Lines(), c.lines);
+  }
+}
 
 struct MessageCase {
   const char* name;
