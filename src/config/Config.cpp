@@ -5,22 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include <fmt/format.h>
-
 #include "host/ArkApi.h"
 
 nlohmann::json Config;
-
-const nlohmann::json* FindMember(const nlohmann::json& object,
-                                 const char* key) {
-  if (!object.is_object()) {
-    throw nlohmann::json::type_error::create(
-        306, fmt::format("cannot use value() with {}", object.type_name()),
-        &object);
-  }
-  const auto member = object.find(key);
-  return member == object.end() ? nullptr : &*member;
-}
 
 namespace {
 

@@ -8,13 +8,6 @@
 // The configuration document: null until ReadConfig fills it.
 extern nlohmann::json Config;
 
-// The member `key` of the JSON object `object` where it stands, or null when
-// there is none. Raises the JSON library's type error 306 when `object` is
-// not an object, as its value-with-default lookup does; unlike that lookup
-// it copies nothing.
-const nlohmann::json* FindMember(const nlohmann::json& object,
-                                 const char* key);
-
 // Parses the configuration file at `path` into `into`, building it there
 // as parsing proceeds. Raises std::runtime_error("Can't open config.json
 // (looked for <path>)") when the file cannot be opened or read, and the JSON

@@ -13,7 +13,15 @@ namespace {
 // Config's "Whitelist" where it stands, or null when it has none. Raises the
 // JSON library's type error 306 when Config is not an object, as its
 // value-with-default lookup does.
-const nlohmann::json* FindWhitelist() { return FindMember(Config, "Whitelist"); }
+const nlohmann::json* FindWhitelist() {
+  if (!Config.is_object()) {
+    throw nlohmann::json::type_error::create(
+        306, fmt::format("cannot use value() with {}", Config.type_name()),
+        &Config);
+  }
+  const auto member = Config.find("Whitelist");
+  return member == Config.end() ? nullptr : &*member;
+}
 
 }  // namespace
 

@@ -1,8 +1,5 @@
 // The verdict on a share-check answer and the kick, driven through the
 // handler the screening handed to the host.
-#include <pthread.h>
-
-#include <functional>
 #include <string>
 
 #include <fmt/format.h>
@@ -128,7 +125,26 @@ INSTANTIATE_TEST_SUITE_P(
         Unreadable("ResponseArray", R"({"response":[{"lender_steamid":"12"}]})"),
         Unreadable("LenderNumber", R"({"response":{"lender_steamid":12}})"),
         Unreadable("LenderNumberZero", R"({"response":{"lender_steamid":0}})"),
-        Unreadable("LenderNull", R"({"response":{"lender_steamid":null}})")),
+        Unreadable("LenderNull", R"({"response":{"lender_steamid":null}})"),
+        Unreadable("LenderObject", R"({"response":{"lender_steamid":{}}})"),
+        Unreadable("ResponseArrayOfEmptyArray", R"({"response":[[]]})"),
+        Unreadable("NumberBeyondDouble",
+                   R"({"response":{"lender_steamid":"12"},"x":1e400})"),
+        Unreadable("LenderInsideTopLevelArray",
+                   R"([{"response":{"lender_steamid":"12"}}])"),
+        // Of members with the same name the last one counts.
+        Clean("LaterEmptyResponse",
+              R"({"response":{"lender_steamid":"12"},"response":{}})"),
+        Unreadable("LaterUnreadableResponse", R"({"response":{},"response":[1]})"),
+        Kicks("LaterLender",
+              R"({"response":{"lender_steamid":"0","lender_steamid":"12"}})"),
+        Clean("LaterZeroLender",
+              R"({"response":{"lender_steamid":"12","lender_steamid":"0"}})"),
+        // Only "response" of the top level, and its own "lender_steamid".
+        Clean("DeeperResponse", R"({"x":{"response":{"lender_steamid":"12"}}})"),
+        Clean("DeeperLender", R"({"response":{"x":{"lender_steamid":"12"}}})"),
+        Kicks("LenderAfterADeeperOne",
+              R"({"response":{"x":{"lender_steamid":"0"},"lender_steamid":"12"}})")),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,24 +169,6 @@ INSTANTIATE_TEST_SUITE_P(
         Unreadable("SignAlone", LenderAnswer("-")),
         Unreadable("SpaceThenLetters", LenderAnswer("  x1"))),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Runs `work` on a thread with a 1 MiB stack, the size of a Windows
-// server's request threads.
-void RunOnOneMebibyteStack(const std::function<void()>& work) {
-  pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{1} << 20), 0);
-  pthread_t thread;
-  const auto run = [](void* argument) -> void* {
-    (*static_cast<const std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  const int created = pthread_create(&thread, &attributes, run,
-                                     const_cast<std::function<void()>*>(&work));
-  pthread_attr_destroy(&attributes);
-  ASSERT_EQ(created, 0);
-  ASSERT_EQ(pthread_join(thread, nullptr), 0);
-}
 
 // `depth` arrays, one inside the other.
 std::string NestedArrays(std::size_t depth) {
@@ -206,7 +204,7 @@ TEST_F(VerdictTest, DeepNestingAnywhereNeedsNoMoreStack) {
     host.kicks.clear();
     StartJoiningPlayer(kPlayer);
     const std::size_t request = host.RequestCount() - 1;
-    RunOnOneMebibyteStack([&] {
+    fake::RunOnOneMebibyteStack([&] {
       EXPECT_NO_THROW(host.Answer(request, c.success, c.body));
     });
     EXPECT_EQ(host.kicks.size(), c.kicked ? 1u : 0u);
