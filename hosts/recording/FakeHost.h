@@ -230,8 +230,8 @@ void ResetPluginState();
 bool InFakesOwnWork();
 
 // Runs `work` on a new thread with a 1 MiB stack, the size of a Windows
-// server's threads, and waits for it to end. Raises std::system_error when
-// the thread cannot be made.
+// server's threads, and waits for it to end. `work` must not raise. Raises
+// std::system_error when the thread cannot be made.
 void RunOnOneMebibyteStack(const std::function<void()>& work);
 
 // UTF-16 text from UTF-8, and back, for expectations.
