@@ -1,7 +1,7 @@
 // Fuzzes the share-check answer: the first byte gives the success flag and
 // whether config.json sets a kick message, the rest is the response body.
 // The answer goes through OnShareCheckResponse into the recording host, a
-// kick included when the body names a lender.
+// kick included when the body names a lender, on a thread with a 1 MiB stack.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,7 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const auto sink = Setup(with_kick_message);
   fake::Controller* player = host.Join(kPlayer);
 
-  OnShareCheckResponse(success, std::move(body), player, kPlayer);
+  // On a stack as small as a Windows server's request threads have, so that
+  // an answer that costs stack in proportion to its depth shows.
+  fake::RunOnOneMebibyteStack([&] {
+    OnShareCheckResponse(success, std::move(body), player, kPlayer);
+  });
 
   fuzz::Require(host.kicks.size() <= 1, "more than one kick");
   fuzz::Require(sink->lines.size() <= 2, "more than two log lines");

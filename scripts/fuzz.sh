@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for SECONDS (default 60)
-# from its seed corpus in fuzz/corpus/<target>/. New inputs go to
-# build/fuzz/corpus/<target>/, crashing ones to build/fuzz/artifacts/; the
-# seed corpus in the repo is only read. Fails when any target finds a
+# from its seed corpus in fuzz/corpus/<target>/, with inputs of up to 1 MiB.
+# New inputs go to build/fuzz/corpus/<target>/ (libFuzzer writes only to the
+# first corpus folder it is given), crashing ones to build/fuzz/artifacts/;
+# the seed corpus in the repo is only read. Fails when any target finds a
 # crash, a leak or a failed check.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   e.g. scripts/fuzz.sh 30 share_check
 set -euo pipefail
@@ -25,7 +26,7 @@ for target in "${targets[@]}"; do
   mkdir -p "${corpus}" "${artifacts}"
   echo "=== fuzz_${target}: ${seconds} s ==="
   if ! build/fuzz/bin/fuzz_${target} -max_total_time="${seconds}" \
-      -print_final_stats=1 -artifact_prefix="${artifacts}" \
+      -max_len=1048576 -print_final_stats=1 -artifact_prefix="${artifacts}" \
       "${corpus}" "fuzz/corpus/${target}" 2>"build/fuzz/${target}.log"; then
     tail -n 40 "build/fuzz/${target}.log"
     echo "fuzz_${target} FAILED; inputs in ${artifacts}"

@@ -1,8 +1,11 @@
 #include "FakeHost.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -29,9 +32,22 @@ AShooterGameMode* FakeGameMode() {
 
 // --- the fake game's functions, reached through GetAddress ---
 
+thread_local int own_work_running = 0;
+
+// Marks the calling thread as doing the fakes' own work while it lives: a
+// game function, or the record of a call.
+class OwnWork {
+ public:
+  OwnWork() noexcept { ++own_work_running; }
+  ~OwnWork() { --own_work_running; }
+  OwnWork(const OwnWork&) = delete;
+  OwnWork& operator=(const OwnWork&) = delete;
+};
+
 void GameStartNewShooterPlayer(AShooterGameMode* game_mode,
                                APlayerController* controller, bool flag1,
                                bool flag2, void* value1, void* value2) {
+  const OwnWork own_work;
   if (host().Intercept(Op::StartNewShooterPlayer)) {
     return;
   }
@@ -53,6 +69,7 @@ KickCall CopyKick(AShooterGameMode* game_mode, APlayerController* controller,
 void GameKickPlayerController(AShooterGameMode* game_mode,
                               APlayerController* controller,
                               GameString* message) {
+  const OwnWork own_work;
   if (host().Intercept(Op::KickPlayerController)) {
     return;
   }
@@ -62,6 +79,7 @@ void GameKickPlayerController(AShooterGameMode* game_mode,
 }
 
 void* GameMalloc(std::size_t size, std::uint32_t alignment) {
+  const OwnWork own_work;
   if (host().Intercept(Op::Malloc)) {
     return nullptr;
   }
@@ -77,6 +95,7 @@ void* GameMalloc(std::size_t size, std::uint32_t alignment) {
 }
 
 void* GameRealloc(void* storage, std::size_t size) {
+  const OwnWork own_work;
   if (host().Intercept(Op::Realloc)) {
     return nullptr;
   }
@@ -90,6 +109,7 @@ void* GameRealloc(void* storage, std::size_t size) {
 }
 
 void GameFree(void* storage) {
+  const OwnWork own_work;
   if (host().Intercept(Op::Free)) {
     return;
   }
@@ -269,6 +289,8 @@ void Host::StartPlayer(APlayerController* controller, bool flag1, bool flag2,
                        void* value1, void* value2) {
   void* target = nullptr;
   {
+    // The game's own part of the call, up to the detour.
+    const OwnWork own_work;
     std::lock_guard lock(mutex);
     const auto detour = detours.find(kStartNewShooterPlayer);
     target = detour != detours.end()
@@ -313,6 +335,7 @@ int Host::CountOf(const std::string& name) {
 
 bool Host::Intercept(Op op, const std::string& detail) {
   {
+    const OwnWork record;
     std::lock_guard lock(mutex);
     calls.push_back(detail.empty() ? std::string(NameOf(op))
                                    : std::string(NameOf(op)) + " " + detail);
@@ -418,6 +441,27 @@ void ResetPluginState() {
   PluginLog().reset();
   ::GameStartNewShooterPlayer = nullptr;
   ResumeShareChecks();
+}
+
+bool InFakesOwnWork() { return own_work_running > 0; }
+
+void RunOnOneMebibyteStack(const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, std::size_t{1} << 20);
+  const auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  pthread_t thread;
+  const int created = pthread_create(&thread, &attributes, run,
+                                     const_cast<std::function<void()>*>(&work));
+  pthread_attr_destroy(&attributes);
+  if (created != 0) {
+    throw std::system_error(created, std::generic_category(),
+                            "a thread with a 1 MiB stack");
+  }
+  pthread_join(thread, nullptr);
 }
 
 ArkApi::WideString Wide(const std::string& utf8) {

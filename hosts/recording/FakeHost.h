@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -223,6 +224,18 @@ class CaptureSink : public spdlog::sinks::sink {
 // The plugin's process-wide state back as the library starts: Config null,
 // PluginLog empty, the slot null, answers accepted.
 void ResetPluginState();
+
+// Whether the calling thread does the fakes' own work: runs one of the fake
+// game's functions (StartNewShooterPlayer, KickPlayerController, the
+// allocator) or records a call. A test that makes the process's allocations
+// fail spares this work: what the game's own functions do then is the
+// game's affair, and the record is the test's, not the host's behaviour.
+bool InFakesOwnWork();
+
+// Runs `work` on a new thread with a 1 MiB stack, the size of a Windows
+// server's threads, and waits for it to end. `work` must not raise. Raises
+// std::system_error when the thread cannot be made.
+void RunOnOneMebibyteStack(const std::function<void()>& work);
 
 // UTF-16 text from UTF-8, and back, for expectations.
 ArkApi::WideString Wide(const std::string& utf8);

@@ -9,10 +9,10 @@
 extern nlohmann::json Config;
 
 // Parses the configuration file at `path` into `into`, building it there
-// as parsing proceeds. Raises std::runtime_error("Can't open config.json")
-// when the file cannot be opened, and the JSON library's parse or
-// out-of-range error when its content is not JSON. Text after the first
-// complete value is ignored.
+// as parsing proceeds. Raises std::runtime_error("Can't open config.json
+// (looked for <path>)") when the file cannot be opened or read, and the
+// JSON library's parse or out-of-range error when its content is not JSON.
+// Text after the first complete value is ignored.
 void ParseConfigFile(const std::string& path, nlohmann::json& into);
 
 // Parses "<current dir>/ArkApi/Plugins/Lendwatch/config.json" into Config,

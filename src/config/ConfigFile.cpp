@@ -1,15 +1,30 @@
 // The reading of a config file, without any host operation: the admin tool
 // links it as well as the plugin.
 #include <fstream>
+#include <ios>
 #include <stdexcept>
 #include <string>
 
 #include "config/Config.h"
 
+namespace {
+
+[[noreturn]] void RaiseCannotOpen(const std::string& path) {
+  throw std::runtime_error("Can't open config.json (looked for " + path + ")");
+}
+
+}  // namespace
+
 void ParseConfigFile(const std::string& path, nlohmann::json& into) {
   std::ifstream file(path);
   if (!file.is_open()) {
-    throw std::runtime_error("Can't open config.json");
+    RaiseCannotOpen(path);
   }
-  file >> into;
+  // A path that opens yet cannot be read (a folder, on Linux) fails at the
+  // first read, which the stream reports by raising.
+  try {
+    file >> into;
+  } catch (const std::ios_base::failure&) {
+    RaiseCannotOpen(path);
+  }
 }

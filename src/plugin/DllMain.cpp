@@ -2,21 +2,19 @@
 
 #include <exception>
 
-#include <fmt/format.h>
-
 #include "plugin/Plugin.h"
 
 namespace {
 
 // No error may leave an entry notification: the loader cannot handle it.
 template <typename Step>
-void RunWithoutRaising(const char* what, Step step) noexcept {
+void RunWithoutRaising(const char* failed, Step step) noexcept {
   try {
     step();
   } catch (const std::exception& error) {
-    LogErrorQuietly(fmt::format("{} failed: {}", what, error.what()));
+    LogErrorQuietly(failed, error.what());
   } catch (...) {
-    LogErrorQuietly(fmt::format("{} failed: unknown error", what));
+    LogErrorQuietly(failed, "unknown error");
   }
 }
 
@@ -26,11 +24,11 @@ extern "C" BOOL WINAPI DllMain(HMODULE /*module*/, DWORD reason,
                                LPVOID reserved) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
-      RunWithoutRaising("Load", Load);
+      RunWithoutRaising("Load failed", Load);
       break;
     case DLL_PROCESS_DETACH:
       // A non-null reserved argument: the process is terminating.
-      RunWithoutRaising("Unload",
+      RunWithoutRaising("Unload failed",
                         reserved != nullptr ? UnloadAtProcessExit : Unload);
       break;
     default:

@@ -1,5 +1,7 @@
 #include "plugin/Plugin.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <exception>
 #include <string>
@@ -28,7 +30,7 @@ void ScreenWithoutRaising(APlayerController* controller) noexcept {
   try {
     ScreenJoiningPlayer(controller);
   } catch (const std::exception& error) {
-    LogErrorQuietly(fmt::format("Player start not screened: {}", error.what()));
+    LogErrorQuietly("Player start not screened", error.what());
   } catch (...) {
     LogErrorQuietly("Player start not screened: unknown error");
   }
@@ -79,6 +81,18 @@ void LogErrorQuietly(std::string_view message) noexcept {
     }
   } catch (...) {
     // Nowhere left to report to.
+  }
+}
+
+void LogErrorQuietly(std::string_view context, std::string_view reason) noexcept {
+  try {
+    LogErrorQuietly(fmt::format("{}: {}", context, reason));
+  } catch (...) {
+    // Out of memory: formatting into a fixed buffer takes none.
+    std::array<char, 256> line;
+    const auto written = fmt::format_to_n(line.data(), line.size(), "{}: {}",
+                                          context, reason);
+    LogErrorQuietly({line.data(), std::min(written.size, line.size())});
   }
 }
 

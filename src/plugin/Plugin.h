@@ -17,6 +17,10 @@ std::shared_ptr<spdlog::logger>& PluginLog();
 // Never raises: it reports failures of code that must not fail.
 void LogErrorQuietly(std::string_view message) noexcept;
 
+// Writes "<context>: <reason>" as LogErrorQuietly does. When memory for the
+// line runs out, writes as much of it as a buffer on the stack holds.
+void LogErrorQuietly(std::string_view context, std::string_view reason) noexcept;
+
 // Creates the logger over the host's sinks, reads config.json and installs
 // StartNewShooterPlayerHook. Raises whatever a step raises; the steps after
 // it then do not run.

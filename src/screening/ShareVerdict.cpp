@@ -1,9 +1,9 @@
 #include "screening/ShareVerdict.h"
 
 #include <exception>
+#include <string>
 #include <string_view>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "config/Config.h"
@@ -93,8 +93,8 @@ void OnShareCheckResponse(bool success, std::string body,
       JudgeAnswerGuarded(body, controller, steam_id);
     }
   } catch (const std::exception& error) {
-    LogErrorQuietly(fmt::format("Share check answer dropped: {}", error.what()));
+    LogErrorQuietly("Share check answer dropped", error.what());
   } catch (...) {
-    LogErrorQuietly("Share check answer dropped: unknown error");
+    LogErrorQuietly("Share check answer dropped", "unknown error");
   }
 }

@@ -17,7 +17,8 @@ bool IsRefusedAnswer(const std::string& body);
 // The lender that an answer names, 0 when it names none. The answer is read
 // strictly as JSON; "response" and its "lender_steamid" (decimal text) may be
 // absent. Raises the JSON library's or the number conversion's error on an
-// answer it cannot read.
+// answer it cannot read, a zero byte included. Takes no more stack for an
+// answer nested a million deep than for a flat one.
 SteamId ReadLender(const std::string& body);
 
 // Judges the answer to one share check and kicks the player when it names a

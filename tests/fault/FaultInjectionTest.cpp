@@ -9,12 +9,19 @@
 //                   for a standard error, "Share check answer dropped: <what>"
 //                   for any other
 //   unloading:      "Unload failed: <what>"
+// It also makes each allocation of the process fail in turn, outside the
+// fake game's own functions and the host's record of calls, with the same
+// checks.
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,9 +31,60 @@
 
 #include "FakeHost.h"
 #include "plugin/DllMain.h"
+#include "plugin/Plugin.h"
 #include "screening/PendingChecks.h"
 
 namespace {
+
+// The process's allocator, replaced below. While `counting`, it counts the
+// allocations made outside the fakes' own work (the game's functions, the
+// host's record of calls) and fails the `fail_at`-th of them (from 1; 0
+// fails none), and every later one too when `out_of_memory`.
+struct AllocationPlan {
+  std::atomic<bool> counting{false};
+  long count = 0;
+  long fail_at = 0;
+  bool out_of_memory = false;
+  bool failed = false;
+
+  bool FailsNext() {
+    ++count;
+    return fail_at != 0 &&
+           (count == fail_at || (out_of_memory && count > fail_at));
+  }
+};
+AllocationPlan allocation_plan;
+
+}  // namespace
+
+// The replaced operators pair malloc with free themselves; GCC takes their
+// free for one that does not match the operator new it sees inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  AllocationPlan& plan = allocation_plan;
+  if (plan.counting && !fake::InFakesOwnWork() && plan.FailsNext()) {
+    plan.failed = true;
+    throw std::bad_alloc();
+  }
+  if (void* block = std::malloc(size == 0 ? 1 : size)) {
+    return block;
+  }
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+// Counts (and fails) allocations while it lives.
+class CountedAllocations {
+ public:
+  CountedAllocations() { allocation_plan.counting = true; }
+  ~CountedAllocations() { allocation_plan.counting = false; }
+  CountedAllocations(const CountedAllocations&) = delete;
+  CountedAllocations& operator=(const CountedAllocations&) = delete;
+};
 
 using fake::Failure;
 using fake::Op;
@@ -121,9 +179,16 @@ class FaultInjectionTest : public ::testing::Test {
   std::set<std::string> missing_functions;
 
   // Runs `path` from load to unload, each of `faults` injected at the start
-  // of its phase. Fails the test when anything escapes.
-  Outcome Run(const Path& path, const std::vector<Fault>& faults = {}) {
+  // of its phase, and the `failing_allocation`-th allocation of the plugin's
+  // calls failing (none with 0), and every later one too when
+  // `out_of_memory`. Fails the test when anything escapes.
+  Outcome Run(const Path& path, const std::vector<Fault>& faults = {},
+              long failing_allocation = 0, bool out_of_memory = false) {
     StartFresh();
+    allocation_plan.count = 0;
+    allocation_plan.fail_at = failing_allocation;
+    allocation_plan.out_of_memory = out_of_memory;
+    allocation_plan.failed = false;
     Outcome outcome;
     fake::Controller* player = nullptr;
     auto phase = [&](Phase which, auto step) {
@@ -137,18 +202,27 @@ class FaultInjectionTest : public ::testing::Test {
       outcome.calls[which].assign(host_.calls.begin() + first_call,
                                   host_.calls.end());
     };
-    phase(Phase::Load, [] { DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr); });
+    phase(Phase::Load, [] {
+      const CountedAllocations counted;
+      DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
+    });
     phase(Phase::Start, [&] {
       player = path.has_controller ? host_.Join(path.steam_id) : nullptr;
+      const CountedAllocations counted;
       host_.StartPlayer(player, true, false, &outcome, this);
     });
     outcome.requests = host_.RequestCount();
     phase(Phase::Answer, [&] {
       if (outcome.requests == 1) {
-        host_.Answer(0, path.success, path.body);
+        std::string body = path.body;
+        const CountedAllocations counted;
+        host_.Answer(0, path.success, std::move(body));
       }
     });
-    phase(Phase::Unload, [] { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); });
+    phase(Phase::Unload, [] {
+      const CountedAllocations counted;
+      DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
+    });
     Collect(player, outcome);
     return outcome;
   }
@@ -284,6 +358,84 @@ std::set<Op> FaultInjectionTest::SweepErrors(const Path& path) {
   return failed;
 }
 
+// Whether `line` is one the plugin writes when something fails.
+bool IsFailureLine(const std::string& line) {
+  for (const char* start :
+       {"error Load failed: ", "error Player start not screened: ",
+        "error Error while parsing json...", "error Tried to parse [",
+        "error Share check answer dropped: ", "error Player not kicked: ",
+        "error Unload failed: "}) {
+    if (line.rfind(start, 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Each allocation of a run fails in turn: once only, and from then on (memory
+// has run out). The game's function still runs once, game memory is
+// balanced, no handler is left, and every line is the clean run's or one
+// about a failure.
+TEST_F(FaultInjectionTest, EveryAllocationFailingIsContained) {
+  long runs = 0;
+  for (const Path& path : kAllPaths) {
+    SCOPED_TRACE(path.name);
+    Run(path);  // once first, for the allocations made only once a process
+    const Outcome clean = Run(path);
+    const long allocations = allocation_plan.count;
+    ASSERT_GT(allocations, 0);
+    std::printf("%s: %ld allocations\n", path.name, allocations);
+    for (const bool out_of_memory : {false, true}) {
+      for (long failing = 1; failing <= allocations + 1; ++failing) {
+        SCOPED_TRACE(fmt::format("allocation {} of {} fails{}", failing,
+                                 allocations,
+                                 out_of_memory ? ", and every later one" : ""));
+        const Outcome outcome = Run(path, {}, failing, out_of_memory);
+        EXPECT_EQ(allocation_plan.failed, failing <= allocations);
+        ExpectContained(outcome);
+        EXPECT_EQ(outcome.blocks_left, 0u);
+        EXPECT_LE(outcome.kicks, clean.kicks);
+        for (const std::string& line : outcome.lines) {
+          EXPECT_TRUE(IsFailureLine(line) ||
+                      std::find(clean.lines.begin(), clean.lines.end(),
+                                line) != clean.lines.end())
+              << line;
+        }
+        if (failing > allocations) {
+          EXPECT_EQ(outcome.lines, clean.lines);
+          EXPECT_EQ(outcome.kicks, clean.kicks);
+        }
+        ++runs;
+      }
+    }
+  }
+  std::printf("%ld runs, each with allocations failing\n", runs);
+}
+
+// A line about a failure that cannot be formatted for lack of memory is
+// still written, from a buffer on the stack, cut to its size if it is long.
+TEST_F(FaultInjectionTest, FailureLineWithoutMemoryIsStillWritten) {
+  auto sink = std::make_shared<fake::CaptureSink>();
+  PluginLog() = std::make_shared<spdlog::logger>("Lendwatch", sink);
+  const std::string long_reason(300, 'x');
+  for (const std::string& reason : {std::string("std::bad_alloc"), long_reason}) {
+    SCOPED_TRACE(reason.size());
+    sink->messages.clear();
+    allocation_plan.count = 0;
+    allocation_plan.fail_at = 1;
+    allocation_plan.out_of_memory = false;
+    allocation_plan.failed = false;
+    {
+      const CountedAllocations counted;
+      LogErrorQuietly("Load failed", reason);
+    }
+    EXPECT_TRUE(allocation_plan.failed);
+    const std::string line = "Load failed: " + reason;
+    EXPECT_EQ(sink->messages, Texts{line.substr(0, 256)});
+  }
+  PluginLog().reset();
+}
+
 TEST_F(FaultInjectionTest, CleanRunsOfEveryPath) {
   struct Expected {
     const Path& path;
@@ -349,7 +501,9 @@ TEST_F(FaultInjectionTest, EmptyResultsAreHandledAsDecided) {
        {Phase::Load, Op::GetLogSinks, Failure::Null}, {}, 1, 0},
       {"no current directory: config.json is not found", kLender,
        {Phase::Load, Op::GetCurrentDir, Failure::Null},
-       {"error Load failed: Can't open config.json"}, 0, 0},
+       {"error Load failed: Can't open config.json (looked for "
+        "/ArkApi/Plugins/Lendwatch/config.json)"},
+       0, 0},
       {"the detour is refused: nothing is screened", kLender,
        {Phase::Load, Op::InstallDetour, Failure::Null}, {}, 0, 0},
       {"Steam ID 0 is screened like any other, and matches no player",

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -218,11 +220,37 @@ class LongText {
   bool ok_ = false;
 };
 
+// The memory the kernel could give without swapping, from /proc/meminfo's
+// MemAvailable; 0 when it does not tell.
+std::uint64_t AvailableMemoryBytes() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::uint64_t kibibytes = 0;
+  while (meminfo >> key >> kibibytes) {
+    if (key == "MemAvailable:") {
+      return kibibytes * 1024;
+    }
+    meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return 0;
+}
+
 TEST_F(PluginTest, GameStringRefusesATextBeyondTheCountWithoutStorage) {
 #if defined(LENDWATCH_THREAD_SANITIZER)
   GTEST_SKIP() << "reading a 4 GiB text takes ThreadSanitizer many GiB of "
                   "shadow memory";
 #endif
+  // The text takes little memory, but the kernel counts every page of it as
+  // resident once read: with less than that free, the out-of-memory killer
+  // would pick this process.
+  constexpr std::uint64_t kNeeded =
+      LongText::kUnits * sizeof(ArkApi::WideChar) + (std::uint64_t{1} << 30);
+  if (const std::uint64_t available = AvailableMemoryBytes();
+      available < kNeeded) {
+    GTEST_SKIP() << "reading a 4 GiB text needs " << (kNeeded >> 20)
+                 << " MiB of available memory; /proc/meminfo's MemAvailable "
+                 << "says " << (available >> 20) << " MiB";
+  }
   const LongText long_text;
   if (!long_text.ok()) {
     GTEST_SKIP() << "cannot map a 4 GiB text here";

@@ -147,6 +147,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "number overflow parsing '1e400'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A config.json that cannot be read fails the load with the path it was
+// looked for, and leaves Config null.
+TEST_F(PluginTest, ConfigThatCannotBeReadNamesThePath) {
+  const Texts line = {"error Load failed: Can't open config.json (looked for " +
+                      ConfigPath() + ")"};
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "a folder" : "missing");
+    if (folder) {
+      std::filesystem::create_directories(ConfigPath());
+    }
+    sink->messages.clear();
+    sink->levels.clear();
+    EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+    EXPECT_EQ(Lines(), line);
+    EXPECT_TRUE(Config.is_null());
+    EXPECT_TRUE(host.detours.empty());
+  }
+}
+
 class LoadSuccessTest : public PluginTest,
                         public ::testing::WithParamInterface<
                             std::pair<const char*, std::string>> {};
@@ -175,7 +194,8 @@ TEST_F(PluginTest, ReadsConfigOnlyFromThePluginFolderBelowTheCurrentDir) {
     std::ofstream(path) << R"({"APIKey":"k"})";
   }
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
-  EXPECT_EQ(Lines(), Texts{"error Load failed: Can't open config.json"});
+  EXPECT_EQ(Lines(), Texts{"error Load failed: Can't open config.json (looked "
+                           "for " + ConfigPath() + ")"});
 
   sink->messages.clear();
   sink->levels.clear();

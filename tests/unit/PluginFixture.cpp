@@ -34,6 +34,10 @@ void PluginTest::TearDown() {
   std::filesystem::remove_all(dir);
 }
 
+std::string PluginTest::ConfigPath() const {
+  return host.current_dir + "/ArkApi/Plugins/Lendwatch/config.json";
+}
+
 void PluginTest::WriteConfig(std::string_view content) {
   const auto folder = dir / "ArkApi" / "Plugins" / "Lendwatch";
   std::filesystem::create_directories(folder);

@@ -22,6 +22,9 @@ class PluginTest : public ::testing::Test {
   // memory was freed exactly once.
   void TearDown() override;
 
+  // Where the plugin looks for config.json, as it builds the path.
+  std::string ConfigPath() const;
+
   // Writes `content` as the plugin's config.json, byte for byte.
   void WriteConfig(std::string_view content);
 

@@ -103,6 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         Kicks("Lender", LenderAnswer("76561198000000002")),
         Unreadable("TrailingText", LenderAnswer("12") + "x"),
         Unreadable("TrailingObject", LenderAnswer("12") + "{}"),
+        // The JSON library would end its input at a zero byte.
+        Unreadable("ZeroByteThenText",
+                   LenderAnswer("12") + std::string("\0{}", 3)),
+        Unreadable("ZeroByteAtTheEnd", LenderAnswer("12") + std::string(1, '\0')),
         Kicks("TrailingWhiteSpace", LenderAnswer("12") + " \t\r\n"),
         Kicks("LeadingWhiteSpace", " \r\n\t" + LenderAnswer("12")),
         Unreadable("Truncated", R"({"response":{"lender_steamid":"12")"),
@@ -121,7 +125,26 @@ INSTANTIATE_TEST_SUITE_P(
         Unreadable("ResponseArray", R"({"response":[{"lender_steamid":"12"}]})"),
         Unreadable("LenderNumber", R"({"response":{"lender_steamid":12}})"),
         Unreadable("LenderNumberZero", R"({"response":{"lender_steamid":0}})"),
-        Unreadable("LenderNull", R"({"response":{"lender_steamid":null}})")),
+        Unreadable("LenderNull", R"({"response":{"lender_steamid":null}})"),
+        Unreadable("LenderObject", R"({"response":{"lender_steamid":{}}})"),
+        Unreadable("ResponseArrayOfEmptyArray", R"({"response":[[]]})"),
+        Unreadable("NumberBeyondDouble",
+                   R"({"response":{"lender_steamid":"12"},"x":1e400})"),
+        Unreadable("LenderInsideTopLevelArray",
+                   R"([{"response":{"lender_steamid":"12"}}])"),
+        // Of members with the same name the last one counts.
+        Clean("LaterEmptyResponse",
+              R"({"response":{"lender_steamid":"12"},"response":{}})"),
+        Unreadable("LaterUnreadableResponse", R"({"response":{},"response":[1]})"),
+        Kicks("LaterLender",
+              R"({"response":{"lender_steamid":"0","lender_steamid":"12"}})"),
+        Clean("LaterZeroLender",
+              R"({"response":{"lender_steamid":"12","lender_steamid":"0"}})"),
+        // Only "response" of the top level, and its own "lender_steamid".
+        Clean("DeeperResponse", R"({"x":{"response":{"lender_steamid":"12"}}})"),
+        Clean("DeeperLender", R"({"response":{"x":{"lender_steamid":"12"}}})"),
+        Kicks("LenderAfterADeeperOne",
+              R"({"response":{"x":{"lender_steamid":"0"},"lender_steamid":"12"}})")),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,6 +169,48 @@ INSTANTIATE_TEST_SUITE_P(
         Unreadable("SignAlone", LenderAnswer("-")),
         Unreadable("SpaceThenLetters", LenderAnswer("  x1"))),
     [](const auto& info) { return std::string(info.param.name); });
+
+// `depth` arrays, one inside the other.
+std::string NestedArrays(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// Nesting a million deep, at each place an answer can hold it, gives the
+// outcome of a shallow answer of the same shape on a 1 MiB stack.
+TEST_F(VerdictTest, DeepNestingAnywhereNeedsNoMoreStack) {
+  constexpr std::size_t kDepth = 1'000'000;
+  std::string nested_objects;
+  for (std::size_t level = 0; level < kDepth; ++level) {
+    nested_objects += R"({"a":)";
+  }
+  nested_objects += "1" + std::string(kDepth, '}');
+  const AnswerCase cases[] = {
+      Unreadable("TopLevel", NestedArrays(kDepth)),
+      Unreadable("TopLevelUnclosed", std::string(kDepth, '[')),
+      Unreadable("Response", R"({"response":)" + NestedArrays(kDepth) + "}"),
+      Unreadable("ResponseUnclosed", R"({"response":)" + std::string(kDepth, '[')),
+      Clean("ResponseObjects", R"({"response":)" + nested_objects + "}"),
+      Unreadable("Lender",
+                 R"({"response":{"lender_steamid":)" + NestedArrays(kDepth) + "}}"),
+      Kicks("BesideTheLender", R"({"response":{"lender_steamid":"12","x":)" +
+                                   NestedArrays(kDepth) + "}}"),
+      Kicks("BesideTheResponse", R"({"x":)" + NestedArrays(kDepth) +
+                                     R"(,"response":{"lender_steamid":"12"}})"),
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink->messages.clear();
+    sink->levels.clear();
+    host.kicks.clear();
+    StartJoiningPlayer(kPlayer);
+    const std::size_t request = host.RequestCount() - 1;
+    fake::RunOnOneMebibyteStack([&] {
+      EXPECT_NO_THROW(host.Answer(request, c.success, c.body));
+    });
+    EXPECT_EQ(host.kicks.size(), c.kicked ? 1u : 0u);
+    EXPECT_EQ(Lines(), c.lines);
+  }
+}
 
 struct MessageCase {
   const char* name;

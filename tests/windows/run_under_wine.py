@@ -471,7 +471,9 @@ def check_run_without_config(report, server_dir):
     check_starts(checks, report)
     checks.expect(not report.all("request") and not report.all("kick"),
                   "no player is screened")
-    check_log(checks, report, [("error", "Load failed: Can't open config.json")])
+    check_log(checks, report, [
+        ("error", "Load failed: Can't open config.json (looked for "
+                  f"{windows_path(server_dir)}/ArkApi/Plugins/Lendwatch/config.json)")])
     check_unload(checks, report, removes=False)
     check_allocator(checks, report, kicks=0)
     return checks
