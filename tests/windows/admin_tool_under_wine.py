@@ -5,8 +5,9 @@ check-config: a table of config files, each with the exit code and the
 lines it must give.
 
 ask: share checks through WinHTTP against the Steam Web API stand-in
-(lendwatch-sim stand-in). Everything happens inside a throw-away user, mount
-and network namespace made for the test: the loopback is the only network,
+(lendwatch-sim stand-in). Everything happens inside throw-away mount and
+network namespaces made for the test (and a user namespace, unless the test
+runs as root): the loopback is the only network,
 a file bound over /etc/hosts routes the Steam Web API's host name to it, and
 the stand-in's CA is added to the throw-away prefix's root store. Nothing
 outside changes. The cases run in the order that builds up the set-up:
@@ -116,13 +117,46 @@ def check_config(args):
 
 # ---- ask ----
 
+def namespace_command():
+    """The unshare command that makes the test's throw-away mount and network
+    namespaces. Root makes them directly; anyone else needs a user namespace
+    of their own too, as root there."""
+    if os.geteuid() == 0:
+        return ["unshare", "--mount", "--net"]
+    return ["unshare", "--user", "--map-root-user", "--mount", "--net"]
+
+
+def namespace_unavailable(command):
+    """Why the throw-away namespaces cannot be made here, or None when they
+    can: tried once with a command that does nothing."""
+    for program in ("unshare", "ip", "mount"):
+        if shutil.which(program) is None:
+            return f"{program} is not installed (scripts/setup.sh installs it)"
+    tried = subprocess.run([*command, "true"], capture_output=True, text=True)
+    if tried.returncode == 0:
+        return None
+    if os.geteuid() == 0:
+        advice = ("root may make them only outside a container, or in one that "
+                  "allows it (docker run --privileged)")
+    else:
+        advice = ("run the test as root, or where unprivileged user namespaces are on "
+                  "(sysctl kernel.unprivileged_userns_clone=1 and "
+                  "user.max_user_namespaces above 0)")
+    return f"'{' '.join(command)} true' failed ({tried.stderr.strip()}): {advice}"
+
+
 def enter_namespace():
-    """Runs this script again inside a new user, mount and network namespace,
-    as root there, and returns its exit code."""
+    """Runs this script again inside new mount and network namespaces, as
+    root there, and returns its exit code; fails at once, saying why, when
+    they cannot be made here."""
+    command = namespace_command()
+    problem = namespace_unavailable(command)
+    if problem is not None:
+        print(f"lendwatch.exe ask under Wine: FAILED: cannot make the throw-away "
+              f"namespaces the test runs in: {problem}", file=sys.stderr)
+        return 1
     env = dict(os.environ, **{INSIDE: "1"})
-    command = ["unshare", "--user", "--map-root-user", "--mount", "--net",
-               sys.executable, *sys.argv]
-    return subprocess.run(command, env=env).returncode
+    return subprocess.run([*command, sys.executable, *sys.argv], env=env).returncode
 
 
 def route_host_name(work):
