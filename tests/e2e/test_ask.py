@@ -91,16 +91,24 @@ class Ask(SimTestCase):
     def test_unusable_input_exit_2_with_check_config_sentence(self):
         cases = [
             (["7656x"], self.config, 'lendwatch: "7656x" is not a Steam ID'),
-            (["1"], self.write("nokey.json", {}), '"APIKey" is missing'),
-            (["1"], self.write("placeholder.json", {"APIKey": "YOUR-KEY-HERE"}),
+            (["76561198000000010", "39734274"], self.config,
+             "lendwatch: 39734274 is no individual account's Steam ID (the Steam IDs of "
+             "individual accounts are 76561197960265729 to 76561202255233023); if it is "
+             "a 32-bit account ID, ask for 76561198000000002."),
+            (["STEAM_0:1:12345"], self.config, "ask for 76561197960290419."),
+            (["[U:1:24691]"], self.config, "ask for 76561197960290419."),
+            (["76561197960265728"], self.config, "ask for the player's 17-digit Steam ID"),
+            (["76561198000000010"], self.write("nokey.json", {}), '"APIKey" is missing'),
+            (["76561198000000010"], self.write("placeholder.json", {"APIKey": "YOUR-KEY-HERE"}),
              '"APIKey" is still the placeholder'),
-            (["1"], self.dir, "is a folder"),
+            (["76561198000000010"], self.dir, "is a folder"),
         ]
         for steam_ids, config, text in cases:
             with self.subTest(text):
                 completed = self.ask(*steam_ids, config=config)
                 self.assertEqual(completed.returncode, 2)
                 self.assertIn(text, completed.stderr.splitlines()[0])
+                self.assertEqual(completed.stdout, "")
                 self.assertNotIn("json.exception", completed.stderr)
         self.assertEqual(self.stop_stand_in(), [])
 

@@ -1,6 +1,5 @@
 #include "Ask.h"
 
-#include <charconv>
 #include <exception>
 
 #include <fmt/format.h>
@@ -14,11 +13,6 @@ namespace {
 constexpr int kAllAnswered = 0;
 constexpr int kNotAllAnswered = 1;
 constexpr int kBadInput = 2;
-
-bool ParseSteamId(const std::string& text, SteamId& id) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-  return error == std::errc() && end == text.data() + text.size();
-}
 
 struct Verdict {
   std::string text;
@@ -47,8 +41,8 @@ int Ask(const AskOptions& options) {
   std::vector<SteamId> ids;
   for (const std::string& text : options.steam_ids) {
     SteamId id = 0;
-    if (!ParseSteamId(text, id)) {
-      fmt::print(stderr, "lendwatch: \"{}\" is not a Steam ID\n", text);
+    if (const std::string problem = SteamIdProblem(text, id); !problem.empty()) {
+      fmt::print(stderr, "lendwatch: {}\n", problem);
       return kBadInput;
     }
     ids.push_back(id);

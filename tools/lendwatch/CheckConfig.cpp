@@ -393,16 +393,18 @@ std::optional<std::uint64_t> Decimal(std::string_view text) {
 }
 
 // The Steam ID that a text in one of Steam's other notations stands for.
+// "[U:1:X]" is taken without its brackets too: the command line's parser
+// takes them off an argument.
 std::optional<SteamId> MeantByText(const std::string& text) {
   std::smatch parts;
   if (std::regex_match(text, parts, std::regex(R"(STEAM_[0-5]:([01]):(\d{1,10}))"))) {
     const auto y = Decimal(parts[1].str());
     const auto z = Decimal(parts[2].str());
-    if (y && z && *z <= 0x7FFFFFFF) {
+    if (y && z && *z <= 0x7FFFFFFF && 2 * *z + *y > 0) {
       return kAccountBase + 2 * *z + *y;
     }
   }
-  if (std::regex_match(text, parts, std::regex(R"(\[U:1:(\d{1,10})\])"))) {
+  if (std::regex_match(text, parts, std::regex(R"(\[?U:1:(\d{1,10})\]?)"))) {
     const auto x = Decimal(parts[1].str());
     if (x && *x > 0 && *x <= 0xFFFFFFFF) {
       return kAccountBase + *x;
@@ -523,6 +525,28 @@ void TopLevelNotAnObject(const json& config, Findings& findings) {
 }
 
 }  // namespace
+
+std::string SteamIdProblem(const std::string& text, SteamId& id) {
+  if (const auto decimal = Decimal(text); decimal && IsAccount(*decimal)) {
+    id = *decimal;
+    return {};
+  }
+  const std::optional<SteamId> meant = MeantByText(text);
+  if (meant) {
+    return fmt::format("\"{}\" is written in another of Steam's notations; ask for {}.",
+                       text, *meant);
+  }
+  const auto decimal = Decimal(text);
+  if (!decimal) {
+    return fmt::format("\"{}\" is not a Steam ID; ask for the player's 17-digit Steam "
+                       "ID, 7656119...", text);
+  }
+  return fmt::format("{} is no individual account's Steam ID ({}); {}", text, kAccountRange,
+                     *decimal > 0 && *decimal <= 0xFFFFFFFF
+                         ? fmt::format("if it is a 32-bit account ID, ask for {}.",
+                                       kAccountBase + *decimal)
+                         : std::string("ask for the player's 17-digit Steam ID, 7656119..."));
+}
 
 std::string PathProblem(const std::string& path) {
   std::error_code error;

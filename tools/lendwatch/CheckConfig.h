@@ -2,6 +2,7 @@
 // the mistakes admins make in one, each with what to write instead.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ std::vector<Finding> CheckConfig(const std::string& path);
 // errors that make it unusable, check-config's own; `key` is set only when
 // there are none.
 std::vector<Finding> ReadApiKey(const std::string& path, std::string& key);
+
+// Why `text`, given to ask as a Steam ID, is no individual account's Steam
+// ID, with the ID likely meant where there is one (a 32-bit account ID,
+// "STEAM_0:Y:Z", "[U:1:X]"); an empty text, and `id` set, when it is one.
+std::string SteamIdProblem(const std::string& text, std::uint64_t& id);
 
 // Prints each finding as "FILE: error: ...", "FILE: warning: ..." or
 // "FILE: note: ...", each fix on a line "FILE: fix: ..." after it.
