@@ -1,7 +1,7 @@
 # The release package, Lendwatch-<version>-win64.zip, laid out as the
 # server's folder it is unpacked into: the stripped plugin with a config
-# template in ArkApi/Plugins/Lendwatch/, the admin tool and a text for
-# admins at the top. Built by the target "package", part of the default
+# template, the full README, the changelog and the licence in
+# ArkApi/Plugins/Lendwatch/, the admin tool and a text for admins at the top. Built by the target "package", part of the default
 # build. Included from cmake/Windows.cmake.
 set(package_name Lendwatch-${PROJECT_VERSION}-win64)
 set(package_root ${CMAKE_BINARY_DIR}/package/${package_name})
@@ -16,7 +16,9 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${plugin_dir}
   COMMAND ${CMAKE_STRIP} --strip-all -o ${plugin_dir}/Lendwatch.dll
           $<TARGET_FILE:Lendwatch>
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/config.json ${plugin_dir}/
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/config.json
+          ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${plugin_dir}/
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${plugin_dir}/LICENSE.txt
   COMMAND ${CMAKE_STRIP} --strip-all -o ${package_root}/lendwatch.exe
           $<TARGET_FILE:lendwatch>
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/package/Lendwatch-README.txt
@@ -26,6 +28,8 @@ add_custom_command(
           ${CMAKE_COMMAND} -E tar cf ${package_zip} --format=zip
           ArkApi lendwatch.exe Lendwatch-README.txt
   DEPENDS Lendwatch lendwatch ${CMAKE_CURRENT_LIST_DIR}/config.json
+          ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          ${PROJECT_SOURCE_DIR}/LICENSE
           ${CMAKE_BINARY_DIR}/package/Lendwatch-README.txt
   COMMENT "Packing ${package_name}.zip"
   VERBATIM)
