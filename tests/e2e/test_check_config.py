@@ -46,6 +46,9 @@ CASES = [
     ("other characters", {"APIKey": KEY[:31] + "G"}, 1,
      [("error", 'it is 32 characters long, with "G" among them', "copy your key again")]),
     ("too short", {"APIKey": KEY[:20]}, 1, [("error", "it is 20 characters long,", "copy your key again")]),
+    ("a no-break space after the key, counted as one character and shown",
+     {"APIKey": KEY + "\u00a0"}, 1,
+     [("error", 'it is 33 characters long, with "\\u00a0" among them', "copy your key again")]),
     # "KickMessage"
     ("KickMessage null", {"APIKey": KEY, "KickMessage": None}, 1,
      [("error", '"KickMessage" is null', "double quotes")]),

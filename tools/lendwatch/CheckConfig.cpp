@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <utf8.h>
 
 #include "config/Config.h"
 #include "screening/Screening.h"
@@ -277,21 +278,26 @@ void CheckKeyCharacters(std::string_view core, Findings& findings) {
                                "from {}.", kKeyPage));
     return;
   }
-  std::set<char> others;
-  for (const char c : core) {
-    if (std::isxdigit(static_cast<unsigned char>(c)) == 0) {
+  // The parser let only valid UTF-8 into the key: its characters are code
+  // points, and each other one is shown escaped, so that an invisible one
+  // (a no-break space, say) can be seen.
+  std::set<char32_t> others;
+  std::size_t length = 0;
+  for (auto at = core.begin(); at != core.end(); ++length) {
+    const char32_t c = utf8::next(at, core.end());
+    if (c > 0x7F || std::isxdigit(static_cast<int>(c)) == 0) {
       others.insert(c);
     }
   }
   std::vector<std::string> shown;
-  for (const char c : others) {
-    shown.push_back(json(std::string(1, c)).dump(-1, ' ', false, json::error_handler_t::replace));
+  for (const char32_t c : others) {
+    shown.push_back(json(utf8::utf32to8(std::u32string(1, c))).dump(-1, ' ', true));
   }
   const std::string listed = fmt::format("{}", fmt::join(shown, " "));
   findings.Error(
       fmt::format("\"APIKey\" cannot be a Steam Web API key: it is {} character{} long{}, "
                   "while a key is 32 characters of 0-9 and A-F.",
-                  core.size(), core.size() == 1 ? "" : "s",
+                  length, length == 1 ? "" : "s",
                   listed.empty() ? "" : ", with " + listed + " among them"),
       fmt::format("copy your key again from {}.", kKeyPage));
 }
