@@ -319,9 +319,13 @@ class RequestService final : public API::Requests {
     if (handler != nullptr) {
       hosts::CallAndRelease(*handler, answered, std::move(body));
     }
+    // Only the last completion wakes a waiter: a wake-up per request
+    // would cost this thread, the one that moves the session on, a
+    // system call each.
     std::lock_guard lock(idle_mutex_);
-    --outstanding_;
-    idle_.notify_all();
+    if (--outstanding_ == 0) {
+      idle_.notify_all();
+    }
   }
 
   // Shared with the threads that hand requests over.
