@@ -319,9 +319,9 @@ class RequestService final : public API::Requests {
     if (handler != nullptr) {
       hosts::CallAndRelease(*handler, answered, std::move(body));
     }
-    // Only the last completion wakes a waiter: a wake-up per request
-    // would cost this thread, the one that moves the session on, a
-    // system call each.
+    // Only the last completion wakes a waiter: waking it at every request
+    // would cost this thread, the one every answer waits for, a system
+    // call and the waiter a useless turn each time.
     std::lock_guard lock(idle_mutex_);
     if (--outstanding_ == 0) {
       idle_.notify_all();
