@@ -255,6 +255,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&report);
   Unload();
   report.PrintTable(std::cout);
+  const std::vector<std::string> missed = report.MissedAllocationGoals();
+  for (const std::string& goal : missed) {
+    std::cerr << "Allocation goal missed: " << goal << "\n";
+  }
   const auto& counts = bench::Counts();
   if (counts.mallocs != counts.frees) {
     std::cerr << "Game allocator unbalanced: " << counts.mallocs
@@ -262,5 +266,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Shutdown();
-  return 0;
+  return missed.empty() ? 0 : 1;
 }

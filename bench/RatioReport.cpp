@@ -17,9 +17,31 @@ constexpr double kWhitelistRatioLimit = 3.0;
 // the URL and the host's copy of the handler.
 constexpr double kScreenedAllocationLimit = 3.0;
 
+// The sizes of whitelist a whitelisted start is measured with.
+constexpr const char* kWhitelistSizes[] = {"10", "1000", "100000"};
+
 std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 }  // namespace
+
+std::vector<std::string> RatioReport::MissedAllocationGoals() const {
+  std::vector<std::string> missed;
+  for (const char* size : kWhitelistSizes) {
+    const auto start = Median(std::string("BM_WhitelistedStart/") + size);
+    if (start && start->allocs != 0) {
+      missed.push_back(fmt::format(
+          "a whitelisted start, last of {}, allocates {:.1f} times", size,
+          start->allocs));
+    }
+  }
+  const auto screened = Median("BM_ScreenedStart");
+  if (screened && screened->allocs > kScreenedAllocationLimit) {
+    missed.push_back(fmt::format(
+        "a screened start allocates {:.1f} times, more than {}",
+        screened->allocs, kScreenedAllocationLimit));
+  }
+  return missed;
+}
 
 void RatioReport::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {

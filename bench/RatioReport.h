@@ -21,6 +21,11 @@ class RatioReport : public benchmark::ConsoleReporter {
   // run is left out.
   void PrintTable(std::ostream& out) const;
 
+  // The allocation goals the run missed, one line each. Allocation counts
+  // hold steady on a noisy machine, so a missed one fails the run; the
+  // timed goals are only shown.
+  std::vector<std::string> MissedAllocationGoals() const;
+
  private:
   struct Sample {
     double ns;

@@ -319,9 +319,13 @@ class RequestService final : public API::Requests {
     if (handler != nullptr) {
       hosts::CallAndRelease(*handler, answered, std::move(body));
     }
+    // Only the last completion wakes a waiter: waking it at every request
+    // would cost this thread, the one every answer waits for, a system
+    // call and the waiter a useless turn each time.
     std::lock_guard lock(idle_mutex_);
-    --outstanding_;
-    idle_.notify_all();
+    if (--outstanding_ == 0) {
+      idle_.notify_all();
+    }
   }
 
   // Shared with the threads that hand requests over.

@@ -48,9 +48,11 @@ std::string AnswerKind(const standin::Answer& answer,
   }
 }
 
-// What the player's share check came to.
-std::string AnswerColumn(const ScenarioPlayer& player, const PlayerRow& row,
-                         bool plugin_active,
+// What the player's share check came to. A session that unloads while
+// checks are pending holds every answer until the plugin's detour is gone,
+// so the plugin reads none of them.
+std::string AnswerColumn(const Scenario& scenario, const ScenarioPlayer& player,
+                         const PlayerRow& row, bool plugin_active,
                          std::chrono::milliseconds request_timeout) {
   if (!player.controller) {
     return "no controller";
@@ -60,6 +62,9 @@ std::string AnswerColumn(const ScenarioPlayer& player, const PlayerRow& row,
   }
   if (player.leaves_before_answer) {
     return "left first";
+  }
+  if (scenario.unload == UnloadMoment::kWhilePending) {
+    return "unloaded first";
   }
   return AnswerKind(player.answer, request_timeout);
 }
@@ -159,7 +164,7 @@ void PrintSessionTable(const Scenario& scenario, const std::vector<json>& events
     const ScenarioPlayer& planned = scenario.players[i];
     fmt::print("{:<7} {:<20} {:<11} {:<8} {:<25} {}\n", i, planned.steam_id,
                planned.controller ? "yes" : "no", rows[i].checked ? "yes" : "no",
-               AnswerColumn(planned, rows[i], plugin_active, request_timeout),
+               AnswerColumn(scenario, planned, rows[i], plugin_active, request_timeout),
                rows[i].outcome);
   }
   const auto count = [&summary](const char* key, const char* one,

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -145,7 +146,9 @@ void PlayScenario(const Scenario& scenario, standin::StandIn& stand_in,
 std::optional<int> LoadPlugin(const std::string& path, std::string& inactive) {
   int plugin = 0;
   try {
-    plugin = sim::LoadPlugin(path);
+    // The loader searches the library path for a name without a slash;
+    // the option names a file.
+    plugin = sim::LoadPlugin(std::filesystem::absolute(path).string());
   } catch (const std::runtime_error& error) {
     inactive = fmt::format("cannot load {}: {}", path, error.what());
     return std::nullopt;

@@ -9,12 +9,12 @@
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "RunPaths.h"
 #include "Scenario.h"
 #include "Session.h"
 #include "StandInCommand.h"
+#include "UnknownCommand.h"
 
 namespace {
 
@@ -78,15 +78,6 @@ int RunStandIn(const std::string& scenario_file, const std::string& ca_out) {
   return kRan;
 }
 
-std::string UnknownCommand(CLI::App& app, const std::string& word) {
-  std::vector<std::string> names;
-  for (const CLI::App* command : app.get_subcommands({})) {
-    names.push_back(command->get_name());
-  }
-  return fmt::format("unknown command \"{}\"; the commands are: {}", word,
-                     fmt::join(names, ", "));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,10 +114,8 @@ int main(int argc, char** argv) {
     if (error.get_exit_code() == 0) {
       return app.exit(error);  // --help
     }
-    if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
-      return Fail(kBadInput, UnknownCommand(app, argv[1]));
-    }
-    return Fail(kBadInput, error.what());
+    const std::string unknown = cli::UnknownCommand(app, argc, argv);
+    return Fail(kBadInput, unknown.empty() ? error.what() : unknown);
   }
   if (run_command->parsed()) {
     return Run(run);

@@ -138,6 +138,12 @@ class CheckConfig(SimTestCase):
         self.assertEqual((completed.returncode, completed.stdout),
                          (0, f"lendwatch {os.environ['LENDWATCH_VERSION']}\n"))
 
+    def test_unknown_command_is_named_with_the_commands(self):
+        completed = self.tool("check")
+        self.assertEqual(completed.returncode, 2)
+        self.assertEqual(completed.stderr, 'lendwatch: unknown command "check"; '
+                                           'the commands are: check-config, ask\n')
+
 
 if __name__ == "__main__":
     unittest.main()

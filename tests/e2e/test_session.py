@@ -279,6 +279,10 @@ class UnloadWhilePending(SimTestCase):
         self.assertLess(unloaded["unload_ms"], 5000)
         self.assertEqual(session.of("kick"), [])
         self.assertEqual(session.log_messages(), [])
+        # Every answer was held until the plugin was gone: it read none.
+        answers = {re.split(r"\s{2,}", line)[4] for line in session.stdout.splitlines()
+                   if re.match(r"^\d+\s+\d{17}\s", line)}
+        self.assertEqual(answers, {"unloaded first"})
 
 
 class Burst(SimTestCase):
@@ -383,6 +387,18 @@ class BadInput(SimTestCase):
         self.assertEqual(session.summary["requests"], 0)
         self.assertIn("plugin inactive: cannot load " + not_a_library, session.stdout)
         self.assertIn("cannot load", session.summary["plugin_inactive"])
+
+    def test_plugin_named_without_a_folder_is_the_file_in_the_working_folder(self):
+        # The loader alone would search the library path for such a name.
+        completed = subprocess.run(
+            [SIM, "run", "--config", self.write("config.json", config()),
+             "--scenario", self.write("scenario.json", {"players": [
+                 player(76561198000000020, answer=LENDER)]}),
+             "--plugin", "Lendwatch.so"],
+            capture_output=True, text=True, timeout=120, cwd=os.path.dirname(SIM))
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        self.assertNotIn("plugin inactive", completed.stdout)
+        self.assertIn("kicked: ", completed.stdout)
 
     def test_signal_ends_the_session_and_removes_its_server_folder(self):
         for signal_number in (signal.SIGINT, signal.SIGTERM):

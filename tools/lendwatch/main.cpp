@@ -12,6 +12,7 @@
 
 #include "Ask.h"
 #include "CheckConfig.h"
+#include "UnknownCommand.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
     if (error.get_exit_code() == 0) {
       return app.exit(error);  // --help, --version
     }
-    return Fail(error.what());
+    const std::string unknown = cli::UnknownCommand(app, argc, argv);
+    return Fail(unknown.empty() ? error.what() : unknown);
   }
   if (check_command->parsed()) {
     return RunCheckConfig(checked_file, strict);

@@ -1,0 +1,28 @@
+// What a tool with subcommands says when its first word is none of them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+namespace cli {
+
+// After a failed parse: names the first word when it is neither an option
+// nor one of `app`'s commands, and lists the commands; otherwise an empty
+// text, and the parser's own message stands.
+inline std::string UnknownCommand(CLI::App& app, int argc, char** argv) {
+  if (!app.get_subcommands().empty() || argc < 2 || argv[1][0] == '-') {
+    return {};
+  }
+  std::vector<std::string> names;
+  for (const CLI::App* command : app.get_subcommands({})) {
+    names.push_back(command->get_name());
+  }
+  return fmt::format("unknown command \"{}\"; the commands are: {}", argv[1],
+                     fmt::join(names, ", "));
+}
+
+}  // namespace cli
