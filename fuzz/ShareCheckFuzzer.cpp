@@ -2,11 +2,17 @@
 // whether config.json sets a kick message, the rest is the response body.
 // The answer goes through OnShareCheckResponse into the recording host, a
 // kick included when the body names a lender, on a thread with a 1 MiB stack.
+// A body small enough to be shallow is also judged by parsing it into a
+// document and looking members up with value-with-default; the handler,
+// which reads the body from the parser's events, must reach the same
+// verdict.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <nlohmann/json.hpp>
 #include <spdlog/logger.h>
 
 #include "FakeHost.h"
@@ -34,6 +40,56 @@ std::shared_ptr<fake::CaptureSink> Setup(bool with_kick_message) {
   return sink;
 }
 
+// Bodies up to this size are judged by the document as well: their nesting
+// is too shallow for the document's copy to exhaust the stack.
+constexpr std::size_t kLargestJudgedBody = 4096;
+
+enum class Verdict { Clean, Lent, Unreadable };
+
+// The verdict as a parsed document gives it: "response" looked up with an
+// empty array for default and tested for emptiness, then its
+// "lender_steamid" with "0" for default, converted in base 10. A zero byte
+// is never part of a JSON text.
+Verdict DocumentVerdict(const std::string& body) {
+  if (body.find('\0') != std::string::npos) {
+    return Verdict::Unreadable;
+  }
+  try {
+    const nlohmann::json document = nlohmann::json::parse(body);
+    const nlohmann::json response =
+        document.value("response", nlohmann::json::array());
+    if (response.empty()) {
+      return Verdict::Clean;
+    }
+    const std::string lender = response.value("lender_steamid", std::string("0"));
+    return std::stoull(lender, nullptr, 10) == 0 ? Verdict::Clean : Verdict::Lent;
+  } catch (const std::exception&) {
+    return Verdict::Unreadable;
+  }
+}
+
+// The lines and kicks a verdict gives.
+void RequireOutcomeOf(Verdict verdict, const std::string& body,
+                      const fake::CaptureSink& sink, const fake::Host& host) {
+  const std::vector<std::string> error_lines = {
+      "Error while parsing json...", "Tried to parse [" + body + "]"};
+  switch (verdict) {
+    case Verdict::Clean:
+      fuzz::Require(host.kicks.empty() && sink.messages.empty(),
+                    "the document names no lender, yet the answer did more");
+      break;
+    case Verdict::Lent:
+      fuzz::Require(host.kicks.size() == 1 && sink.messages.empty(),
+                    "the document names a lender, yet nobody was kicked");
+      break;
+    case Verdict::Unreadable:
+      fuzz::Require(host.kicks.empty() && sink.messages == error_lines,
+                    "the document cannot be read, yet the answer did not "
+                    "give the two error lines");
+      break;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -44,6 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const bool success = (data[0] & 1) != 0;
   const bool with_kick_message = (data[0] & 2) != 0;
   std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
+  const bool judged = success && !IsRefusedAnswer(body) &&
+                      body.size() <= kLargestJudgedBody;
+  const std::string judged_body = judged ? body : std::string();
 
   fake::Host& host = fake::Host::Get();
   host.Reset();
@@ -66,6 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     fuzz::Require(fake::Narrow(kick.text) ==
                       (with_kick_message ? kKickMessage : DefaultKickMessage),
                   "the kick carried another message");
+  }
+  if (judged) {
+    RequireOutcomeOf(DocumentVerdict(judged_body), judged_body, *sink, host);
   }
   fuzz::RequireBalancedGameMemory(host);
   host.Reset();

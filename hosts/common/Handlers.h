@@ -10,8 +10,8 @@ namespace hosts {
 
 // Calls `handler` with the answer, then empties it, so that the plugin's
 // closure is destroyed before this returns. An error the handler raises is
-// the plugin's own: it ends here, and the service goes on with the next
-// request.
+// not caught: it ends the service's thread, and with it the process, as on
+// a server whose request service does not expect its handlers to raise.
 void CallAndRelease(API::Requests::Callback& handler, bool success,
                     std::string body);
 

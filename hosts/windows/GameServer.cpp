@@ -27,6 +27,8 @@ constexpr const char* kStartNewShooterPlayer =
 
 // A player of the round, and what the round does with them:
 //   "lent": the answer names a lender;
+//   "lent_deep": the answer names a lender beside a member nested 90,000
+//     deep, read on the request service's 1 MiB thread;
 //   "whitelisted": on the whitelist of the config.json the run lays out;
 //   "clean": the answer names no lender;
 //   "left": the answer names a lender, but the player leaves before it
@@ -44,11 +46,18 @@ constexpr Player kPlayers[] = {
     {1, 76561198000000001, "lent"},  {2, 76561198000000002, "whitelisted"},
     {3, 76561198000000003, "clean"}, {4, 76561198000000004, "left"},
     {5, 76561198000000005, "stale"}, {6, 0, "no_controller"},
+    {7, 76561198000000007, "lent_deep"},
 };
 
 constexpr char kLentAnswer[] =
     R"({"response":{"lender_steamid":"76561198000000999"}})";
 constexpr char kCleanAnswer[] = R"({"response":{"lender_steamid":"0"}})";
+
+// The lent answer with a member nested `depth` deep before the lender.
+std::string DeepLentAnswer(std::size_t depth) {
+  return R"({"response":{"x":)" + std::string(depth, '[') +
+         std::string(depth, ']') + R"(,"lender_steamid":"76561198000000999"}})";
+}
 
 APlayerController* controllers[std::size(kPlayers)] = {};
 
@@ -72,6 +81,8 @@ void SetUpPlayers() {
     }
     if (player.role == "lent" || player.role == "left") {
       substitute::SetAnswer(player.steam_id, true, kLentAnswer);
+    } else if (player.role == "lent_deep") {
+      substitute::SetAnswer(player.steam_id, true, DeepLentAnswer(90000));
     } else if (player.role == "clean") {
       substitute::SetAnswer(player.steam_id, true, kCleanAnswer);
     } else if (player.role == "stale") {

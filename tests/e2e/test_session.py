@@ -153,6 +153,36 @@ class Kicks(SimTestCase):
         self.assertEqual(session.log_messages(), [])
 
 
+class HostileAnswers(SimTestCase):
+    def test_deep_nesting_is_read_as_its_shape_and_a_zero_byte_is_unreadable(self):
+        # The request service calls the handler on a thread with a Windows
+        # thread's 1 MiB stack: an answer read at a cost in stack per level
+        # would end the session.
+        deep = "[" * 90000 + "]" * 90000
+        lender = '"lender_steamid":"76561198000000099"'
+        answers = [
+            ("beside the lender", '{"response":{"x":' + deep + "," + lender + "}}", True),
+            ("beside the response", '{"x":' + deep + ',"response":{' + lender + "}}", True),
+            ("as the response", '{"response":' + deep + "}", False),
+            ("as the top level", deep, False),
+            ("a zero byte, then text", '{"response":{' + lender + '}}\0 ', False),
+        ]
+        session = self.run_session({"players": [
+            player(76561198000000011 + i, answer={"status": 200, "body": body})
+            for i, (_, body, _) in enumerate(answers)]}, config())
+        kicked = {kick["player"] for kick in session.of("kick")}
+        for i, (name, body, kicks) in enumerate(answers):
+            with self.subTest(name):
+                self.assertEqual(i in kicked, kicks)
+        unreadable = [body for _, body, kicks in answers if not kicks]
+        messages = session.log_messages("error")
+        self.assertEqual(len(messages), 2 * len(unreadable))
+        self.assertEqual(set(messages[0::2]), {"Error while parsing json..."})
+        self.assertEqual(sorted(messages[1::2]),
+                         sorted(f"Tried to parse [{body}]" for body in unreadable))
+        self.assertEqual(session.log_messages(), messages)
+
+
 class Screening(SimTestCase):
     def test_whitelisted_players_are_never_requested(self):
         session = self.run_session({"players": [

@@ -452,7 +452,10 @@ def check_run_with_config(report, server_dir, config):
     check_load(checks, report, server_dir, installs=True)
     check_thread(checks, report)
     check_starts(checks, report)
-    for player in report.players("lent"):
+    lent = report.players("lent") + report.players("lent_deep")
+    checks.expect(len(lent) == 2, "one lent player with a plain answer, one "
+                  "with an answer nested 90,000 deep")
+    for player in lent:
         check_lent_player(checks, report, config, player)
     check_quiet_players(checks, report, config)
     # The host raises for a controller whose player is gone: the error,
@@ -464,7 +467,7 @@ def check_run_with_config(report, server_dir, config):
         [("warning", "API Limit reached(100.000 per 24h) / Steam API down")] *
         len(unlisted_players(report, config)))
     check_unload(checks, report, removes=True)
-    check_allocator(checks, report, kicks=len(report.players("lent")))
+    check_allocator(checks, report, kicks=len(lent))
     return checks
 
 
