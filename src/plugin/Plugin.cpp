@@ -32,7 +32,7 @@ void ScreenWithoutRaising(APlayerController* controller) noexcept {
   } catch (const std::exception& error) {
     LogErrorQuietly("Player start not screened", error.what());
   } catch (...) {
-    LogErrorQuietly("Player start not screened: unknown error");
+    LogErrorQuietly("Player start not screened", "unknown error");
   }
 }
 
