@@ -13,26 +13,22 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "BenchHost.h"
+#include "BenchPlugin.h"
 #include "config/Config.h"
 #include "plugin/Plugin.h"
 #include "screening/ShareVerdict.h"
 
 namespace {
 
-constexpr SteamId kFirstId = 76561198000000000;
+using bench::kFirstId;
 constexpr std::int64_t kWhitelistLength = 100000;
-constexpr char kLenderAnswer[] =
-    R"({"response":{"lender_steamid":"76561198000000042"}})";
 
 AShooterGameMode* game_mode = nullptr;
 bench::Player whitelisted(kFirstId + kWhitelistLength - 1);
@@ -43,14 +39,8 @@ bench::Player lent(kFirstId - 2);
 std::vector<std::string> bodies;
 std::size_t next_body = 0;
 
-nlohmann::json ConfigWith(const std::vector<SteamId>& whitelist) {
-  return {{"APIKey", "0123456789ABCDEF0123456789ABCDEF"},
-          {"KickMessage", "Lent copies may not play here."},
-          {"Whitelist", whitelist}};
-}
-
-std::vector<SteamId> LongWhitelist() {
-  std::vector<SteamId> ids;
+std::vector<std::uint64_t> LongWhitelist() {
+  std::vector<std::uint64_t> ids;
   for (std::int64_t i = 0; i < kWhitelistLength; ++i) {
     ids.push_back(kFirstId + static_cast<SteamId>(i));
   }
@@ -118,18 +108,14 @@ std::filesystem::path MakeServerDir() {
 // then gives it the configuration of `path`.
 void LoadPlugin(const std::filesystem::path& dir, const HotPath& path,
                 std::uint64_t calls) {
-  const auto plugin_dir = dir / "ArkApi/Plugins/Lendwatch";
-  std::filesystem::create_directories(plugin_dir);
-  std::ofstream(plugin_dir / "config.json") << ConfigWith({}).dump();
-  bench::SetCurrentDir(dir);
-  Load();
+  bench::LoadPluginFrom(dir);
   game_mode = ArkApi::GetApiUtils().GetGameMode();
   if (path.step == &WhitelistedStep) {
-    Config = ConfigWith(LongWhitelist());
+    Config = bench::ConfigWith(LongWhitelist());
   }
   if (path.step == &LenderKickStep) {
     bench::Connect(&lent);
-    bodies.assign(calls + 1, kLenderAnswer);
+    bodies.assign(calls + 1, bench::kLenderAnswer);
   }
 }
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "AllocationCounter.h"
 #include "BenchHost.h"
+#include "BenchPlugin.h"
 #include "RatioReport.h"
 #include "config/Config.h"
 #include "plugin/Plugin.h"
@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr SteamId kFirstId = 76561198000000000;
-constexpr char kApiKey[] = "0123456789ABCDEF0123456789ABCDEF";
+using bench::ConfigWith;
+using bench::kFirstId;
 
 AShooterGameMode* const game_mode =
     ArkApi::GetApiUtils().GetGameMode();
@@ -35,12 +35,6 @@ std::vector<std::uint64_t> Ids(std::int64_t count) {
     ids[i] = kFirstId + i;
   }
   return ids;
-}
-
-nlohmann::json ConfigWith(const std::vector<std::uint64_t>& whitelist) {
-  return {{"APIKey", kApiKey},
-          {"KickMessage", "Lent copies may not play here."},
-          {"Whitelist", whitelist}};
 }
 
 // Heap allocations per iteration, as a benchmark counter.
@@ -140,15 +134,6 @@ std::filesystem::path BenchDir() {
   return std::filesystem::temp_directory_path() / "lendwatch-bench";
 }
 
-// Loads the plugin as the host would, from a config.json in a fresh folder.
-void LoadPlugin() {
-  const auto plugin_dir = BenchDir() / "ArkApi/Plugins/Lendwatch";
-  std::filesystem::create_directories(plugin_dir);
-  std::ofstream(plugin_dir / "config.json") << ConfigWith({}).dump();
-  bench::SetCurrentDir(BenchDir());
-  Load();
-}
-
 // While it lives, the plugin is loaded over a file sink writing to a fresh
 // server log; afterwards over the null sink again.
 class FileSinkScope {
@@ -199,8 +184,6 @@ void RunVerdict(benchmark::State& state, const std::string& answer,
 }
 
 constexpr char kCleanAnswer[] = R"({"response":{"lender_steamid":"0"}})";
-constexpr char kLenderAnswer[] =
-    R"({"response":{"lender_steamid":"76561198000000042"}})";
 constexpr char kForbiddenPage[] =
     "<html><head><title>Forbidden</title></head><body><h1>Forbidden"
     "</h1>Access is denied. Retrying will not help. Please verify "
@@ -215,11 +198,11 @@ void BM_VerdictCleanFileSink(benchmark::State& state) {
 }
 
 void BM_VerdictLenderKick(benchmark::State& state) {
-  RunVerdict(state, kLenderAnswer, 1, Log::kNullSink);
+  RunVerdict(state, bench::kLenderAnswer, 1, Log::kNullSink);
 }
 
 void BM_VerdictLenderKickFileSink(benchmark::State& state) {
-  RunVerdict(state, kLenderAnswer, 1, Log::kFileSink);
+  RunVerdict(state, bench::kLenderAnswer, 1, Log::kFileSink);
 }
 
 void BM_VerdictForbiddenPage(benchmark::State& state) {
@@ -250,7 +233,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  LoadPlugin();
+  bench::LoadPluginFrom(BenchDir());
   bench::RatioReport report;
   benchmark::RunSpecifiedBenchmarks(&report);
   Unload();

@@ -1,0 +1,24 @@
+#include "BenchPlugin.h"
+
+#include <fstream>
+
+#include "BenchHost.h"
+#include "plugin/Plugin.h"
+
+namespace bench {
+
+nlohmann::json ConfigWith(const std::vector<std::uint64_t>& whitelist) {
+  return {{"APIKey", "0123456789ABCDEF0123456789ABCDEF"},
+          {"KickMessage", "Lent copies may not play here."},
+          {"Whitelist", whitelist}};
+}
+
+void LoadPluginFrom(const std::filesystem::path& server_dir) {
+  const auto plugin_dir = server_dir / "ArkApi/Plugins/Lendwatch";
+  std::filesystem::create_directories(plugin_dir);
+  std::ofstream(plugin_dir / "config.json") << ConfigWith({}).dump();
+  SetCurrentDir(server_dir);
+  Load();
+}
+
+}  // namespace bench

@@ -1,0 +1,29 @@
+// What the benchmark programs share about the plugin they drive: its
+// configuration and its loading from a server folder, as the host loads it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/ArkApi.h"
+
+namespace bench {
+
+// The first Steam ID of the benchmarks' whitelists.
+constexpr SteamId kFirstId = 76561198000000000;
+
+// A lender answer: the player it answers for is kicked.
+constexpr char kLenderAnswer[] =
+    R"({"response":{"lender_steamid":"76561198000000042"}})";
+
+// A configuration with a valid key, a kick message and `whitelist`.
+nlohmann::json ConfigWith(const std::vector<std::uint64_t>& whitelist);
+
+// Writes ConfigWith({}) as config.json below `server_dir`, makes it the
+// host's current folder and loads the plugin.
+void LoadPluginFrom(const std::filesystem::path& server_dir);
+
+}  // namespace bench
