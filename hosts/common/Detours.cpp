@@ -40,17 +40,6 @@ void* DetourRegistry::Target(const std::string& func_name) const {
   return GetAddress(func_name);
 }
 
-std::map<std::string, void*> DetourRegistry::Installed() const {
-  std::lock_guard lock(mutex_);
-  return detours_;
-}
-
-void DetourRegistry::Forget(const std::map<std::string, void*>& detours) {
-  for (const auto& [name, detour] : detours) {
-    RemoveDetour(name, detour);
-  }
-}
-
 DetourRegistry& Detours() {
   static DetourRegistry registry;
   return registry;

@@ -25,12 +25,6 @@ class DetourRegistry final {
   // own function (null when the game has none of that name).
   void* Target(const std::string& func_name) const;
 
-  // Every installed detour, by game function.
-  std::map<std::string, void*> Installed() const;
-
-  // Removes these detours where they are still installed.
-  void Forget(const std::map<std::string, void*>& detours);
-
  private:
   mutable std::mutex mutex_;
   std::map<std::string, void*> detours_;

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "SimHost.h"
-#include "common/Detours.h"
 #include "common/LogSinks.h"
 
 namespace {
@@ -84,17 +83,6 @@ Mapping* PublishMapping(int id, void* handle) {
   return mapping;
 }
 
-// The detours whose code lies in plugin `id`, by game function.
-std::map<std::string, void*> DetoursInto(int id) {
-  std::map<std::string, void*> found;
-  for (const auto& [name, detour] : hosts::Detours().Installed()) {
-    if (sim::PluginOwning(detour) == id) {
-      found[name] = detour;
-    }
-  }
-  return found;
-}
-
 }  // namespace
 
 namespace sim {
@@ -120,11 +108,11 @@ int LoadPlugin(const std::string& path) {
 
 // Before the library goes, the request service lets go of every handler it
 // handed over, while its code is still there, and takes no more of its
-// requests. The detach notification then runs inside dlclose. A detour the
-// plugin left installed is dropped, so the game calls its own function
-// again; the removal listener is not told, as the plugin asked for nothing.
-// Last, the host writes a line of its own through its sinks, whose
-// formatters must not be the unloaded library's code.
+// requests. The detach notification then runs inside dlclose; a detour the
+// plugin leaves installed stays, as on a game server, where the game's next
+// call of that function would enter the unmapped library. Last, the host
+// writes a line of its own through its sinks, whose formatters must not be
+// the unloaded library's code.
 void UnloadPlugin(int id) {
   Library library;
   {
@@ -135,11 +123,9 @@ void UnloadPlugin(int id) {
     }
     library = found->second;
   }
-  const std::map<std::string, void*> own_detours = DetoursInto(id);
   DiscardHandlersOf(id);
   dlclose(library.handle);
   library.mapping->loaded = false;
-  hosts::Detours().Forget(own_detours);
   hosts::WriteHostLine(GetLogSinks(), "Plugin unloaded");
 }
 

@@ -12,7 +12,9 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -141,24 +143,24 @@ void UnloadPlugin(HMODULE plugin) {
   substitute::WriteHostLine("Plugin unloaded");
 }
 
+// Where the round's one "clean" player is in kPlayers.
+std::size_t CleanPlayer() {
+  return std::size_t(std::ranges::find(kPlayers, "clean", &Player::role) -
+                     std::begin(kPlayers));
+}
+
 // The game goes on without the plugin: a start now reaches the game's own
 // function directly.
 void StartAfterUnload() {
-  for (std::size_t i = 0; i < std::size(kPlayers); ++i) {
-    if (kPlayers[i].role == "clean") {
-      Mark("start_after_unload", {{"player", kPlayers[i].index}});
-      substitute::StartPlayer(kPlayers[i].index, controllers[i]);
-    }
-  }
+  const std::size_t clean = CleanPlayer();
+  Mark("start_after_unload", {{"player", kPlayers[clean].index}});
+  substitute::StartPlayer(kPlayers[clean].index, controllers[clean]);
 }
 
 // The clean player starts; the answer is never delivered.
 void StartWithPendingCheck() {
-  for (std::size_t i = 0; i < std::size(kPlayers); ++i) {
-    if (kPlayers[i].role == "clean") {
-      substitute::StartPlayer(kPlayers[i].index, controllers[i]);
-    }
-  }
+  const std::size_t clean = CleanPlayer();
+  substitute::StartPlayer(kPlayers[clean].index, controllers[clean]);
 }
 
 int ExitWithPendingCheck(const char* report, const char* timing) {
