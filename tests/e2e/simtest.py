@@ -66,9 +66,14 @@ class SimTestCase(unittest.TestCase):
         self._dir.cleanup()
 
     def write(self, name, content):
+        """Writes bytes as they are, a text as UTF-8, anything else as JSON."""
         path = os.path.join(self.dir, name)
-        with open(path, "w", encoding="utf-8") as file:
-            file.write(content if isinstance(content, str) else json.dumps(content))
+        if isinstance(content, bytes):
+            with open(path, "wb") as file:
+                file.write(content)
+        else:
+            with open(path, "w", encoding="utf-8") as file:
+                file.write(content if isinstance(content, str) else json.dumps(content))
         return path
 
     def sim(self, *args, timeout=120, file_limit=None):

@@ -21,6 +21,8 @@ CASES = [
      [("error", "line 3, column 1", "missing comma or quote")]),
     ("UTF-16", json.dumps({"APIKey": KEY}).encode("utf-16"), 1,
      [("error", "saved as UTF-16", "save it as UTF-8")]),
+    ("UTF-16 without a byte-order mark", json.dumps({"APIKey": KEY}).encode("utf-16-be"), 1,
+     [("error", "saved as UTF-16", "save it as UTF-8")]),
     ("text after the document", b'{"APIKey": "' + KEY.encode() + b'"}\n{"Whitelist": [1]}', 0,
      [("warning", "text after the end of the settings, on line 2", "inside the outer { }"),
       ("note", "0 Steam IDs", None)]),
@@ -88,11 +90,7 @@ CASES = [
 
 class CheckConfig(SimTestCase):
     def check(self, content, *options):
-        path = self.write("config.json", content) if not isinstance(content, bytes) else None
-        if path is None:
-            path = os.path.join(self.dir, "config.json")
-            with open(path, "wb") as file:
-                file.write(content)
+        path = self.write("config.json", content)
         completed = self.tool("check-config", *options, path)
         return completed.returncode, completed.stdout.splitlines(), path
 
