@@ -11,6 +11,8 @@ SIM = os.environ["LENDWATCH_SIM"]
 TOOL = os.environ["LENDWATCH_TOOL"]
 LEAKY_PLUGIN = os.environ.get("LENDWATCH_LEAKY_PLUGIN", "")
 EXAMPLES = os.environ["LENDWATCH_EXAMPLES"]
+# The project version, which every tool's --version gives.
+VERSION = os.environ["LENDWATCH_VERSION"]
 # The Steam Web API host the plugin was built for.
 STEAM_WEB_API_HOST = os.environ["LENDWATCH_STEAM_WEB_API_HOST"]
 

@@ -5,7 +5,7 @@ import json
 import os
 import unittest
 
-from simtest import EXAMPLES, SimTestCase
+from simtest import EXAMPLES, VERSION, SimTestCase
 
 KEY = "0123456789ABCDEF0123456789ABCDEF"
 ID = 76561198000000002
@@ -134,7 +134,7 @@ class CheckConfig(SimTestCase):
     def test_version(self):
         completed = self.tool("--version")
         self.assertEqual((completed.returncode, completed.stdout),
-                         (0, f"lendwatch {os.environ['LENDWATCH_VERSION']}\n"))
+                         (0, f"lendwatch {VERSION}\n"))
 
     def test_unknown_command_is_named_with_the_commands(self):
         completed = self.tool("check")
