@@ -11,6 +11,8 @@ SIM = os.environ["LENDWATCH_SIM"]
 TOOL = os.environ["LENDWATCH_TOOL"]
 LEAKY_PLUGIN = os.environ.get("LENDWATCH_LEAKY_PLUGIN", "")
 EXAMPLES = os.environ["LENDWATCH_EXAMPLES"]
+# The project version, which every tool's --version gives.
+VERSION = os.environ["LENDWATCH_VERSION"]
 # The Steam Web API host the plugin was built for.
 STEAM_WEB_API_HOST = os.environ["LENDWATCH_STEAM_WEB_API_HOST"]
 
@@ -66,9 +68,14 @@ class SimTestCase(unittest.TestCase):
         self._dir.cleanup()
 
     def write(self, name, content):
+        """Writes bytes as they are, a text as UTF-8, anything else as JSON."""
         path = os.path.join(self.dir, name)
-        with open(path, "w", encoding="utf-8") as file:
-            file.write(content if isinstance(content, str) else json.dumps(content))
+        if isinstance(content, bytes):
+            with open(path, "wb") as file:
+                file.write(content)
+        else:
+            with open(path, "w", encoding="utf-8") as file:
+                file.write(content if isinstance(content, str) else json.dumps(content))
         return path
 
     def sim(self, *args, timeout=120, file_limit=None):

@@ -99,6 +99,9 @@ class Ask(SimTestCase):
             (["[U:1:24691]"], self.config, "ask for 76561197960290419."),
             (["76561197960265728"], self.config, "ask for the player's 17-digit Steam ID"),
             (["76561198000000010"], self.write("nokey.json", {}), '"APIKey" is missing'),
+            (["76561198000000010"], self.write("broken.json", '{"APIKey": "k",}'),
+             "this is not valid JSON, so the plugin does not load: parse error at line 1, "
+             "column 16:"),
             (["76561198000000010"], self.write("placeholder.json", {"APIKey": "YOUR-KEY-HERE"}),
              '"APIKey" is still the placeholder'),
             (["76561198000000010"], self.dir, "is a folder"),

@@ -5,7 +5,7 @@ import json
 import os
 import unittest
 
-from simtest import EXAMPLES, SimTestCase
+from simtest import EXAMPLES, VERSION, SimTestCase
 
 KEY = "0123456789ABCDEF0123456789ABCDEF"
 ID = 76561198000000002
@@ -20,6 +20,8 @@ CASES = [
     ("does not parse", b'{\n  "APIKey": "k",\n}', 1,
      [("error", "line 3, column 1", "missing comma or quote")]),
     ("UTF-16", json.dumps({"APIKey": KEY}).encode("utf-16"), 1,
+     [("error", "saved as UTF-16", "save it as UTF-8")]),
+    ("UTF-16 without a byte-order mark", json.dumps({"APIKey": KEY}).encode("utf-16-be"), 1,
      [("error", "saved as UTF-16", "save it as UTF-8")]),
     ("text after the document", b'{"APIKey": "' + KEY.encode() + b'"}\n{"Whitelist": [1]}', 0,
      [("warning", "text after the end of the settings, on line 2", "inside the outer { }"),
@@ -88,11 +90,7 @@ CASES = [
 
 class CheckConfig(SimTestCase):
     def check(self, content, *options):
-        path = self.write("config.json", content) if not isinstance(content, bytes) else None
-        if path is None:
-            path = os.path.join(self.dir, "config.json")
-            with open(path, "wb") as file:
-                file.write(content)
+        path = self.write("config.json", content)
         completed = self.tool("check-config", *options, path)
         return completed.returncode, completed.stdout.splitlines(), path
 
@@ -136,7 +134,7 @@ class CheckConfig(SimTestCase):
     def test_version(self):
         completed = self.tool("--version")
         self.assertEqual((completed.returncode, completed.stdout),
-                         (0, f"lendwatch {os.environ['LENDWATCH_VERSION']}\n"))
+                         (0, f"lendwatch {VERSION}\n"))
 
     def test_unknown_command_is_named_with_the_commands(self):
         completed = self.tool("check")

@@ -11,8 +11,8 @@ import time
 import unittest
 
 from simtest import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, EXAMPLES, KEY_WARNING,
-                     LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, SimTestCase, grown_capacity,
-                     masked_key)
+                     LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, VERSION, SimTestCase,
+                     grown_capacity, masked_key)
 
 KEY = "TEST-KEY"
 LENDER = {"lender": "76561198000000099"}
@@ -95,17 +95,11 @@ class ExampleSession(SimTestCase):
         self.assertIsNone(session.summary["plugin_inactive"])
 
 
-def project_version():
-    """The version set in the project's CMakeLists.txt."""
-    with open(os.path.join(EXAMPLES, os.pardir, "CMakeLists.txt"), encoding="utf-8") as file:
-        return re.search(r"project\(Lendwatch VERSION ([\d.]+)", file.read()).group(1)
-
-
 class Version(SimTestCase):
     def test_version_is_the_project_version(self):
         completed = self.sim("--version")
         self.assertEqual(completed.returncode, 0, completed.stderr)
-        self.assertEqual(completed.stdout, f"lendwatch-sim {project_version()}\n")
+        self.assertEqual(completed.stdout, f"lendwatch-sim {VERSION}\n")
 
 
 class Kicks(SimTestCase):

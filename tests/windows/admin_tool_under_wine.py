@@ -44,7 +44,7 @@ def run_tool(args, env, *tool_args, cwd=None):
 
 # ---- check-config ----
 
-def config_cases(work):
+def config_cases():
     """(name, file content as bytes or None for a folder, exit code, texts
     that the output must hold)."""
     good = {"APIKey": KEY, "Whitelist": [76561198000000002]}
@@ -89,7 +89,7 @@ def check_config(args):
         code, lines, _ = run_tool(args, env, "--version")
         checks.expect(code == 0 and lines == [f"lendwatch {args.version}"],
                       f"--version prints lendwatch {args.version} ({lines})")
-        for index, (name, content, expected_code, texts) in enumerate(config_cases(work)):
+        for index, (name, content, expected_code, texts) in enumerate(config_cases()):
             path = os.path.join(work, f"case{index}")
             if content is None:
                 os.mkdir(path)
@@ -100,8 +100,7 @@ def check_config(args):
             output = lines if content is not None else errors.splitlines()
             checks.expect(code == expected_code, f"{name}: exit {expected_code} ({code})")
             for text in texts:
-                checks.expect(any(line == f"case{index}: {text}" or
-                                  line.startswith(f"case{index}: {text}") for line in output),
+                checks.expect(any(line.startswith(f"case{index}: {text}") for line in output),
                               f"{name}: says {text!r} ({output})")
             if content is None:
                 checks.expect(any(f"case{index}" in line for line in output) and
@@ -298,7 +297,7 @@ def main():
     config.add_argument("--version", required=True)
     config.add_argument("--package", help="also check the template of this release zip")
     ask_parser = commands.add_parser("ask")
-    for name, parsed in (("check-config", config), ("ask", ask_parser)):
+    for parsed in (config, ask_parser):
         parsed.add_argument("--wine", required=True)
         parsed.add_argument("--tool", required=True)
     ask_parser.add_argument("--trust", required=True, help="TrustCertificate.exe")

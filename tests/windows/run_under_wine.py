@@ -557,18 +557,13 @@ def run(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     commands = parser.add_subparsers(dest="command", required=True)
-    dll = commands.add_parser("check-dll")
-    dll.add_argument("--objdump", required=True)
-    dll.add_argument("--plugin", required=True)
-    dll.add_argument("--windres", required=True)
-    dll.add_argument("--version", required=True,
-                     help="the project version the DLL must carry")
-    package = commands.add_parser("check-package")
-    package.add_argument("--objdump", required=True)
-    package.add_argument("--package", required=True)
-    package.add_argument("--windres", required=True)
-    package.add_argument("--version", required=True,
-                         help="the project version the packaged DLL must carry")
+    for command, checked, dll in (("check-dll", "--plugin", "DLL"),
+                                  ("check-package", "--package", "packaged DLL")):
+        checker = commands.add_parser(command)
+        for option in ("--objdump", checked, "--windres"):
+            checker.add_argument(option, required=True)
+        checker.add_argument("--version", required=True,
+                             help=f"the project version the {dll} must carry")
     wine = commands.add_parser("run")
     for option in ("--wine", "--server", "--host"):
         wine.add_argument(option, required=True)

@@ -363,6 +363,14 @@ void CheckKickMessage(const json& config, Findings& findings) {
 
 bool IsAccount(SteamId id) { return id >= kFirstAccount && id <= kLastAccount; }
 
+// The Steam ID of the 32-bit account ID `number`, when it can be one.
+std::optional<SteamId> OfAccountId(std::uint64_t number) {
+  if (number == 0 || number > 0xFFFFFFFF) {
+    return std::nullopt;
+  }
+  return kAccountBase + number;
+}
+
 constexpr const char* kAccountRange =
     "the Steam IDs of individual accounts are 76561197960265729 to 76561202255233023";
 
@@ -406,14 +414,17 @@ std::optional<SteamId> MeantByText(const std::string& text) {
   if (std::regex_match(text, parts, std::regex(R"(STEAM_[0-5]:([01]):(\d{1,10}))"))) {
     const auto y = Decimal(parts[1].str());
     const auto z = Decimal(parts[2].str());
-    if (y && z && *z <= 0x7FFFFFFF && 2 * *z + *y > 0) {
-      return kAccountBase + 2 * *z + *y;
+    if (y && z) {
+      if (const auto id = OfAccountId(2 * *z + *y)) {
+        return id;
+      }
     }
   }
   if (std::regex_match(text, parts, std::regex(R"(\[?U:1:(\d{1,10})\]?)"))) {
-    const auto x = Decimal(parts[1].str());
-    if (x && *x > 0 && *x <= 0xFFFFFFFF) {
-      return kAccountBase + *x;
+    if (const auto x = Decimal(parts[1].str())) {
+      if (const auto id = OfAccountId(*x)) {
+        return id;
+      }
     }
   }
   if (const auto id = Decimal(text); id && IsAccount(*id)) {
@@ -429,14 +440,13 @@ void CheckIntegerEntry(const json& entry, const std::string& named, std::set<Ste
     ids.insert(entry.get<SteamId>());
     return;
   }
-  const bool account_id = entry.is_number_unsigned() && entry.get<SteamId>() > 0 &&
-                          entry.get<SteamId>() <= 0xFFFFFFFF;
+  const std::optional<SteamId> meant =
+      entry.is_number_unsigned() ? OfAccountId(entry.get<SteamId>()) : std::nullopt;
   findings.Warning(
       fmt::format("{} is no individual account's Steam ID ({}), so it matches no player.",
                   named, kAccountRange),
-      account_id ? fmt::format("if it is a 32-bit account ID, write {}.",
-                               kAccountBase + entry.get<SteamId>())
-                 : "write the player's 17-digit Steam ID, 7656119...");
+      meant ? fmt::format("if it is a 32-bit account ID, write {}.", *meant)
+            : "write the player's 17-digit Steam ID, 7656119...");
 }
 
 void CheckTextEntry(const json& entry, const std::string& named, Findings& findings) {
@@ -547,11 +557,10 @@ std::string SteamIdProblem(const std::string& text, SteamId& id) {
     return fmt::format("\"{}\" is not a Steam ID; ask for the player's 17-digit Steam "
                        "ID, 7656119...", text);
   }
+  const std::optional<SteamId> account = OfAccountId(*decimal);
   return fmt::format("{} is no individual account's Steam ID ({}); {}", text, kAccountRange,
-                     *decimal > 0 && *decimal <= 0xFFFFFFFF
-                         ? fmt::format("if it is a 32-bit account ID, ask for {}.",
-                                       kAccountBase + *decimal)
-                         : std::string("ask for the player's 17-digit Steam ID, 7656119..."));
+                     account ? fmt::format("if it is a 32-bit account ID, ask for {}.", *account)
+                             : std::string("ask for the player's 17-digit Steam ID, 7656119..."));
 }
 
 std::string PathProblem(const std::string& path) {
