@@ -245,10 +245,6 @@ def ask_in_namespace(args):
     env = wine_environment(os.path.join(work, "prefix"))
     stand_in = None
     try:
-        # The prefix is made, and every process of its making has ended,
-        # before the root store is written: a prefix still being set up
-        # may not yet hold the CA the test adds.
-        make_prefix(args, env)
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
         with open(os.path.join(work, "config.json"), "w", encoding="utf-8") as file:
             json.dump({"APIKey": KEY}, file)
@@ -286,14 +282,6 @@ def ask_in_namespace(args):
         stop_wine(env)
         shutil.rmtree(work, ignore_errors=True)
     return checks.report()
-
-
-def make_prefix(args, env):
-    subprocess.run([args.wine, "wineboot", "--init"], env=env, check=True,
-                   capture_output=True, timeout=300)
-    wineserver = shutil.which("wineserver")
-    if wineserver:
-        subprocess.run([wineserver, "-w"], env=env, timeout=300)
 
 
 def stop_wine(env):
