@@ -16,6 +16,12 @@ VERSION = os.environ["LENDWATCH_VERSION"]
 # The Steam Web API host the plugin was built for.
 STEAM_WEB_API_HOST = os.environ["LENDWATCH_STEAM_WEB_API_HOST"]
 
+# The sessions and the admin tool talk to the loopback only, so a proxy the
+# machine names must not carry their requests.
+for proxy_variable in ("http_proxy", "https_proxy", "all_proxy", "no_proxy"):
+    os.environ.pop(proxy_variable, None)
+    os.environ.pop(proxy_variable.upper(), None)
+
 # Under ThreadSanitizer, the sessions use the suppressions for the stand-in's
 # HTTP library, on top of whatever options the test run sets.
 os.environ["TSAN_OPTIONS"] = ":".join(filter(None, [

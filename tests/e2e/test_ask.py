@@ -4,9 +4,13 @@ import json
 import os
 import socket
 import subprocess
+import sys
 import unittest
 
-from simtest import SIM, STEAM_WEB_API_HOST, SimTestCase, masked_key
+from simtest import SIM, STEAM_WEB_API_HOST, TOOL, SimTestCase, masked_key
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from connect_proxy import ConnectProxy  # noqa: E402
 
 KEY = "0123456789ABCDEF0123456789ABCDEF"
 ANSWERS = [
@@ -87,6 +91,20 @@ class Ask(SimTestCase):
                 self.assertEqual(completed.stdout.splitlines(),
                                  [f"{steam_id}: no answer ({reason})"])
         self.assertEqual(self.stop_stand_in(), [])
+
+    def test_through_the_proxy_that_https_proxy_names(self):
+        port = int(self.address.rsplit(":", 1)[1])
+        proxy = ConnectProxy({f"{STEAM_WEB_API_HOST}:443": port})
+        completed = subprocess.run(
+            [TOOL, "ask", "--timeout", "5", "--config", self.config, "--cacert", self.ca,
+             *[str(a[0]) for a in ANSWERS[:2]]],
+            capture_output=True, text=True, timeout=120,
+            env={**os.environ, "https_proxy": f"http://{proxy.address}"})
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        self.assertEqual(completed.stdout.splitlines(),
+                         [f"{steam_id}: {verdict}" for steam_id, _, verdict in ANSWERS[:2]])
+        self.assertEqual(set(proxy.asked), {f"CONNECT {STEAM_WEB_API_HOST}:443 HTTP/1.1"})
+        self.assertEqual(len(self.stop_stand_in()), 2)
 
     def test_unusable_input_exit_2_with_check_config_sentence(self):
         cases = [

@@ -5,14 +5,14 @@ check-config: a table of config files, each with the exit code and the
 lines it must give.
 
 ask: share checks through WinHTTP against the Steam Web API stand-in
-(lendwatch-sim stand-in). Everything happens inside throw-away mount and
-network namespaces made for the test (and a user namespace, unless the test
-runs as root): the loopback is the only network,
-a file bound over /etc/hosts routes the Steam Web API's host name to it, and
-the stand-in's CA is added to the throw-away prefix's root store. Nothing
-outside changes. The cases run in the order that builds up the set-up:
-name not resolved, connection refused, certificate not trusted, answers,
-timed out.
+(lendwatch-sim stand-in), through the throw-away prefix's default WinHTTP
+proxy, as `netsh winhttp set proxy` sets it on Windows: an HTTP CONNECT proxy
+the test runs on the loopback tunnels the Steam Web API's host name to the
+stand-in, so the system never resolves that name, and the stand-in's CA is
+added to the prefix's root store. Nothing outside the prefix changes and no
+privilege is needed. The cases run in the order that builds up the set-up:
+a proxy whose name is not resolved, a proxy port that refuses, a
+certificate not trusted, answers, timed out.
 """
 
 import argparse
@@ -23,15 +23,15 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]
+from connect_proxy import ConnectProxy  # noqa: E402
 from run_under_wine import Checks, wine_environment  # noqa: E402
 
 KEY = "0123456789ABCDEF0123456789ABCDEF"
 STEAM_WEB_API_HOST = "api.steampowered.com"
-INSIDE = "LENDWATCH_TEST_NAMESPACE"
 
 
 def run_tool(args, env, *tool_args, cwd=None):
@@ -116,88 +116,6 @@ def check_config(args):
 
 # ---- ask ----
 
-def namespace_command():
-    """The unshare command that makes the test's throw-away mount and network
-    namespaces. Root makes them directly; anyone else needs a user namespace
-    of their own too, as root there."""
-    if os.geteuid() == 0:
-        return ["unshare", "--mount", "--net"]
-    return ["unshare", "--user", "--map-root-user", "--mount", "--net"]
-
-
-def namespace_unavailable(command):
-    """Why the throw-away namespaces cannot be made here, or None when they
-    can: tried once with a command that does nothing."""
-    for program in ("unshare", "ip", "mount"):
-        if shutil.which(program) is None:
-            return f"{program} is not installed (scripts/setup.sh installs it)"
-    tried = subprocess.run([*command, "true"], capture_output=True, text=True)
-    if tried.returncode == 0:
-        return None
-    if os.geteuid() == 0:
-        advice = ("root may make them only outside a container, or in one that "
-                  "allows it (docker run --privileged)")
-    else:
-        advice = ("run the test as root, or where unprivileged user namespaces are on "
-                  "(sysctl kernel.unprivileged_userns_clone=1 and "
-                  "user.max_user_namespaces above 0)")
-    return f"'{' '.join(command)} true' failed ({tried.stderr.strip()}): {advice}"
-
-
-def enter_namespace():
-    """Runs this script again inside new mount and network namespaces, as
-    root there, and returns its exit code; fails at once, saying why, when
-    they cannot be made here."""
-    command = namespace_command()
-    problem = namespace_unavailable(command)
-    if problem is not None:
-        print(f"lendwatch.exe ask under Wine: FAILED: cannot make the throw-away "
-              f"namespaces the test runs in: {problem}", file=sys.stderr)
-        return 1
-    env = dict(os.environ, **{INSIDE: "1"})
-    return subprocess.run([*command, sys.executable, *sys.argv], env=env).returncode
-
-
-def route_host_name(work):
-    """Binds a hosts file that names the Steam Web API's host as the
-    loopback over /etc/hosts, in this mount namespace only."""
-    hosts = os.path.join(work, "hosts")
-    with open(hosts, "w", encoding="ascii") as file:
-        file.write(f"127.0.0.1 localhost\n127.0.0.1 {STEAM_WEB_API_HOST}\n")
-    subprocess.run(["mount", "--bind", hosts, "/etc/hosts"], check=True)
-
-
-class Forwarder:
-    """Listens on the loopback's port 443, as the Steam Web API would, and
-    passes each connection on to the stand-in's own port."""
-
-    def __init__(self, target_port):
-        self.target_port = target_port
-        self.listener = socket.create_server(("127.0.0.1", 443))
-        threading.Thread(target=self.accept, daemon=True).start()
-
-    def accept(self):
-        while True:
-            client, _ = self.listener.accept()
-            server = socket.create_connection(("127.0.0.1", self.target_port))
-            for source, sink in ((client, server), (server, client)):
-                threading.Thread(target=self.pump, args=(source, sink), daemon=True).start()
-
-    @staticmethod
-    def pump(source, sink):
-        try:
-            while data := source.recv(65536):
-                sink.sendall(data)
-        except OSError:
-            pass
-        finally:
-            for end in (source, sink):
-                try:
-                    end.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
-
-
 ANSWERS = [
     (76561198000000011, {"lender": "76561198000000099"}, "lent (lender 76561198000000099)"),
     (76561198000000010, None, "not lent"),
@@ -239,20 +157,35 @@ def expect_no_answer(checks, args, env, work, *reasons):
                   f"{reasons[0]}: exit 1 and says so ({code}, {lines}, {errors.strip()!r})")
 
 
-def ask_in_namespace(args):
+def closed_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def set_default_proxy(checks, args, env, proxy):
+    done = subprocess.run([args.wine, args.set_proxy, proxy], env=env,
+                          capture_output=True, text=True, timeout=120)
+    checks.expect(done.returncode == 0,
+                  f"the prefix's default WinHTTP proxy is {proxy} "
+                  f"({done.returncode}, {done.stderr.strip()!r})")
+
+
+def ask_through_proxy(args):
     checks = Checks("lendwatch.exe ask under Wine, through WinHTTP")
     work = tempfile.mkdtemp(prefix="lendwatch-ask-")
     env = wine_environment(os.path.join(work, "prefix"))
     stand_in = None
     try:
-        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
         with open(os.path.join(work, "config.json"), "w", encoding="utf-8") as file:
             json.dump({"APIKey": KEY}, file)
+        set_default_proxy(checks, args, env, "no-such-proxy.invalid:3128")
         expect_no_answer(checks, args, env, work, "name not resolved")
-        route_host_name(work)
+        set_default_proxy(checks, args, env, f"127.0.0.1:{closed_port()}")
         expect_no_answer(checks, args, env, work, "connection refused")
         stand_in, port, ca = start_stand_in(args, work)
-        Forwarder(port)
+        proxy = ConnectProxy({f"{STEAM_WEB_API_HOST}:443": port})
+        set_default_proxy(checks, args, env, proxy.address)
         expect_no_answer(checks, args, env, work, "certificate not trusted", WINE_UNTRUSTED)
         trusted = subprocess.run([args.wine, args.trust, ca], env=env,
                                  capture_output=True, text=True, timeout=120)
@@ -275,6 +208,10 @@ def ask_in_namespace(args):
         checks.expect(len(requests) == 6 and
                       all(r["host"] == STEAM_WEB_API_HOST for r in requests),
                       f"the stand-in got 6 checks for {STEAM_WEB_API_HOST} ({requests})")
+        checks.expect(proxy.asked and
+                      set(proxy.asked) == {f"CONNECT {STEAM_WEB_API_HOST}:443 HTTP/1.1"},
+                      f"the proxy was asked for tunnels to {STEAM_WEB_API_HOST}:443 only "
+                      f"({proxy.asked})")
     finally:
         if stand_in is not None:
             stand_in.kill()
@@ -301,14 +238,10 @@ def main():
         parsed.add_argument("--wine", required=True)
         parsed.add_argument("--tool", required=True)
     ask_parser.add_argument("--trust", required=True, help="TrustCertificate.exe")
+    ask_parser.add_argument("--set-proxy", required=True, help="SetDefaultProxy.exe")
     ask_parser.add_argument("--sim", required=True, help="lendwatch-sim of the Linux build")
     args = parser.parse_args()
-    if args.command == "check-config":
-        passed = check_config(args)
-    elif os.environ.get(INSIDE):
-        passed = ask_in_namespace(args)
-    else:
-        sys.exit(enter_namespace())
+    passed = check_config(args) if args.command == "check-config" else ask_through_proxy(args)
     sys.exit(0 if passed else 1)
 
 
