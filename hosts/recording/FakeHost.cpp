@@ -15,6 +15,7 @@
 #include "config/Config.h"
 #include "host/GameString.h"
 #include "plugin/Plugin.h"
+#include "plugin/PluginLog.h"
 #include "screening/PendingChecks.h"
 
 namespace fake {

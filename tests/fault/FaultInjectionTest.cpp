@@ -28,10 +28,12 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <spdlog/logger.h>
 
 #include "FakeHost.h"
 #include "plugin/DllMain.h"
 #include "plugin/Plugin.h"
+#include "plugin/PluginLog.h"
 #include "screening/PendingChecks.h"
 
 namespace {

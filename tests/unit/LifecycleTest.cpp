@@ -20,6 +20,7 @@
 #include "config/Config.h"
 #include "plugin/DllMain.h"
 #include "plugin/Plugin.h"
+#include "plugin/PluginLog.h"
 #include "screening/PendingChecks.h"
 
 namespace {
