@@ -15,8 +15,8 @@
 #include "config/Config.h"
 #include "host/GameString.h"
 #include "plugin/Plugin.h"
-#include "plugin/PluginLog.h"
 #include "screening/PendingChecks.h"
+#include "screening/PluginLog.h"
 
 namespace fake {
 namespace {

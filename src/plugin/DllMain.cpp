@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "plugin/Plugin.h"
-#include "plugin/PluginLog.h"
+#include "screening/PluginLog.h"
 
 namespace {
 

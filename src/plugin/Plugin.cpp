@@ -8,8 +8,8 @@
 #include <spdlog/logger.h>
 
 #include "config/Config.h"
-#include "plugin/PluginLog.h"
 #include "screening/PendingChecks.h"
+#include "screening/PluginLog.h"
 #include "screening/Screening.h"
 
 namespace {

@@ -33,8 +33,8 @@
 #include "FakeHost.h"
 #include "plugin/DllMain.h"
 #include "plugin/Plugin.h"
-#include "plugin/PluginLog.h"
 #include "screening/PendingChecks.h"
+#include "screening/PluginLog.h"
 
 namespace {
 

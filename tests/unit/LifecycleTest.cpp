@@ -20,8 +20,8 @@
 #include "config/Config.h"
 #include "plugin/DllMain.h"
 #include "plugin/Plugin.h"
-#include "plugin/PluginLog.h"
 #include "screening/PendingChecks.h"
+#include "screening/PluginLog.h"
 
 namespace {
 

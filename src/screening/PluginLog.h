@@ -1,6 +1,6 @@
-// The plugin's one logger and its never-raising error line, which the
-// entry layer, the lifecycle and the screening all write through. Includes
-// nothing else of the plugin, so every part of it may include this.
+// The plugin's one logger and its never-raising error line. The screening
+// writes through them, and so do the lifecycle and the entry layer, which
+// include the screening anyway; this header includes nothing of the plugin.
 #pragma once
 
 #include <memory>

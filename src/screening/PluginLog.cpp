@@ -1,4 +1,4 @@
-#include "plugin/PluginLog.h"
+#include "screening/PluginLog.h"
 
 #include <algorithm>
 #include <array>
