@@ -5,8 +5,8 @@
 // that the log tells the failure as the plugin decides:
 //   loading:        "Load failed: <what>"
 //   screening:      "Player start not screened: <what>"
-//   the verdict:    "Error while parsing json..." and "Tried to parse [<body>]"
-//                   (the body escaped and cut)
+//   the verdict:    "Error while parsing json..." and "Tried to parse [<body
+//                   escaped and cut>]"
 //                   for a standard error, "Share check answer dropped: <what>"
 //                   for any other
 //   unloading:      "Unload failed: <what>"
