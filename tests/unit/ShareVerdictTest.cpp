@@ -13,7 +13,7 @@
 
 #include "PluginFixture.h"
 #include "config/Config.h"
-#include "screening/ShareVerdict.h"
+#include "screening/KickMessage.h"
 #include "screening/ShownBody.h"
 
 namespace {
