@@ -23,6 +23,16 @@ CASES = [
      [("error", "saved as UTF-16", "save it as UTF-8")]),
     ("UTF-16 without a byte-order mark", json.dumps({"APIKey": KEY}).encode("utf-16-be"), 1,
      [("error", "saved as UTF-16", "save it as UTF-8")]),
+    ("saved in a Windows code page",
+     b'{"APIKey": "' + KEY.encode() + b'",\n "KickMessage": "d\xe9sol\xe9"}', 1,
+     [("error", "not saved as UTF-8 (byte 0xE9 on line 2 is not UTF-8", "save it as UTF-8")]),
+    ("a code-page byte after a JSON error is not what stops the plugin",
+     b'{"APIKey": "k",}\n"d\xe9sol\xe9"', 1,
+     [("error", "line 1, column 16", "missing comma or quote")]),
+    ("a code-page byte after the document, which the plugin ignores",
+     b'{"APIKey": "' + KEY.encode() + b'"}\nd\xe9sol\xe9', 0,
+     [("warning", "text after the end of the settings, on line 2", "inside the outer { }"),
+      ("note", "0 Steam IDs", None)]),
     ("text after the document", b'{"APIKey": "' + KEY.encode() + b'"}\n{"Whitelist": [1]}', 0,
      [("warning", "text after the end of the settings, on line 2", "inside the outer { }"),
       ("note", "0 Steam IDs", None)]),
@@ -130,6 +140,19 @@ class CheckConfig(SimTestCase):
                 lines = completed.stderr.splitlines()
                 self.assertEqual(len(lines), 1, lines)
                 self.assertTrue(lines[0].startswith(f"lendwatch: {path}: "), lines)
+
+    def test_folders_named_in_japanese_and_polish_are_named_as_given(self):
+        for folder in (os.path.join("Ark Server", "日本"), "Zażółć"):
+            with self.subTest(folder=folder):
+                os.makedirs(os.path.join(self.dir, folder))
+                path = self.write(os.path.join(folder, "config.json"), {"APIKey": KEY})
+                completed = self.tool("check-config", path)
+                self.assertEqual((completed.returncode, completed.stdout),
+                                 (0, f"{path}: note: 0 Steam IDs are whitelisted.\n"))
+                absent = os.path.join(self.dir, folder, "absent.json")
+                completed = self.tool("check-config", absent)
+                self.assertEqual((completed.returncode, completed.stderr),
+                                 (2, f"lendwatch: {absent}: there is no such file\n"))
 
     def test_version(self):
         completed = self.tool("--version")

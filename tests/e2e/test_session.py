@@ -261,6 +261,29 @@ class Failures(SimTestCase):
                          r"\n\nPlayer ")
 
 
+class ServerFolderNames(SimTestCase):
+    def test_folder_named_in_japanese_and_polish_with_spaces(self):
+        # The plugin names and opens the folder by its bytes, UTF-8 here.
+        for with_config in (True, False):
+            with self.subTest(with_config=with_config):
+                server_dir = os.path.join(self.dir, f"Ark 日本 Zażółć {with_config}")
+                plugin_dir = os.path.join(server_dir, "ArkApi", "Plugins", "Lendwatch")
+                os.makedirs(plugin_dir)
+                if with_config:
+                    with open(os.path.join(plugin_dir, "config.json"), "w",
+                              encoding="utf-8") as file:
+                        json.dump(config(), file)
+                session = self.run_session(
+                    {"players": [player(76561198000000011, answer=LENDER)]},
+                    server_dir=server_dir)
+                if with_config:
+                    self.assertEqual(len(session.of("kick")), 1, session.events)
+                else:
+                    self.assertEqual(session.log_messages(), [
+                        "Load failed: Can't open config.json (looked for "
+                        f"{plugin_dir}/config.json)"])
+
+
 class Departures(SimTestCase):
     def test_player_who_left_is_never_kicked(self):
         session = self.run_session({"players": [

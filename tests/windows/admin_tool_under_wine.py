@@ -2,7 +2,8 @@
 """Runs the admin tool lendwatch.exe under Wine, in a throw-away prefix.
 
 check-config: a table of config files, each with the exit code and the
-lines it must give.
+lines it must give; and files in folders named in Japanese and Polish,
+named on the command line and shown in a pipe and on a console as given.
 
 ask: share checks through WinHTTP against the Steam Web API stand-in
 (lendwatch-sim stand-in). Everything happens inside throw-away mount and
@@ -18,12 +19,15 @@ timed out.
 import argparse
 import json
 import os
+import pty
+import select
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -37,9 +41,35 @@ INSIDE = "LENDWATCH_TEST_NAMESPACE"
 def run_tool(args, env, *tool_args, cwd=None):
     """Runs lendwatch.exe; returns its exit code, stdout lines and stderr."""
     done = subprocess.run([args.wine, args.tool, *tool_args], env=env, cwd=cwd,
-                          capture_output=True, text=True, errors="replace",
+                          capture_output=True, encoding="utf-8", errors="replace",
                           timeout=120)
     return done.returncode, done.stdout.splitlines(), done.stderr
+
+
+def run_on_console(args, env, *tool_args, cwd):
+    """Runs lendwatch.exe with a terminal for its input and output, which
+    Wine makes its console; returns the exit code and what the terminal
+    showed. Wine's own processes may keep the terminal open after the tool
+    has ended, so reading stops once the tool has ended and the terminal is
+    quiet."""
+    controller, terminal = pty.openpty()
+    tool = subprocess.Popen([args.wine, args.tool, *tool_args], env=env, cwd=cwd,
+                            stdin=terminal, stdout=terminal, stderr=terminal)
+    os.close(terminal)
+    shown = b""
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([controller], [], [], 0.5)
+        if not ready:
+            if tool.poll() is not None:
+                break
+            continue
+        try:
+            shown += os.read(controller, 65536)
+        except OSError:  # the last writer closed the terminal
+            break
+    os.close(controller)
+    return tool.wait(timeout=60), shown.decode("utf-8", errors="replace")
 
 
 # ---- check-config ----
@@ -55,6 +85,10 @@ def config_cases():
          ['error: "APIKey" is still the placeholder', "fix: put your own key there"]),
         ("saved as UTF-16", json.dumps(good).encode("utf-16"), 1,
          ["error: the file is saved as UTF-16", "fix: save it as UTF-8"]),
+        ("saved in a Windows code page",
+         b'{"APIKey": "' + KEY.encode() + b'", "KickMessage": "d\xe9sol\xe9"}', 1,
+         ["error: the file is not saved as UTF-8 (byte 0xE9 on line 1",
+          "fix: save it as UTF-8"]),
         ("deep nesting", b'{"APIKey":"' + KEY.encode() + b'","Whitelist":' +
          b"[" * 100000 + b"]" * 100000 + b"}", 0,
          ["warning: whitelist entry 1 ([...]) is an array"]),
@@ -62,6 +96,33 @@ def config_cases():
          ["fix: if it is a 32-bit account ID, write 76561198000000002."]),
         ("a folder", None, 2, []),
     ]
+
+
+# Folders named in Japanese and Polish, with a space: names the system's
+# ANSI code page cannot hold. They reach lendwatch.exe through its UTF-16
+# command line and must come back unchanged in what it prints.
+UNICODE_PATHS = [os.path.join("Ark Server", "日本", "config.json"),
+                 os.path.join("Zażółć", "config.json")]
+
+
+def check_unicode_names(checks, args, env, work):
+    for path in UNICODE_PATHS:
+        os.makedirs(os.path.join(work, os.path.dirname(path)))
+        with open(os.path.join(work, path), "w", encoding="utf-8") as file:
+            json.dump({"APIKey": KEY}, file)
+        found = [f"{path}: note: 0 Steam IDs are whitelisted."]
+        code, lines, errors = run_tool(args, env, "check-config", path, cwd=work)
+        checks.expect(code == 0 and lines == found,
+                      f"{path} is found and named as given ({code}, {lines}, "
+                      f"{errors.strip()!r})")
+        code, shown = run_on_console(args, env, "check-config", path, cwd=work)
+        checks.expect(code == 0 and found[0] in shown,
+                      f"{path}: a console shows the name as given ({code}, {shown!r})")
+        absent = os.path.join(os.path.dirname(path), "absent.json")
+        code, _, errors = run_tool(args, env, "check-config", absent, cwd=work)
+        said = [line for line in errors.splitlines() if line.startswith("lendwatch:")]
+        checks.expect(code == 2 and said == [f"lendwatch: {absent}: there is no such file"],
+                      f"{absent}: exit 2, named as given ({code}, {said})")
 
 
 def check_package_template(checks, args, env, work):
@@ -106,6 +167,7 @@ def check_config(args):
                 checks.expect(any(f"case{index}" in line for line in output) and
                               len([line for line in output if "lendwatch:" in line]) == 1,
                               f"{name}: one line naming the file ({output})")
+        check_unicode_names(checks, args, env, work)
         if args.package:
             check_package_template(checks, args, env, work)
     finally:
