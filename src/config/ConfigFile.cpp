@@ -1,16 +1,16 @@
-// The reading of a config file, without any host operation: the admin tool
-// links it as well as the plugin.
+#include "config/ConfigFile.h"
+
 #include <fstream>
 #include <ios>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #if defined(_WIN32)
 #include <utf8.h>
 #endif
-
-#include "config/Config.h"
 
 namespace {
 
