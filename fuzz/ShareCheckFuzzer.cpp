@@ -20,7 +20,7 @@
 #include "config/Config.h"
 #include "screening/Answer.h"
 #include "screening/KickMessage.h"
-#include "screening/PluginLog.h"
+#include "plugin/PluginLog.h"
 #include "screening/ShareVerdict.h"
 
 namespace {
