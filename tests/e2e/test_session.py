@@ -426,12 +426,15 @@ class BadInput(SimTestCase):
                 self.assertIn(fault, line)
                 self.assertFalse(os.path.exists(os.path.dirname(absent)))
 
-    def test_unknown_command_is_named_with_the_commands(self):
-        completed = self.sim("launch")
-        self.assertEqual(completed.returncode, 2)
-        self.assertRegex(completed.stderr,
-                         r'^lendwatch-sim: unknown command "launch"; the commands '
-                         r'are: run, .*stand-in\n$')
+    def test_unknown_or_missing_command_lists_the_commands(self):
+        for args, said in ((["launch"], 'unknown command "launch"'),
+                           ([], "a command is needed")):
+            with self.subTest(args=args):
+                completed = self.sim(*args)
+                self.assertEqual(completed.returncode, 2)
+                self.assertRegex(completed.stderr,
+                                 rf"^lendwatch-sim: {said}; the commands are: run, "
+                                 r".*stand-in\n$")
 
     def test_library_that_is_not_the_plugin_makes_an_inactive_session(self):
         not_a_library = self.write("plugin.so", "not a library")
