@@ -1,9 +1,11 @@
-# The release package, Lendwatch-<version>-win64.zip, laid out as the
-# server's folder it is unpacked into: the stripped plugin with a config
+# The release package, Lendwatch-<version>-win64-mingw-host.zip, laid out as
+# the server's folder it is unpacked into: the stripped plugin with a config
 # template, the full README, the changelog and the licence in
 # ArkApi/Plugins/Lendwatch/, the admin tool and a text for admins at the top. Built by the target "package", part of the default
-# build. Included from cmake/Windows.cmake.
-set(package_name Lendwatch-${PROJECT_VERSION}-win64)
+# build. Included from cmake/Windows.cmake. The name says which hosts the
+# DLL loads into: it imports the host's operations by their MinGW-w64 names,
+# which a host built with MSVC does not export.
+set(package_name Lendwatch-${PROJECT_VERSION}-win64-mingw-host)
 set(package_root ${CMAKE_BINARY_DIR}/package/${package_name})
 set(package_zip ${CMAKE_BINARY_DIR}/${package_name}.zip)
 set(plugin_dir ${package_root}/ArkApi/Plugins/Lendwatch)
