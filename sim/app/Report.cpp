@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "screening/ShareVerdict.h"
+#include "screening/Answer.h"
 
 namespace {
 
