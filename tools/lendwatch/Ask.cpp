@@ -7,6 +7,7 @@
 #include "CheckConfig.h"
 #include "screening/Answer.h"
 #include "screening/ShareCheckUrl.h"
+#include "screening/Whitelist.h"
 
 namespace {
 
