@@ -50,6 +50,10 @@ CASES = [
     ("empty APIKey", {"APIKey": ""}, 1, [("error", '"APIKey" is empty', "between the quotes")]),
     ("placeholder", {"APIKey": "YOUR-STEAM-API-KEY"}, 1,
      [("error", 'still the placeholder "YOUR-STEAM-API-KEY"', "put your own key there")]),
+    ("key inside the template's angle brackets", {"APIKey": f"<{KEY}>"}, 1,
+     [("error", '"APIKey" holds a key inside angle brackets', "delete the < and >")]),
+    ("placeholder inside angle brackets", {"APIKey": "<your key>"}, 1,
+     [("error", 'still the placeholder "<your key>"', "put your own key there")]),
     ("line break after the key", {"APIKey": KEY + "\n"}, 1,
      [("error", '"APIKey" has a line break at its end; the plugin sends the key unchanged',
        "nothing before or after it")]),
@@ -64,6 +68,12 @@ CASES = [
     # "KickMessage"
     ("KickMessage null", {"APIKey": KEY, "KickMessage": None}, 1,
      [("error", '"KickMessage" is null', "double quotes")]),
+    ("KickMessage empty", {"APIKey": KEY, "KickMessage": ""}, 0,
+     [("warning", '"KickMessage" is empty, so a kicked player is shown no reason',
+       "write the reason the player should see"), ("note", "0 Steam IDs", None)]),
+    ("KickMessage only spaces", {"APIKey": KEY, "KickMessage": "  "}, 0,
+     [("warning", '"KickMessage" is only white space', "write the reason"),
+      ("note", "0 Steam IDs", None)]),
     # "Whitelist"
     ("32-bit account ID", {"APIKey": KEY, "Whitelist": [39734274]}, 0,
      [("warning", "no individual account's Steam ID", f"write {ID}."), ("note", "0 Steam IDs", None)]),
@@ -159,11 +169,27 @@ class CheckConfig(SimTestCase):
         self.assertEqual((completed.returncode, completed.stdout),
                          (0, f"lendwatch {VERSION}\n"))
 
-    def test_unknown_command_is_named_with_the_commands(self):
-        completed = self.tool("check")
+    def test_unknown_or_missing_command_lists_the_commands(self):
+        for args, said in ((["check"], 'unknown command "check"'),
+                           ([], "a command is needed")):
+            with self.subTest(args=args):
+                completed = self.tool(*args)
+                self.assertEqual(completed.returncode, 2)
+                self.assertEqual(completed.stderr,
+                                 f"lendwatch: {said}; the commands are: check-config, ask\n")
+
+    def test_path_with_spaces_without_quotes_is_told_to_take_quotes(self):
+        completed = self.tool("check-config", "My", "Server/config.json")
         self.assertEqual(completed.returncode, 2)
-        self.assertEqual(completed.stderr, 'lendwatch: unknown command "check"; '
-                                           'the commands are: check-config, ask\n')
+        self.assertEqual(completed.stderr,
+                         "lendwatch: The following argument was not expected: "
+                         "Server/config.json; a path with spaces needs quotes: "
+                         '"My Server/config.json"\n')
+        # An unknown option is no part of a path.
+        completed = self.tool("check-config", "config.json", "--strikt")
+        self.assertEqual((completed.returncode, completed.stderr),
+                         (2, "lendwatch: The following argument was not expected: "
+                             "--strikt\n"))
 
 
 if __name__ == "__main__":

@@ -83,6 +83,10 @@ def config_cases():
          ["note: 1 Steam ID is whitelisted."]),
         ("a placeholder key", json.dumps({"APIKey": "PUT-YOUR-KEY-HERE"}).encode(), 1,
          ['error: "APIKey" is still the placeholder', "fix: put your own key there"]),
+        ("a key inside angle brackets", json.dumps({"APIKey": f"<{KEY}>"}).encode(), 1,
+         ['error: "APIKey" holds a key inside angle brackets', "fix: delete the < and >"]),
+        ("an empty KickMessage", json.dumps({**good, "KickMessage": ""}).encode(), 0,
+         ['warning: "KickMessage" is empty, so a kicked player is shown no reason']),
         ("saved as UTF-16", json.dumps(good).encode("utf-16"), 1,
          ["error: the file is saved as UTF-16", "fix: save it as UTF-8"]),
         ("saved in a Windows code page",
@@ -125,6 +129,20 @@ def check_unicode_names(checks, args, env, work):
                       f"{absent}: exit 2, named as given ({code}, {said})")
 
 
+def check_command_line(checks, args, env):
+    """No command lists the commands; a path with spaces without quotes is
+    told to take them."""
+    code, _, errors = run_tool(args, env)
+    checks.expect((code, errors) == (2, "lendwatch: a command is needed; the commands "
+                                        "are: check-config, ask\n"),
+                  f"no command: exit 2 and the commands listed ({code}, {errors!r})")
+    code, _, errors = run_tool(args, env, "check-config", "My", "Server\\config.json")
+    checks.expect((code, errors) == (2, "lendwatch: The following argument was not "
+                                        "expected: Server\\config.json; a path with spaces "
+                                        'needs quotes: "My Server\\config.json"\n'),
+                  f"a path with spaces: exit 2 and told to take quotes ({code}, {errors!r})")
+
+
 def check_package_template(checks, args, env, work):
     """The package's own lendwatch.exe, unpacked, flags the key of the
     package's config.json template as a placeholder."""
@@ -150,6 +168,7 @@ def check_config(args):
         code, lines, _ = run_tool(args, env, "--version")
         checks.expect(code == 0 and lines == [f"lendwatch {args.version}"],
                       f"--version prints lendwatch {args.version} ({lines})")
+        check_command_line(checks, args, env)
         for index, (name, content, expected_code, texts) in enumerate(config_cases()):
             path = os.path.join(work, f"case{index}")
             if content is None:
@@ -283,10 +302,24 @@ def start_stand_in(args, work):
     return stand_in, port, ca
 
 
+# The config's whitelist holds the first of them: Steam is asked all the same.
+WHITELISTED = ANSWERS[0][0]
+
+
+def shown(steam_id, verdict):
+    """The line ask prints for a Steam ID of the test's config."""
+    if steam_id == WHITELISTED:
+        return f"{steam_id}: {verdict}; whitelisted, so the plugin never asks for this player"
+    return f"{steam_id}: {verdict}"
+
+
 def ask(args, env, work, *steam_ids):
     return run_tool(args, env, "ask", "--timeout", "2", "--config", "config.json",
                     *map(str, steam_ids), cwd=work)
 
+
+NAME_NOT_RESOLVED = ("name not resolved; check this machine's network connection, its "
+                     "DNS server and the firewall")
 
 # Wine's WinHTTP ends the handshake with an untrusted certificate as a
 # failed secure channel, without the notice Windows gives of what was wrong.
@@ -309,8 +342,8 @@ def ask_in_namespace(args):
     try:
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
         with open(os.path.join(work, "config.json"), "w", encoding="utf-8") as file:
-            json.dump({"APIKey": KEY}, file)
-        expect_no_answer(checks, args, env, work, "name not resolved")
+            json.dump({"APIKey": KEY, "Whitelist": [WHITELISTED]}, file)
+        expect_no_answer(checks, args, env, work, NAME_NOT_RESOLVED)
         route_host_name(work)
         expect_no_answer(checks, args, env, work, "connection refused")
         stand_in, port, ca = start_stand_in(args, work)
@@ -322,14 +355,14 @@ def ask_in_namespace(args):
                       f"the stand-in's CA is added to the prefix's root store "
                       f"({trusted.returncode}, {trusted.stderr.strip()!r})")
         code, lines, errors = ask(args, env, work, *[a[0] for a in ANSWERS])
-        expected = [f"{steam_id}: {verdict}" for steam_id, _, verdict in ANSWERS]
+        expected = [shown(steam_id, verdict) for steam_id, _, verdict in ANSWERS]
         checks.expect(code == 1 and lines == expected,
                       f"one verdict a line, exit 1 for a refused key and a time-out "
                       f"({code}, {lines}, {errors.strip()!r})")
         checks.expect(KEY not in "\n".join(lines) + errors, "the key is never shown")
         code, lines, _ = ask(args, env, work, *[a[0] for a in ANSWERS[:2]])
         # The stand-in's planned answers are used up: both are clean now.
-        expected = [f"{steam_id}: not lent" for steam_id, _, _ in ANSWERS[:2]]
+        expected = [shown(steam_id, "not lent") for steam_id, _, _ in ANSWERS[:2]]
         checks.expect(code == 0 and lines == expected,
                       f"exit 0 when every ID is answered ({code}, {lines})")
         stand_in.stdin.close()

@@ -7,8 +7,8 @@ among them (the runtime is linked in); and its version resource, as windres
 reads it back from the DLL: the project version as file and product version,
 the product's name and the file's own name.
 
-check-package: the release zip holds exactly the files an admin unpacks,
-and its DLL is stripped.
+check-package: the release zip's name says which host build it loads into,
+it holds exactly the files an admin unpacks, and its DLL is stripped.
 
 run: lays out a game server folder (GameServer.exe, version.dll, and
 ArkApi/Plugins/Lendwatch/ with Lendwatch.dll and config.json), runs the game
@@ -156,7 +156,10 @@ def check_dll(args):
 # ---- check-package ----
 
 def check_package(args):
-    checks = Checks(f"contents of {os.path.basename(args.package)}")
+    name = os.path.basename(args.package)
+    checks = Checks(f"contents of {name}")
+    checks.expect(name == f"Lendwatch-{args.version}-win64-mingw-host.zip",
+                  f"the package's name says it is for a host built with MinGW-w64 ({name})")
     with zipfile.ZipFile(args.package) as package:
         files = {name for name in package.namelist() if not name.endswith("/")}
         checks.expect(files == PACKAGE_FILES,

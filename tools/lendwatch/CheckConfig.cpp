@@ -309,8 +309,20 @@ std::string_view SpaceKind(std::string_view space) {
   return space.find_first_of("\r\n") != std::string_view::npos ? "a line break" : "white space";
 }
 
+// A key copied into the template's "<your key>" with its angle brackets.
+bool IsBracketedKey(std::string_view key) {
+  return key.size() == 34 && key.front() == '<' && key.back() == '>' &&
+         IsKeyShaped(key.substr(1, 32));
+}
+
 // A key, no longer empty, that is not 32 hexadecimal characters.
 void CheckKeyCharacters(std::string_view core, Findings& findings) {
+  if (IsBracketedKey(core)) {
+    findings.Error("\"APIKey\" holds a key inside angle brackets; the plugin sends the "
+                   "brackets along, so the Steam Web API refuses every check.",
+                   "delete the < and >: the brackets only mark where the key goes.");
+    return;
+  }
   if (IsPlaceholder(core)) {
     findings.Error(fmt::format("\"APIKey\" is still the placeholder {}, not a key, so the "
                                "Steam Web API refuses every check.",
@@ -391,13 +403,21 @@ void CheckApiKey(const json& config, Findings& findings) {
 
 // The plugin reads the message at every kick with a value-with-default.
 void CheckKickMessage(const json& config, Findings& findings) {
+  std::string message;
   try {
-    config.value("KickMessage", std::string(DefaultKickMessage));
+    message = config.value("KickMessage", std::string(DefaultKickMessage));
   } catch (const json::type_error&) {
     findings.Error(fmt::format("\"KickMessage\" is {}, not text, so no player can be kicked.",
                                KindOf(config["KickMessage"])),
                    "write the message in double quotes, or delete \"KickMessage\" for "
                    "the plugin's own message.");
+    return;
+  }
+  if (message.find_first_not_of(kWhiteSpace) == std::string::npos) {
+    findings.Warning(fmt::format("\"KickMessage\" is {}, so a kicked player is shown no "
+                                 "reason.", message.empty() ? "empty" : "only white space"),
+                     "write the reason the player should see, or delete \"KickMessage\" "
+                     "for the plugin's own message.");
   }
 }
 
@@ -643,7 +663,7 @@ std::vector<Finding> CheckConfig(const std::string& path) {
   return list;
 }
 
-std::vector<Finding> ReadApiKey(const std::string& path, std::string& key) {
+std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& ask) {
   Findings findings;
   const std::optional<json> config = ParseLikeThePlugin(path, findings);
   if (!config) {
@@ -655,7 +675,8 @@ std::vector<Finding> ReadApiKey(const std::string& path, std::string& key) {
   }
   CheckApiKey(*config, findings);
   if (!findings.HasError()) {
-    key = config->at("APIKey").get<std::string>();
+    ask.key = config->at("APIKey").get<std::string>();
+    ask.whitelist = config->value("Whitelist", json());
   }
   return findings.Take();
 }

@@ -5,11 +5,13 @@
 // Exit codes: 0 when all is well, 1 when check-config found an error (or,
 // with --strict, a warning) or ask did not get every answer, 2 for bad
 // arguments or a file that cannot be read.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "Ask.h"
 #include "CheckConfig.h"
@@ -29,6 +31,20 @@ constexpr int kBadInput = 2;
 int Fail(const std::string& message) {
   fmt::print(stderr, "lendwatch: {}\n", message);
   return kBadInput;
+}
+
+// A path with spaces given without quotes arrives as several words: the
+// first is taken for the file and the others are not expected. Says how to
+// write it, or an empty text when the words are something else.
+std::string UnquotedPath(const CLI::App& command, const std::string& first) {
+  const std::vector<std::string> others = command.remaining();
+  const bool words = !first.empty() && !others.empty() &&
+                     std::none_of(others.begin(), others.end(), [](const std::string& other) {
+                       return other.starts_with('-');
+                     });
+  return words ? fmt::format("; a path with spaces needs quotes: \"{} {}\"", first,
+                             fmt::join(others, " "))
+               : std::string();
 }
 
 int RunCheckConfig(const std::string& path, bool strict) {
@@ -84,7 +100,10 @@ int Run(int argc, char** argv) {
       return app.exit(error);  // --help, --version
     }
     const std::string unknown = cli::UnknownCommand(app, argc, argv);
-    return Fail(unknown.empty() ? error.what() : unknown);
+    if (!unknown.empty()) {
+      return Fail(unknown);
+    }
+    return Fail(error.what() + UnquotedPath(*check_command, checked_file));
   }
   if (check_command->parsed()) {
     return RunCheckConfig(checked_file, strict);
