@@ -24,7 +24,7 @@
 #include "config/Config.h"
 #include "screening/Answer.h"
 #include "screening/KickMessage.h"
-#include "screening/PluginLog.h"
+#include "plugin/PluginLog.h"
 #include "screening/ShareVerdict.h"
 #include "screening/ShownBody.h"
 

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "plugin/Plugin.h"
-#include "screening/PluginLog.h"
+#include "plugin/PluginLog.h"
 
 namespace {
 

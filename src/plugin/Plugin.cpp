@@ -9,7 +9,7 @@
 
 #include "config/Config.h"
 #include "screening/PendingChecks.h"
-#include "screening/PluginLog.h"
+#include "plugin/PluginLog.h"
 #include "screening/Screening.h"
 
 namespace {

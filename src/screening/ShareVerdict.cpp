@@ -11,7 +11,7 @@
 #include "host/GameString.h"
 #include "screening/Answer.h"
 #include "screening/KickMessage.h"
-#include "screening/PluginLog.h"
+#include "plugin/PluginLog.h"
 #include "screening/ShownBody.h"
 
 namespace {

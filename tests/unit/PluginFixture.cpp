@@ -10,7 +10,7 @@
 #include "plugin/DllMain.h"
 #include "plugin/Plugin.h"
 #include "screening/PendingChecks.h"
-#include "screening/PluginLog.h"
+#include "plugin/PluginLog.h"
 
 void PluginTest::SetUp() {
   host.Reset();

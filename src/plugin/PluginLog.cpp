@@ -1,4 +1,4 @@
-#include "screening/PluginLog.h"
+#include "plugin/PluginLog.h"
 
 #include <algorithm>
 #include <array>

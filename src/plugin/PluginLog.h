@@ -1,6 +1,7 @@
-// The plugin's one logger and its never-raising error line. The screening
-// writes through them, and so do the lifecycle and the entry layer, which
-// include the screening anyway; this header includes nothing of the plugin.
+// The plugin's one logger and its never-raising error line. The lifecycle,
+// the entry layer and the screening write through them; this header includes
+// nothing else of the plugin, so the screening depends on it alone and never
+// on the lifecycle that calls the screening.
 #pragma once
 
 #include <memory>
