@@ -52,7 +52,7 @@ struct AnswerCase {
   bool success;
   std::string body;
   bool kicked;
-  Texts lines;  // empty: none; see Errors()
+  Texts lines;  // empty: none; see ParseErrorLines()
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
