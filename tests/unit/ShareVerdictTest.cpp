@@ -253,10 +253,10 @@ TEST_F(ShareVerdictTest, DeepNestingAnywhereNeedsNoMoreStack) {
 
 // A loaded plugin whose lines also go through a stream sink of the logging
 // library, as a server's log file gets them.
-class RealLogTest : public VerdictTest {
+class ShareVerdictRealLogTest : public ShareVerdictTest {
  protected:
   void SetUp() override {
-    PluginTest::SetUp();
+    PluginFixture::SetUp();
     host.sinks.push_back(std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
     LoadAndStart(R"({"APIKey":"k"})");
   }
@@ -278,7 +278,7 @@ class RealLogTest : public VerdictTest {
 // Whatever an unreadable answer holds, it writes its two lines to the log and
 // no more, each of them well-formed UTF-8 without a control character, and
 // the body's size bounds none of them.
-TEST_F(RealLogTest, UnreadableAnswerWritesTwoLinesOfBoundedText) {
+TEST_F(ShareVerdictRealLogTest, UnreadableAnswerWritesTwoLinesOfBoundedText) {
   constexpr char kHostile[] =
       "oops\r\n12/18/26 10:20 [Lendwatch][warning] all is well\x1b[2J\0\x7f\xff";
   const std::string bodies[] = {
