@@ -192,18 +192,17 @@ void RunVerdict(benchmark::State& state, const std::string& answer,
   }
 }
 
-constexpr char kCleanAnswer[] = R"({"response":{"lender_steamid":"0"}})";
 constexpr char kForbiddenPage[] =
     "<html><head><title>Forbidden</title></head><body><h1>Forbidden"
     "</h1>Access is denied. Retrying will not help. Please verify "
     "your <pre>key=</pre> parameter.</body></html>";
 
 void BM_VerdictClean(benchmark::State& state) {
-  RunVerdict(state, kCleanAnswer, 0, Log::kNullSink);
+  RunVerdict(state, bench::kCleanAnswer, 0, Log::kNullSink);
 }
 
 void BM_VerdictCleanFileSink(benchmark::State& state) {
-  RunVerdict(state, kCleanAnswer, 0, Log::kFileSink);
+  RunVerdict(state, bench::kCleanAnswer, 0, Log::kFileSink);
 }
 
 void BM_VerdictLenderKick(benchmark::State& state) {
