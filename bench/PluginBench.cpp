@@ -27,8 +27,8 @@
 #include "TimedGoals.h"
 #include "config/Config.h"
 #include "plugin/Plugin.h"
-#include "screening/Screening.h"
 #include "screening/ShareVerdict.h"
+#include "screening/Whitelist.h"
 
 namespace {
 
