@@ -215,6 +215,8 @@ def main():
                         metavar=("SMALL", "LARGE"))
     parser.add_argument("--scale-runs", type=int, default=5)
     arguments = parser.parse_args()
+    print("\n| Case | Time | Limit beside it | Ratio | Heap allocations | Goal |"
+          "\n|---|---:|---:|---:|---:|---|", flush=True)
     results = [burst(arguments), scaling(arguments)]
     return 0 if all(results) else 1
 
