@@ -52,7 +52,7 @@ namespace {
 
 constexpr SteamId kPlayer = 76561198000000001;
 
-class AllocationTest : public PluginTest {
+class AllocationTest : public PluginFixture {
  protected:
   // Allocations of one screening of a player found last on a whitelist
   // after `names` long strings, which a copy of the list would allocate.

@@ -27,7 +27,7 @@ Texts ParseErrorLines(const std::string& body) {
 }
 
 // A loaded plugin with one screened player whose check awaits its answer.
-class VerdictTest : public PluginTest {
+class ShareVerdictTest : public PluginFixture {
  protected:
   void LoadAndStart(std::string_view config) {
     LoadPlugin(config);
@@ -35,7 +35,7 @@ class VerdictTest : public PluginTest {
     ASSERT_EQ(host.RequestCount(), 1u);
   }
   void SetUp() override {
-    PluginTest::SetUp();
+    PluginFixture::SetUp();
     LoadAndStart(R"({"APIKey":"k"})");
   }
 
@@ -52,7 +52,7 @@ struct AnswerCase {
   bool success;
   std::string body;
   bool kicked;
-  Texts lines;  // empty: none; see Errors()
+  Texts lines;  // empty: none; see ParseErrorLines()
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
@@ -68,22 +68,25 @@ AnswerCase Clean(const char* name, std::string body) {
   return {name, true, std::move(body), false, {}};
 }
 
-class AnswerTest : public VerdictTest,
-                   public ::testing::WithParamInterface<AnswerCase> {};
-
-TEST_P(AnswerTest, GivesItsLinesAndKickOrNot) {
-  const AnswerCase& c = GetParam();
-  Answer(c.success, c.body);
-  EXPECT_EQ(host.kicks.size(), c.kicked ? 1u : 0u);
-  EXPECT_EQ(Lines(), c.lines);
-  if (c.kicked) {
-    EXPECT_EQ(host.kicks[0].controller, player);
-    EXPECT_EQ(host.kicks[0].game_mode, host.game_mode);
+class ShareVerdictAnswerTest : public ShareVerdictTest,
+    public ::testing::WithParamInterface<AnswerCase> {
+ protected:
+  // Answers with the case's answer; checks the kick and the lines.
+  void AnswerAndCheck() {
+    const AnswerCase& c = GetParam();
+    Answer(c.success, c.body);
+    EXPECT_EQ(host.kicks.size(), c.kicked ? 1u : 0u);
+    EXPECT_EQ(Lines(), c.lines);
+    if (c.kicked) {
+      EXPECT_EQ(host.kicks[0].controller, player);
+      EXPECT_EQ(host.kicks[0].game_mode, host.game_mode);
+    }
   }
-}
+};
 
-INSTANTIATE_TEST_SUITE_P(
-    KindsOfAnswer, AnswerTest,
+TEST_P(ShareVerdictAnswerTest, GivesItsLinesAndKickOrNot) { AnswerAndCheck(); }
+
+INSTANTIATE_TEST_SUITE_P(, ShareVerdictAnswerTest,
     ::testing::Values(
         AnswerCase{"FailedNamingALender", false, LenderAnswer("12"), false,
                    {kApiDown}},
@@ -147,8 +150,14 @@ INSTANTIATE_TEST_SUITE_P(
               R"({"response":{"x":{"lender_steamid":"0"},"lender_steamid":"12"}})")),
     [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    LenderTexts, AnswerTest,
+// The texts "lender_steamid" can hold.
+class ShareVerdictLenderTextTest : public ShareVerdictAnswerTest {};
+
+TEST_P(ShareVerdictLenderTextTest, GivesItsLinesAndKickOrNot) {
+  AnswerAndCheck();
+}
+
+INSTANTIATE_TEST_SUITE_P(, ShareVerdictLenderTextTest,
     ::testing::Values(
         Clean("Zero", LenderAnswer("0")),
         Clean("SeventeenZeros", LenderAnswer("00000000000000000")),
@@ -177,7 +186,7 @@ std::string NestedArrays(std::size_t depth) {
 
 // Nesting a million deep, at each place an answer can hold it, gives the
 // outcome of a shallow answer of the same shape on a 1 MiB stack.
-TEST_F(VerdictTest, DeepNestingAnywhereNeedsNoMoreStack) {
+TEST_F(ShareVerdictTest, DeepNestingAnywhereNeedsNoMoreStack) {
   constexpr std::size_t kDepth = 1'000'000;
   std::string nested_objects;
   for (std::size_t level = 0; level < kDepth; ++level) {
@@ -222,13 +231,13 @@ struct MessageCase {
 
 void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
 
-class KickMessageTest : public VerdictTest,
-                        public ::testing::WithParamInterface<MessageCase> {
+class ShareVerdictKickMessageTest : public ShareVerdictTest,
+    public ::testing::WithParamInterface<MessageCase> {
  protected:
-  void SetUp() override { PluginTest::SetUp(); }
+  void SetUp() override { PluginFixture::SetUp(); }
 };
 
-TEST_P(KickMessageTest, TravelsAsAGameStringFreedRightAfterTheCall) {
+TEST_P(ShareVerdictKickMessageTest, TravelsAsAGameStringFreedRightAfterTheCall) {
   const MessageCase& c = GetParam();
   LoadAndStart(c.kick_message == nullptr
                    ? std::string(R"({"APIKey":"k"})")
@@ -248,8 +257,7 @@ TEST_P(KickMessageTest, TravelsAsAGameStringFreedRightAfterTheCall) {
   EXPECT_EQ(Lines(), Texts{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, KickMessageTest,
+INSTANTIATE_TEST_SUITE_P(, ShareVerdictKickMessageTest,
     ::testing::Values(
         MessageCase{"Default", nullptr, Wide(DefaultKickMessage), 52, 87},
         MessageCase{"Empty", R"("")", {}, 0, 0},
@@ -262,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"EscapedZeroEndsIt", R"("ab\u0000cd")", Wide("ab"), 3, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(VerdictTest, KickMessageOfTheWrongKindGivesTheTwoLinesAndNoKick) {
+TEST_F(ShareVerdictTest, KickMessageOfTheWrongKindGivesTheTwoLinesAndNoKick) {
   const std::string body = LenderAnswer("12");
   for (const char* message : {"5", "null", "[\"x\"]", "{}", "true"}) {
     SCOPED_TRACE(message);
@@ -278,7 +286,7 @@ TEST_F(VerdictTest, KickMessageOfTheWrongKindGivesTheTwoLinesAndNoKick) {
   }
 }
 
-TEST_F(VerdictTest, IllFormedKickMessageGivesTheTwoLinesAndNoKick) {
+TEST_F(ShareVerdictTest, IllFormedKickMessageGivesTheTwoLinesAndNoKick) {
   Config["KickMessage"] = "bad \xC3\x28 text";
   const std::string body = LenderAnswer("12");
   Answer(true, body);
@@ -287,7 +295,7 @@ TEST_F(VerdictTest, IllFormedKickMessageGivesTheTwoLinesAndNoKick) {
   EXPECT_TRUE(host.malloc_sizes.empty());
 }
 
-TEST_F(VerdictTest, LooksEverythingUpAnewForEachKick) {
+TEST_F(ShareVerdictTest, LooksEverythingUpAnewForEachKick) {
   Answer(true, LenderAnswer("12"));
   Config["KickMessage"] = "second";
   StartJoiningPlayer(kPlayer);  // the player comes back, with a new controller
@@ -313,8 +321,8 @@ struct Situation {
 
 void PrintTo(const Situation& c, std::ostream* out) { *out << c.name; }
 
-class SituationTest : public VerdictTest,
-                      public ::testing::WithParamInterface<Situation> {};
+class ShareVerdictSituationTest : public ShareVerdictTest,
+    public ::testing::WithParamInterface<Situation> {};
 
 const std::string kLenderBody = LenderAnswer("76561198000000002");
 const Texts kParseErrors = ParseErrorLines(kLenderBody);
@@ -325,7 +333,7 @@ void FailAlways(fake::Host& host, fake::Controller*) {
   host.Fail(op, failure);
 }
 
-TEST_P(SituationTest, NoKickAndItsLines) {
+TEST_P(ShareVerdictSituationTest, NoKickAndItsLines) {
   const Situation& c = GetParam();
   c.arrange(host, player);
   Answer(true, kLenderBody);
@@ -339,8 +347,7 @@ TEST_P(SituationTest, NoKickAndItsLines) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Decisions, SituationTest,
+INSTANTIATE_TEST_SUITE_P(, ShareVerdictSituationTest,
     ::testing::Values(
         Situation{"PlayerLeft",
                   [](fake::Host& h, fake::Controller* p) { h.Leave(p); },
@@ -396,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"error Share check answer dropped: unknown error"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(VerdictTest, ErrorWhileWritingALineStaysInTheHandler) {
+TEST_F(ShareVerdictTest, ErrorWhileWritingALineStaysInTheHandler) {
   // The logging library drops a line whose sink raises a standard error
   // (and reports it on stderr); any other error reaches the handler.
   struct Case {
