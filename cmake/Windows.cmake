@@ -55,4 +55,5 @@ include(${PROJECT_SOURCE_DIR}/packaging/Package.cmake)
 
 if(CMAKE_CROSSCOMPILING)
   add_subdirectory(tests/windows)
+  add_subdirectory(tests/boundary)
 endif()
