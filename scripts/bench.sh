@@ -9,12 +9,12 @@
 # go to the benchmark binary (e.g. --benchmark_filter=Verdict).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 build=build/bench
 cmake -S . -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DLENDWATCH_WERROR=ON -DLENDWATCH_TESTS=OFF >/dev/null
-cmake --build "${build}" --target lendwatch-bench lendwatch-sim Lendwatch \
-  -j "${LENDWATCH_JOBS:-6}"
+cmake --build "${build}" --target lendwatch-bench lendwatch-sim Lendwatch
 "${build}/bin/lendwatch-bench" --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true "$@"
