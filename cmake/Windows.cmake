@@ -1,7 +1,7 @@
 # The Windows build, cross-compiled with MinGW-w64 (cmake/mingw-w64.cmake):
-# the plugin Lendwatch.dll, the substitute host version.dll and the
-# game-server program that loads both (hosts/windows), the admin tool, and
-# the tests that run them under Wine (tests/windows). Included from the
+# the plugin Lendwatch.dll, the substitute host version.dll (hosts/windows)
+# and the game-server program that loads both (sim/windows), the admin tool,
+# and the tests that run them under Wine (tests/windows). Included from the
 # top-level CMakeLists.txt, which builds the plugin itself.
 #
 # The C++ runtime (libstdc++, libgcc, winpthreads) is linked into each

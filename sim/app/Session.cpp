@@ -16,7 +16,7 @@
 #include "ServerDir.h"
 #include "SimHost.h"
 #include "StandIn.h"
-#include "screening/Screening.h"
+#include "screening/ShareCheckUrl.h"
 
 namespace {
 

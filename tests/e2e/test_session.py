@@ -92,6 +92,13 @@ class ExampleSession(SimTestCase):
                       "0 stale kicks, 4 log lines\nHost: game memory 1 block "
                       "taken, 1 freed; 0 handlers discarded after unload; ",
                       session.stdout)
+        # The times, to the nanosecond in the report, shown to one precision.
+        times = [session.summary["detour_max_us"]] + [
+            session.summary["plugin_us"][key] for key in ("p50", "p99", "max")]
+        self.assertEqual(times, [round(value, 3) for value in times])
+        self.assertIn("; longest hook call {:.2f} us; plugin's own time per start p50 "
+                      "{:.2f} us, p99 {:.2f} us, max {:.2f} us\n".format(*times),
+                      session.stdout)
         self.assertIsNone(session.summary["plugin_inactive"])
 
 
@@ -231,17 +238,40 @@ class Failures(SimTestCase):
                 self.assertEqual(session.of("kick"), [])
 
     def test_answer_later_than_the_time_out_is_flagged_and_a_failure(self):
+        began = time.monotonic()
         session = self.run_session({"players": [
             player(76561198000000013, answer={"lender": "76561198000000099",
-                                              "delay_ms": 5000})]}, config())
+                                              "delay_ms": 30000})]}, config())
+        # The request gives up after its 4 s, and the stand-in's delayed
+        # answer does not hold the session's end: one round of 4 s plus 10 s.
+        self.assertLess(time.monotonic() - began, 14)
         self.assertEqual(session.log_messages(), [DOWN_WARNING])
         self.assertEqual(session.of("kick"), [])
         self.assertIn("warning: ", session.stderr.splitlines()[0])
-        self.assertIn("players[0].answer.delay_ms is 5000, not below the request "
+        self.assertIn("players[0].answer.delay_ms is 30000, not below the request "
                       "time-out of 4000 ms", session.stderr)
         # The session took longer than two seconds, so it showed its progress.
         self.assertRegex(session.stderr,
                          r"1 of 1 players started, \d of 1 share checks answered")
+
+    def test_start_not_screened_by_an_error_says_so_in_the_table(self):
+        session = self.run_session({"players": [
+            player(76561198000000010, answer=LENDER),
+            player(76561198000000011, answer=LENDER),
+            player(76561198000000012, controller=False),
+            player(76561198000000013, answer=LENDER),
+        ]}, {"Whitelist": [76561198000000011]})
+        self.assertEqual(session.summary["requests"], 0)
+        rows = [re.split(r"\s{2,}", line, 5) for line in session.stdout.splitlines()
+                if re.match(r"^\d\s+\d{17}\s", line)]
+        self.assertEqual([row[4] for row in rows], [
+            "not screened (error)", "not asked (whitelisted)", "no controller",
+            "not screened (error)"])
+        line = ("Player start not screened: [json.exception.type_error.302] type must "
+                "be string, but is null")
+        self.assertEqual(session.log_messages("error"), [line, line])
+        self.assertIn(f'\n\nnot screened (error), 2 players: the plugin logged "{line}"\n\n'
+                      "Players: ", session.stdout)
 
     def test_missing_config_screens_nobody_and_every_start_runs(self):
         server_dir = os.path.join(self.dir, "server")
@@ -259,6 +289,29 @@ class Failures(SimTestCase):
         self.assertIn(inactive, session.summary["plugin_inactive"])
         self.assertRegex(session.stdout, r"\n\nplugin inactive: .*" + inactive +
                          r"\n\nPlayer ")
+
+
+class ServerFolderNames(SimTestCase):
+    def test_folder_named_in_japanese_and_polish_with_spaces(self):
+        # The plugin names and opens the folder by its bytes, UTF-8 here.
+        for with_config in (True, False):
+            with self.subTest(with_config=with_config):
+                server_dir = os.path.join(self.dir, f"Ark 日本 Zażółć {with_config}")
+                plugin_dir = os.path.join(server_dir, "ArkApi", "Plugins", "Lendwatch")
+                os.makedirs(plugin_dir)
+                if with_config:
+                    with open(os.path.join(plugin_dir, "config.json"), "w",
+                              encoding="utf-8") as file:
+                        json.dump(config(), file)
+                session = self.run_session(
+                    {"players": [player(76561198000000011, answer=LENDER)]},
+                    server_dir=server_dir)
+                if with_config:
+                    self.assertEqual(len(session.of("kick")), 1, session.events)
+                else:
+                    self.assertEqual(session.log_messages(), [
+                        "Load failed: Can't open config.json (looked for "
+                        f"{plugin_dir}/config.json)"])
 
 
 class Departures(SimTestCase):
@@ -396,12 +449,15 @@ class BadInput(SimTestCase):
                 self.assertIn(fault, line)
                 self.assertFalse(os.path.exists(os.path.dirname(absent)))
 
-    def test_unknown_command_is_named_with_the_commands(self):
-        completed = self.sim("launch")
-        self.assertEqual(completed.returncode, 2)
-        self.assertRegex(completed.stderr,
-                         r'^lendwatch-sim: unknown command "launch"; the commands '
-                         r'are: run, .*stand-in\n$')
+    def test_unknown_or_missing_command_lists_the_commands(self):
+        for args, said in ((["launch"], 'unknown command "launch"'),
+                           ([], "a command is needed")):
+            with self.subTest(args=args):
+                completed = self.sim(*args)
+                self.assertEqual(completed.returncode, 2)
+                self.assertRegex(completed.stderr,
+                                 rf"^lendwatch-sim: {said}; the commands are: run, "
+                                 r".*stand-in\n$")
 
     def test_library_that_is_not_the_plugin_makes_an_inactive_session(self):
         not_a_library = self.write("plugin.so", "not a library")
