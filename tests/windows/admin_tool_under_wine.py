@@ -35,7 +35,8 @@ from connect_proxy import ConnectProxy  # noqa: E402
 from run_under_wine import Checks, wine_environment  # noqa: E402
 
 KEY = "0123456789ABCDEF0123456789ABCDEF"
-STEAM_WEB_API_HOST = "api.steampowered.com"
+# The build's Steam Web API host name, the one lendwatch.exe asks.
+STEAM_WEB_API_HOST = os.environ["LENDWATCH_STEAM_WEB_API_HOST"]
 
 
 def run_tool(args, env, *tool_args, cwd=None):
