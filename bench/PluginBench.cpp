@@ -18,8 +18,8 @@
 #include "RatioReport.h"
 #include "config/Config.h"
 #include "plugin/Plugin.h"
-#include "screening/Screening.h"
 #include "screening/ShareVerdict.h"
+#include "screening/Whitelist.h"
 
 namespace {
 

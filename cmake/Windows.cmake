@@ -1,7 +1,7 @@
 # The Windows build, cross-compiled with MinGW-w64 (cmake/mingw-w64.cmake):
-# the plugin Lendwatch.dll, the substitute host version.dll and the
-# game-server program that loads both (hosts/windows), and the tests that
-# run them under Wine (tests/windows).
+# the plugin Lendwatch.dll, the substitute host version.dll (hosts/windows)
+# and the game-server program that loads both (sim/windows), and the tests
+# that run them under Wine (tests/windows).
 #
 # The C++ runtime (libstdc++, libgcc, winpthreads) is linked into each of
 # the three, so that an admin installs Lendwatch.dll alone. What remains
@@ -28,8 +28,9 @@ target_compile_definitions(header_only_libs INTERFACE
 
 set(runtime_linked_in -static -static-libgcc -static-libstdc++)
 
-# version.dll and the game-server program.
+# version.dll, and the game-server program that runs it.
 add_subdirectory(hosts/windows)
+add_subdirectory(sim/windows)
 
 # Lendwatch.dll: the plugin's sources with DllMain as the entry routine.
 # Nothing in them is dllexport'ed, and the linker is told not to export

@@ -18,7 +18,9 @@
 #include "FakeHost.h"
 #include "FuzzChecks.h"
 #include "config/Config.h"
-#include "plugin/Plugin.h"
+#include "screening/Answer.h"
+#include "screening/KickMessage.h"
+#include "plugin/PluginLog.h"
 #include "screening/ShareVerdict.h"
 
 namespace {

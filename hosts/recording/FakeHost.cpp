@@ -12,10 +12,7 @@
 #include <spdlog/pattern_formatter.h>
 #include <utf8.h>
 
-#include "config/Config.h"
 #include "host/GameString.h"
-#include "plugin/Plugin.h"
-#include "screening/PendingChecks.h"
 
 namespace fake {
 namespace {
@@ -434,13 +431,6 @@ void CaptureSink::set_formatter(std::unique_ptr<spdlog::formatter> formatter) {
   std::lock_guard lock(mutex_);
   ++formatters_handed_over;
   formatter_ = std::move(formatter);
-}
-
-void ResetPluginState() {
-  Config = nullptr;
-  PluginLog().reset();
-  ::GameStartNewShooterPlayer = nullptr;
-  ResumeShareChecks();
 }
 
 bool InFakesOwnWork() { return own_work_running > 0; }

@@ -221,10 +221,6 @@ class CaptureSink : public spdlog::sinks::sink {
   std::unique_ptr<spdlog::formatter> formatter_;
 };
 
-// The plugin's process-wide state back as the library starts: Config null,
-// PluginLog empty, the slot null, answers accepted.
-void ResetPluginState();
-
 // Whether the calling thread does the fakes' own work: runs one of the fake
 // game's functions (StartNewShooterPlayer, KickPlayerController, the
 // allocator) or records a call. A test that makes the process's allocations

@@ -15,9 +15,9 @@ void StartPlayer(int index, APlayerController* controller) {
 
 bool DisconnectPlayer(int index) { return hosts::DisconnectPlayer(index); }
 
-AllocatorCounts CurrentAllocatorCounts() {
+GameCounts CurrentGameCounts() {
   const hosts::AllocatorCounts counts = hosts::CurrentAllocatorCounts();
-  return AllocatorCounts{.mallocs = counts.mallocs, .frees = counts.frees};
+  return GameCounts{.mallocs = counts.mallocs, .frees = counts.frees};
 }
 
 }  // namespace substitute

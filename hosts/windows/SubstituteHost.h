@@ -25,7 +25,7 @@ ARK_API bool WriteReport(const std::string& path);
 
 // ---- The game ----
 
-struct AllocatorCounts {
+struct GameCounts {
   int mallocs = 0;
   int frees = 0;
 };
@@ -44,7 +44,7 @@ ARK_API bool DisconnectPlayer(int index);
 ARK_API void StartPlayer(int index, APlayerController* controller);
 
 // How often the game allocator gave out and took back storage.
-ARK_API AllocatorCounts CurrentAllocatorCounts();
+ARK_API GameCounts CurrentGameCounts();
 
 // ---- The request service ----
 

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "screening/ShareVerdict.h"
+#include "screening/Answer.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "ServerDir.h"
 #include "SimHost.h"
 #include "StandIn.h"
-#include "screening/Screening.h"
+#include "screening/ShareCheckUrl.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "Report.h"
 #include "StandIn.h"
-#include "screening/Screening.h"
+#include "screening/ShareCheckUrl.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "config/ConfigFile.h"
 #include "host/ArkApi.h"
 
 nlohmann::json Config;

@@ -1,19 +1,10 @@
 // The plugin's settings, read once from config.json at load.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
 
 // The configuration document: null until ReadConfig fills it.
 extern nlohmann::json Config;
-
-// Parses the configuration file at `path` into `into`, building it there
-// as parsing proceeds. Raises std::runtime_error("Can't open config.json
-// (looked for <path>)") when the file cannot be opened or read, and the
-// JSON library's parse or out-of-range error when its content is not JSON.
-// Text after the first complete value is ignored.
-void ParseConfigFile(const std::string& path, nlohmann::json& into);
 
 // Parses "<current dir>/ArkApi/Plugins/Lendwatch/config.json" into Config,
 // as ParseConfigFile does.

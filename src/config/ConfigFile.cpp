@@ -1,11 +1,11 @@
-// The reading of a config file, without any host operation: the admin tool
-// links it as well as the plugin.
+#include "config/ConfigFile.h"
+
 #include <fstream>
 #include <ios>
 #include <stdexcept>
 #include <string>
 
-#include "config/Config.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "plugin/Plugin.h"
+#include "plugin/PluginLog.h"
 
 namespace {
 

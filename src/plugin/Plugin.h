@@ -2,24 +2,7 @@
 // and the routines the entry notifications run.
 #pragma once
 
-#include <memory>
-#include <string_view>
-
-#include <spdlog/logger.h>
-
 #include "host/ArkApi.h"
-
-// The holder of the plugin's one logger, "Lendwatch". Empty until Load fills
-// it; created on first use, exactly once even when threads race on it.
-std::shared_ptr<spdlog::logger>& PluginLog();
-
-// Writes `message` at level error through PluginLog, if it holds a logger.
-// Never raises: it reports failures of code that must not fail.
-void LogErrorQuietly(std::string_view message) noexcept;
-
-// Writes "<context>: <reason>" as LogErrorQuietly does. When memory for the
-// line runs out, writes as much of it as a buffer on the stack holds.
-void LogErrorQuietly(std::string_view context, std::string_view reason) noexcept;
 
 // Creates the logger over the host's sinks, reads config.json and installs
 // StartNewShooterPlayerHook. Raises whatever a step raises; the steps after

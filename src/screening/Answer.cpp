@@ -1,11 +1,9 @@
-// The reading of a share-check answer, without any host operation: the admin
-// tool links it as well as the plugin.
+#include "screening/Answer.h"
+
 #include <cstddef>
 #include <string>
 
 #include <nlohmann/json.hpp>
-
-#include "screening/ShareVerdict.h"
 
 namespace {
 

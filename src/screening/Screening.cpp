@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "config/Config.h"
+#include "screening/ShareCheckUrl.h"
 #include "screening/ShareVerdict.h"
+#include "screening/Whitelist.h"
 
 namespace {
 

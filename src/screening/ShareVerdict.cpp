@@ -5,10 +5,13 @@
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+#include <spdlog/logger.h>
 
 #include "config/Config.h"
 #include "host/GameString.h"
-#include "plugin/Plugin.h"
+#include "screening/Answer.h"
+#include "screening/KickMessage.h"
+#include "plugin/PluginLog.h"
 
 namespace {
 

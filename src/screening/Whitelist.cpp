@@ -1,10 +1,8 @@
-// The whitelist search, without any host operation: the admin tool links it
-// as well as the plugin.
+#include "screening/Whitelist.h"
+
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
-
-#include "screening/Screening.h"
 
 bool IsOnWhitelist(const nlohmann::json& whitelist, SteamId steam_id) {
   const nlohmann::json id(steam_id);

@@ -28,11 +28,14 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <spdlog/logger.h>
 
 #include "FakeHost.h"
+#include "PluginFixture.h"
 #include "plugin/DllMain.h"
 #include "plugin/Plugin.h"
 #include "screening/PendingChecks.h"
+#include "plugin/PluginLog.h"
 
 namespace {
 
@@ -230,7 +233,7 @@ class FaultInjectionTest : public ::testing::Test {
  private:
   void StartFresh() {
     host_.Reset();
-    fake::ResetPluginState();
+    ResetPluginState();
     sink_ = std::make_shared<fake::CaptureSink>();
     host_.sinks = {sink_};
     host_.current_dir = dir_.string();

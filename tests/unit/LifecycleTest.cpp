@@ -21,6 +21,7 @@
 #include "plugin/DllMain.h"
 #include "plugin/Plugin.h"
 #include "screening/PendingChecks.h"
+#include "plugin/PluginLog.h"
 
 namespace {
 

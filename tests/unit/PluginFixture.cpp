@@ -6,12 +6,15 @@
 
 #include <fmt/format.h>
 
+#include "config/Config.h"
 #include "plugin/DllMain.h"
+#include "plugin/Plugin.h"
 #include "screening/PendingChecks.h"
+#include "plugin/PluginLog.h"
 
 void PluginTest::SetUp() {
   host.Reset();
-  fake::ResetPluginState();
+  ResetPluginState();
   std::string pattern =
       (std::filesystem::path(testing::TempDir()) / "lendwatch-unit-XXXXXX")
           .string();
@@ -30,7 +33,7 @@ void PluginTest::TearDown() {
   EXPECT_EQ(host.bad_frees, 0) << "storage freed twice or never taken";
   host.Reset();
   EXPECT_EQ(PendingShareChecks(), 0) << "handler objects outlived the host";
-  fake::ResetPluginState();
+  ResetPluginState();
   std::filesystem::remove_all(dir);
 }
 
@@ -58,6 +61,13 @@ fake::Controller* PluginTest::StartJoiningPlayer(SteamId steam_id) {
   fake::Controller* controller = host.Join(steam_id);
   host.StartPlayer(controller);
   return controller;
+}
+
+void ResetPluginState() {
+  Config = nullptr;
+  PluginLog().reset();
+  GameStartNewShooterPlayer = nullptr;
+  ResumeShareChecks();
 }
 
 std::string LenderAnswer(std::string_view lender) {

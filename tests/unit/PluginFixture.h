@@ -45,5 +45,11 @@ class PluginTest : public ::testing::Test {
   bool storage_may_stay = false;
 };
 
+// Puts the plugin's process-wide objects back as a fresh load of the library
+// finds them: Config null, PluginLog empty, the game function's slot null,
+// answers accepted. Stands in for the library's teardown between two tests,
+// which run in one process.
+void ResetPluginState();
+
 // A share-check answer that names `lender` (a JSON string's content).
 std::string LenderAnswer(std::string_view lender);

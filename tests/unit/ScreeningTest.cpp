@@ -9,7 +9,7 @@
 #include "PluginFixture.h"
 #include "config/Config.h"
 #include "screening/PendingChecks.h"
-#include "screening/Screening.h"
+#include "screening/ShareCheckUrl.h"
 
 namespace {
 

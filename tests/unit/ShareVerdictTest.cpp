@@ -8,7 +8,7 @@
 
 #include "PluginFixture.h"
 #include "config/Config.h"
-#include "screening/ShareVerdict.h"
+#include "screening/KickMessage.h"
 
 namespace {
 

@@ -47,10 +47,9 @@ SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winhttp.dll"}
 DEFAULT_KICK_MESSAGE = "Playing with a familyshared account is not allowed!"
 PACKAGE_FILES = {"ArkApi/Plugins/Lendwatch/Lendwatch.dll",
                  "ArkApi/Plugins/Lendwatch/config.json",
-                 "ArkApi/Plugins/Lendwatch/README.md",
                  "ArkApi/Plugins/Lendwatch/CHANGELOG.md",
                  "ArkApi/Plugins/Lendwatch/LICENSE.txt",
-                 "lendwatch.exe", "Lendwatch-README.txt"}
+                 "lendwatch.exe", "Lendwatch-Admin-Guide.txt"}
 
 
 def masked_key(key):

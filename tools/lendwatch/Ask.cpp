@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "CheckConfig.h"
-#include "screening/Screening.h"
-#include "screening/ShareVerdict.h"
+#include "screening/Answer.h"
+#include "screening/ShareCheckUrl.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <nlohmann/json.hpp>
 #include <utf8.h>
 
-#include "config/Config.h"
-#include "screening/Screening.h"
-#include "screening/ShareVerdict.h"
+#include "config/ConfigFile.h"
+#include "screening/KickMessage.h"
+#include "screening/Whitelist.h"
 
 namespace {
 

@@ -198,8 +198,7 @@ int main(int argc, char** argv) {
     UnloadPlugin(plugin);
     StartAfterUnload();
   }
-  const substitute::AllocatorCounts counts =
-      substitute::CurrentAllocatorCounts();
+  const substitute::GameCounts counts = substitute::CurrentGameCounts();
   Mark("allocator", {{"mallocs", counts.mallocs}, {"frees", counts.frees}});
   if (!substitute::WriteReport(argv[1])) {
     std::fprintf(stderr, "GameServer: cannot write %s\n", argv[1]);

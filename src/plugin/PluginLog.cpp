@@ -1,0 +1,34 @@
+#include "plugin/PluginLog.h"
+
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+#include <spdlog/logger.h>
+
+std::shared_ptr<spdlog::logger>& PluginLog() {
+  static std::shared_ptr<spdlog::logger> holder;
+  return holder;
+}
+
+void LogErrorQuietly(std::string_view message) noexcept {
+  try {
+    if (const auto& logger = PluginLog()) {
+      logger->error(message);
+    }
+  } catch (...) {
+    // Nowhere left to report to.
+  }
+}
+
+void LogErrorQuietly(std::string_view context, std::string_view reason) noexcept {
+  try {
+    LogErrorQuietly(fmt::format("{}: {}", context, reason));
+  } catch (...) {
+    // Out of memory: formatting into a fixed buffer takes none.
+    std::array<char, 256> line;
+    const auto written = fmt::format_to_n(line.data(), line.size(), "{}: {}",
+                                          context, reason);
+    LogErrorQuietly({line.data(), std::min(written.size, line.size())});
+  }
+}

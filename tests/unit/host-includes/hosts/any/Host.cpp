@@ -1,0 +1,2 @@
+#include "host/ArkApi.h"
+#include "../../src/plugin/Plugin.h"

@@ -1,0 +1,2 @@
+#include "screening/Answer.h"
+#include "screening/ShareCheckUrl.h"
