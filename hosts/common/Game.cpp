@@ -263,7 +263,7 @@ class GameWorld final : public ArkApi::IApiUtils {
   std::unordered_map<const AController*, int> by_controller_;
   std::unordered_map<SteamId, int> by_steam_id_;
   std::unordered_map<const APlayerController*, int> ever_connected_;
-  std::vector<std::unique_ptr<APlayerController>> set_aside_;  // never used
+  std::vector<std::unique_ptr<APlayerController>> set_aside_;  // not controllers
 
   mutable std::mutex timings_mutex_;
   double detour_max_us_ = 0;

@@ -122,7 +122,8 @@ class IApiUtils {
 
   // Returns the controller of the connected player whose Steam ID is
   // `steam_id`, or null when no such player is connected. A player who left
-  // and came back has a new controller.
+  // and came back has a new controller. Called on the game thread, the
+  // controller it returns stays valid until the caller returns to the game.
   virtual APlayerController* FindPlayerFromSteamId(SteamId steam_id) const = 0;
 
  protected:
