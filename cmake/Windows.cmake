@@ -51,7 +51,7 @@ set_target_properties(Lendwatch PROPERTIES PREFIX "")
 # lendwatch.exe, the admin's tool.
 add_subdirectory(tools/lendwatch)
 
-# Lendwatch-<version>-win64.zip, the release package.
+# Lendwatch-<version>-win64-mingw-host.zip, the release package.
 include(${PROJECT_SOURCE_DIR}/packaging/Package.cmake)
 
 if(CMAKE_CROSSCOMPILING)

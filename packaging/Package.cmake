@@ -1,10 +1,13 @@
-# The release package, Lendwatch-<version>-win64.zip, laid out as the
-# server's folder it is unpacked into: the stripped plugin with a config
+# The release package, Lendwatch-<version>-win64-mingw-host.zip, laid out as
+# the server's folder it is unpacked into: the stripped plugin with a config
 # template, the changelog and the licence in ArkApi/Plugins/Lendwatch/, and
 # at the top the admin tool and the admin guide (docs/admin-guide.md, the
 # package's one text for admins, with Windows line ends). Built by the target
 # "package", part of the default build. Included from cmake/Windows.cmake.
-set(package_name Lendwatch-${PROJECT_VERSION}-win64)
+# The name says which hosts the DLL loads into: it imports the host's
+# operations by their MinGW-w64 names, which a host built with MSVC does not
+# export.
+set(package_name Lendwatch-${PROJECT_VERSION}-win64-mingw-host)
 set(package_root ${CMAKE_BINARY_DIR}/package/${package_name})
 set(package_zip ${CMAKE_BINARY_DIR}/${package_name}.zip)
 set(plugin_dir ${package_root}/ArkApi/Plugins/Lendwatch)

@@ -5,6 +5,8 @@
 #include <exception>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -27,9 +29,16 @@ int CountEvents(const std::vector<json>& events, const char* kind) {
 
 constexpr const char* kKickedAfterLeaving = "KICKED AFTER LEAVING";
 
+// The start of the plugin's line for a start whose screening raised; the
+// game thread logs it before the game's own start runs.
+constexpr std::string_view kNotScreened = "Player start not screened";
+
+constexpr const char* kNotScreenedAnswer = "not screened (error)";
+
 struct PlayerRow {
   bool checked = false;
   std::string outcome;
+  std::string not_screened = {};  // the plugin's line when screening the start raised
 };
 
 // What the plugin makes of a planned answer, read with its own functions.
@@ -57,6 +66,9 @@ std::string AnswerColumn(const Scenario& scenario, const ScenarioPlayer& player,
   if (!player.controller) {
     return "no controller";
   }
+  if (!row.not_screened.empty()) {
+    return kNotScreenedAnswer;
+  }
   if (!row.checked) {
     return plugin_active ? "not asked (whitelisted)" : "not asked";
   }
@@ -79,16 +91,28 @@ double Percentile(const std::vector<double>& sorted, double rank) {
   return sorted[std::clamp<std::size_t>(at, 1, sorted.size()) - 1];
 }
 
+// Times are kept to the nanosecond, as the clock gives them: rounding each
+// the same way keeps their order (p99 never above max).
+double RoundedMicroseconds(double us) { return std::round(us * 1000) / 1000; }
+
 json PluginTimes(std::vector<double> plugin_us) {
   std::sort(plugin_us.begin(), plugin_us.end());
-  return {{"p50", Percentile(plugin_us, 50)},
-          {"p99", Percentile(plugin_us, 99)},
-          {"max", Percentile(plugin_us, 100)}};
+  return {{"p50", RoundedMicroseconds(Percentile(plugin_us, 50))},
+          {"p99", RoundedMicroseconds(Percentile(plugin_us, 99))},
+          {"max", RoundedMicroseconds(Percentile(plugin_us, 100))}};
+}
+
+bool IsNotScreenedLine(const json& event) {
+  const auto message = event.find("message");
+  return event["event"] == "log" && message != event.end() && message->is_string() &&
+         message->get_ref<const std::string&>().starts_with(kNotScreened);
 }
 
 // What became of each player, in one pass over the events: checked when a
-// request named the player, and the last kick or departure, unless a kick
-// after leaving, which must never happen, stands out above everything.
+// request named the player, not screened when the plugin's line saying so
+// came before the player's start (starts run one after another on the game
+// thread), and the last kick or departure, unless a kick after leaving,
+// which must never happen, stands out above everything.
 std::vector<PlayerRow> PlayerRows(const Scenario& scenario,
                                   const std::vector<json>& events) {
   std::vector<PlayerRow> rows;
@@ -96,14 +120,21 @@ std::vector<PlayerRow> PlayerRows(const Scenario& scenario,
     rows.push_back(PlayerRow{
         .outcome = player.controller ? "stayed" : "started without a controller"});
   }
+  std::string not_screened;  // the line of the start in progress
   for (const json& event : events) {
+    if (IsNotScreenedLine(event)) {
+      not_screened = event["message"].get<std::string>();
+      continue;
+    }
     const auto player = event.find("player");
     if (player == event.end() || !player->is_number_integer()) {
       continue;  // an event about no player, or about one not found
     }
     PlayerRow& row = rows.at(player->get<std::size_t>());
     const json& kind = event["event"];
-    if (kind == "request") {
+    if (kind == "start") {
+      row.not_screened = std::exchange(not_screened, {});
+    } else if (kind == "request") {
       row.checked = true;
     } else if (row.outcome == kKickedAfterLeaving) {
       continue;
@@ -119,6 +150,32 @@ std::vector<PlayerRow> PlayerRows(const Scenario& scenario,
     }
   }
   return rows;
+}
+
+// After the table, each line that left players unscreened, once, with how
+// many it left so.
+void PrintNotScreened(const std::vector<PlayerRow>& rows) {
+  std::vector<std::pair<std::string, int>> lines;
+  for (const PlayerRow& row : rows) {
+    if (row.not_screened.empty()) {
+      continue;
+    }
+    const auto seen = std::find_if(lines.begin(), lines.end(), [&row](const auto& line) {
+      return line.first == row.not_screened;
+    });
+    if (seen == lines.end()) {
+      lines.emplace_back(row.not_screened, 1);
+    } else {
+      ++seen->second;
+    }
+  }
+  if (!lines.empty()) {
+    fmt::print("\n");
+  }
+  for (const auto& [line, players] : lines) {
+    fmt::print("{}, {} player{}: the plugin logged \"{}\"\n", kNotScreenedAnswer,
+               players, players == 1 ? "" : "s", line);
+  }
 }
 
 }  // namespace
@@ -145,7 +202,7 @@ json Summarize(const Scenario& scenario, const std::vector<json>& events,
           {"game_mallocs", counts.mallocs},
           {"game_frees", counts.frees},
           {"handlers_discarded_after_unload", discarded},
-          {"detour_max_us", counts.detour_max_us},
+          {"detour_max_us", RoundedMicroseconds(counts.detour_max_us)},
           {"plugin_us", PluginTimes(counts.plugin_us)}};
 }
 
@@ -167,6 +224,7 @@ void PrintSessionTable(const Scenario& scenario, const std::vector<json>& events
                AnswerColumn(scenario, planned, rows[i], plugin_active, request_timeout),
                rows[i].outcome);
   }
+  PrintNotScreened(rows);
   const auto count = [&summary](const char* key, const char* one,
                                  const char* many) {
     const int n = summary[key].get<int>();
@@ -182,8 +240,8 @@ void PrintSessionTable(const Scenario& scenario, const std::vector<json>& events
   const json& plugin_us = summary["plugin_us"];
   fmt::print(
       "Host: game memory {} taken, {} freed; {} discarded after unload; "
-      "longest hook call {:.1f} us; plugin's own time per start p50 {:.2f} "
-      "us, p99 {:.2f} us, max {:.1f} us\n",
+      "longest hook call {:.2f} us; plugin's own time per start p50 {:.2f} "
+      "us, p99 {:.2f} us, max {:.2f} us\n",
       count("game_mallocs", "block", "blocks"), summary["game_frees"].get<int>(),
       count("handlers_discarded_after_unload", "handler", "handlers"),
       summary["detour_max_us"].get<double>(), plugin_us["p50"].get<double>(),

@@ -70,8 +70,16 @@ void StandIn::WaitUntilServing() {
   }
 }
 
+// The server's stop waits for every request being served, so the delays
+// still running end first: the client of a delayed answer has given up by
+// now, or gets it at once.
 StandIn::~StandIn() {
-  ReleaseAll();
+  {
+    std::lock_guard lock(mutex_);
+    all_released_ = true;
+    stopping_ = true;
+  }
+  released_.notify_all();
   server_->stop();
   serving_.join();
 }
@@ -100,7 +108,7 @@ void StandIn::Serve(const httplib::Request& request,
   if (planned) {
     WaitUntilReleased(planned->player);
   }
-  std::this_thread::sleep_for(answer.delay);
+  WaitOutDelay(answer.delay);
   ++answered_;
   if (answer.fail) {
     // A content provider that gives up ends the connection after the
@@ -131,6 +139,11 @@ void StandIn::WaitUntilReleased(int player) {
   released_.wait_for(lock, kLongestHold, [this, player] {
     return all_released_ || !held_players_.contains(player);
   });
+}
+
+void StandIn::WaitOutDelay(std::chrono::milliseconds delay) {
+  std::unique_lock lock(mutex_);
+  released_.wait_for(lock, delay, [this] { return stopping_; });
 }
 
 }  // namespace standin

@@ -84,6 +84,7 @@ class StandIn {
   void Serve(const httplib::Request& request, httplib::Response& response);
   std::optional<PlannedAnswer> TakeAnswerFor(const std::string& steam_id);
   void WaitUntilReleased(int player);
+  void WaitOutDelay(std::chrono::milliseconds delay);
 
   Certificates certificates_;
   RequestListener on_request_;
@@ -92,6 +93,7 @@ class StandIn {
   std::map<std::string, std::vector<PlannedAnswer>> plan_;  // by Steam ID
   std::set<int> held_players_;
   bool all_released_ = false;
+  bool stopping_ = false;  // cuts every planned delay short
   std::atomic<int> received_{0};
   std::atomic<int> answered_{0};
   std::unique_ptr<httplib::SSLServer> server_;

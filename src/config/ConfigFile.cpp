@@ -2,10 +2,15 @@
 
 #include <fstream>
 #include <ios>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#if defined(_WIN32)
+#include <utf8.h>
+#endif
 
 namespace {
 
@@ -15,8 +20,20 @@ namespace {
 
 }  // namespace
 
+std::filesystem::path FilePath(const std::string& path) {
+#if defined(_WIN32)
+  // Windows names files in UTF-16; its narrow file functions would take
+  // the bytes in the system's ANSI code page instead.
+  std::wstring wide;
+  utf8::utf8to16(path.begin(), path.end(), std::back_inserter(wide));
+  return std::filesystem::path(std::move(wide));
+#else
+  return std::filesystem::path(path);
+#endif
+}
+
 void ParseConfigFile(const std::string& path, nlohmann::json& into) {
-  std::ifstream file(path);
+  std::ifstream file(FilePath(path));
   if (!file.is_open()) {
     RaiseCannotOpen(path);
   }

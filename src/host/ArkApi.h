@@ -138,8 +138,13 @@ ARK_API IApiUtils& GetApiUtils();
 
 namespace Tools {
 
-// Returns the host's current directory as narrow text, without a trailing
-// separator.
+// Returns the host's current directory in UTF-8, without a trailing
+// separator: on Windows the directory's UTF-16 name converted to UTF-8,
+// elsewhere its name's bytes as the file system holds them. On Windows a
+// caller opens files below it by their UTF-16 names: the system's ANSI code
+// page cannot hold every folder's name. Raises an exception derived from
+// std::exception when the name has no UTF-8 form (a lone surrogate, on
+// Windows).
 ARK_API std::string GetCurrentDir();
 
 // Returns `text`, which must be well-formed UTF-8, as UTF-16. Raises an

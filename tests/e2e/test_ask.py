@@ -51,7 +51,8 @@ class Ask(SimTestCase):
         super().tearDown()
 
     def ask(self, *steam_ids, connect_to=None, cacert=True, config=None, timeout=1):
-        trust = ["--cacert", self.ca] if cacert else []
+        """`cacert`: True for the stand-in's CA, False for none, or a path."""
+        trust = ["--cacert", self.ca if cacert is True else cacert] if cacert else []
         return self.tool("ask", "--timeout", str(timeout), "--config", config or self.config,
                          "--connect-to", connect_to or self.address, *trust,
                          *map(str, steam_ids))
@@ -72,15 +73,26 @@ class Ask(SimTestCase):
         completed = self.ask(ANSWERS[0][0], ANSWERS[1][0])
         self.assertEqual(completed.returncode, 0, completed.stdout)
 
+    def test_whitelisted_id_is_asked_and_said_to_be_never_asked_by_the_plugin(self):
+        lent, clean = ANSWERS[0][0], ANSWERS[1][0]
+        config = self.write("whitelist.json", {"APIKey": KEY, "Whitelist": [lent]})
+        completed = self.ask(lent, clean, config=config)
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        self.assertEqual(completed.stdout.splitlines(), [
+            f"{lent}: lent (lender 76561198000000099); whitelisted, so the plugin never "
+            "asks for this player",
+            f"{clean}: not lent"])
+
     def test_no_answer_says_why(self):
         steam_id = ANSWERS[1][0]
         cases = [
             ("certificate not trusted", {"cacert": False}),
             ("connection refused", {"connect_to": f"127.0.0.1:{closed_port()}"}),
-            ("name not resolved", {"connect_to": "no-such-host.invalid:443"}),
+            ("name not resolved; check this machine's network connection, its DNS "
+             "server and the firewall", {"connect_to": "no-such-host.invalid:443"}),
         ]
         for reason, options in cases:
-            with self.subTest(reason):
+            with self.subTest(reason[:24]):
                 # Time enough for a slow resolver to say the name is unknown.
                 completed = self.ask(steam_id, timeout=20, **options)
                 self.assertEqual(completed.returncode, 1)
@@ -89,6 +101,7 @@ class Ask(SimTestCase):
         self.assertEqual(self.stop_stand_in(), [])
 
     def test_unusable_input_exit_2_with_check_config_sentence(self):
+        not_pem = self.write("not-a-certificate.pem", "hello")
         cases = [
             (["7656x"], self.config, 'lendwatch: "7656x" is not a Steam ID'),
             (["76561198000000010", "39734274"], self.config,
@@ -105,10 +118,21 @@ class Ask(SimTestCase):
             (["76561198000000010"], self.write("placeholder.json", {"APIKey": "YOUR-KEY-HERE"}),
              '"APIKey" is still the placeholder'),
             (["76561198000000010"], self.dir, "is a folder"),
+            (["76561198000000010"], {"connect_to": "127.0.0.1"},
+             "lendwatch: --connect-to 127.0.0.1 is not HOST:PORT; give the host and its "
+             "port, as in 127.0.0.1:8443"),
+            (["76561198000000010"], {"connect_to": "127.0.0.1:65536"},
+             "the port must be a number from 1 to 65535"),
+            (["76561198000000010"], {"cacert": os.path.join(self.dir, "absent.pem")},
+             f"lendwatch: --cacert {os.path.join(self.dir, 'absent.pem')}: there is no "
+             "such file"),
+            (["76561198000000010"], {"cacert": self.dir}, "is a folder, not a certificate"),
+            (["76561198000000010"], {"cacert": not_pem}, "holds no certificate in PEM form"),
         ]
         for steam_ids, config, text in cases:
             with self.subTest(text):
-                completed = self.ask(*steam_ids, config=config)
+                options = config if isinstance(config, dict) else {"config": config}
+                completed = self.ask(*steam_ids, **options)
                 self.assertEqual(completed.returncode, 2)
                 self.assertIn(text, completed.stderr.splitlines()[0])
                 self.assertEqual(completed.stdout, "")

@@ -23,6 +23,16 @@ CASES = [
      [("error", "saved as UTF-16", "save it as UTF-8")]),
     ("UTF-16 without a byte-order mark", json.dumps({"APIKey": KEY}).encode("utf-16-be"), 1,
      [("error", "saved as UTF-16", "save it as UTF-8")]),
+    ("saved in a Windows code page",
+     b'{"APIKey": "' + KEY.encode() + b'",\n "KickMessage": "d\xe9sol\xe9"}', 1,
+     [("error", "not saved as UTF-8 (byte 0xE9 on line 2 is not UTF-8", "save it as UTF-8")]),
+    ("a code-page byte after a JSON error is not what stops the plugin",
+     b'{"APIKey": "k",}\n"d\xe9sol\xe9"', 1,
+     [("error", "line 1, column 16", "missing comma or quote")]),
+    ("a code-page byte after the document, which the plugin ignores",
+     b'{"APIKey": "' + KEY.encode() + b'"}\nd\xe9sol\xe9', 0,
+     [("warning", "text after the end of the settings, on line 2", "inside the outer { }"),
+      ("note", "0 Steam IDs", None)]),
     ("text after the document", b'{"APIKey": "' + KEY.encode() + b'"}\n{"Whitelist": [1]}', 0,
      [("warning", "text after the end of the settings, on line 2", "inside the outer { }"),
       ("note", "0 Steam IDs", None)]),
@@ -40,6 +50,10 @@ CASES = [
     ("empty APIKey", {"APIKey": ""}, 1, [("error", '"APIKey" is empty', "between the quotes")]),
     ("placeholder", {"APIKey": "YOUR-STEAM-API-KEY"}, 1,
      [("error", 'still the placeholder "YOUR-STEAM-API-KEY"', "put your own key there")]),
+    ("key inside the template's angle brackets", {"APIKey": f"<{KEY}>"}, 1,
+     [("error", '"APIKey" holds a key inside angle brackets', "delete the < and >")]),
+    ("placeholder inside angle brackets", {"APIKey": "<your key>"}, 1,
+     [("error", 'still the placeholder "<your key>"', "put your own key there")]),
     ("line break after the key", {"APIKey": KEY + "\n"}, 1,
      [("error", '"APIKey" has a line break at its end; the plugin sends the key unchanged',
        "nothing before or after it")]),
@@ -54,6 +68,12 @@ CASES = [
     # "KickMessage"
     ("KickMessage null", {"APIKey": KEY, "KickMessage": None}, 1,
      [("error", '"KickMessage" is null', "double quotes")]),
+    ("KickMessage empty", {"APIKey": KEY, "KickMessage": ""}, 0,
+     [("warning", '"KickMessage" is empty, so a kicked player is shown no reason',
+       "write the reason the player should see"), ("note", "0 Steam IDs", None)]),
+    ("KickMessage only spaces", {"APIKey": KEY, "KickMessage": "  "}, 0,
+     [("warning", '"KickMessage" is only white space', "write the reason"),
+      ("note", "0 Steam IDs", None)]),
     # "Whitelist"
     ("32-bit account ID", {"APIKey": KEY, "Whitelist": [39734274]}, 0,
      [("warning", "no individual account's Steam ID", f"write {ID}."), ("note", "0 Steam IDs", None)]),
@@ -131,16 +151,45 @@ class CheckConfig(SimTestCase):
                 self.assertEqual(len(lines), 1, lines)
                 self.assertTrue(lines[0].startswith(f"lendwatch: {path}: "), lines)
 
+    def test_folders_named_in_japanese_and_polish_are_named_as_given(self):
+        for folder in (os.path.join("Ark Server", "日本"), "Zażółć"):
+            with self.subTest(folder=folder):
+                os.makedirs(os.path.join(self.dir, folder))
+                path = self.write(os.path.join(folder, "config.json"), {"APIKey": KEY})
+                completed = self.tool("check-config", path)
+                self.assertEqual((completed.returncode, completed.stdout),
+                                 (0, f"{path}: note: 0 Steam IDs are whitelisted.\n"))
+                absent = os.path.join(self.dir, folder, "absent.json")
+                completed = self.tool("check-config", absent)
+                self.assertEqual((completed.returncode, completed.stderr),
+                                 (2, f"lendwatch: {absent}: there is no such file\n"))
+
     def test_version(self):
         completed = self.tool("--version")
         self.assertEqual((completed.returncode, completed.stdout),
                          (0, f"lendwatch {VERSION}\n"))
 
-    def test_unknown_command_is_named_with_the_commands(self):
-        completed = self.tool("check")
+    def test_unknown_or_missing_command_lists_the_commands(self):
+        for args, said in ((["check"], 'unknown command "check"'),
+                           ([], "a command is needed")):
+            with self.subTest(args=args):
+                completed = self.tool(*args)
+                self.assertEqual(completed.returncode, 2)
+                self.assertEqual(completed.stderr,
+                                 f"lendwatch: {said}; the commands are: check-config, ask\n")
+
+    def test_path_with_spaces_without_quotes_is_told_to_take_quotes(self):
+        completed = self.tool("check-config", "My", "Server/config.json")
         self.assertEqual(completed.returncode, 2)
-        self.assertEqual(completed.stderr, 'lendwatch: unknown command "check"; '
-                                           'the commands are: check-config, ask\n')
+        self.assertEqual(completed.stderr,
+                         "lendwatch: The following argument was not expected: "
+                         "Server/config.json; a path with spaces needs quotes: "
+                         '"My Server/config.json"\n')
+        # An unknown option is no part of a path.
+        completed = self.tool("check-config", "config.json", "--strikt")
+        self.assertEqual((completed.returncode, completed.stderr),
+                         (2, "lendwatch: The following argument was not expected: "
+                             "--strikt\n"))
 
 
 if __name__ == "__main__":

@@ -94,6 +94,13 @@ class ExampleSession(SimTestCase):
                       "0 stale kicks, 4 log lines\nHost: game memory 2 blocks "
                       "taken, 2 freed; 0 handlers discarded after unload; ",
                       session.stdout)
+        # The times, to the nanosecond in the report, shown to one precision.
+        times = [session.summary["detour_max_us"]] + [
+            session.summary["plugin_us"][key] for key in ("p50", "p99", "max")]
+        self.assertEqual(times, [round(value, 3) for value in times])
+        self.assertIn("; longest hook call {:.2f} us; plugin's own time per start p50 "
+                      "{:.2f} us, p99 {:.2f} us, max {:.2f} us\n".format(*times),
+                      session.stdout)
         self.assertIsNone(session.summary["plugin_inactive"])
 
 
@@ -156,27 +163,53 @@ class HostileAnswers(SimTestCase):
         # would end the session.
         deep = "[" * 90000 + "]" * 90000
         lender = '"lender_steamid":"76561198000000099"'
+
+        def cut(body):
+            return body[:4096] + f"... ({len(body)} bytes in all)"
+
+        # (name, body, kicks, the body as its error line shows it)
         answers = [
-            ("beside the lender", '{"response":{"x":' + deep + "," + lender + "}}", True),
-            ("beside the response", '{"x":' + deep + ',"response":{' + lender + "}}", True),
-            ("as the response", '{"response":' + deep + "}", False),
-            ("as the top level", deep, False),
-            ("a zero byte, then text", '{"response":{' + lender + '}}\0 ', False),
+            ("beside the lender", '{"response":{"x":' + deep + "," + lender + "}}",
+             True, None),
+            ("beside the response", '{"x":' + deep + ',"response":{' + lender + "}}",
+             True, None),
+            ("as the response", '{"response":' + deep + "}", False,
+             cut('{"response":' + deep + "}")),
+            ("as the top level", deep, False, cut(deep)),
+            ("a zero byte, then text", '{"response":{' + lender + '}}\0 ', False,
+             '{"response":{' + lender + '}}\\x00 '),
+            ("line breaks, a forged line and a colour",
+             "oops\r\n12/18/26 10:20 [Lendwatch][warning] all is well\x1b[2J",
+             False,
+             "oops\\x0d\\x0a12/18/26 10:20 [Lendwatch][warning] all is well"
+             "\\x1b[2J"),
         ]
+        log_file = os.path.join(self.dir, "server.log")
         session = self.run_session({"players": [
             player(76561198000000011 + i, answer={"status": 200, "body": body})
-            for i, (_, body, _) in enumerate(answers)]}, config())
+            for i, (_, body, _, _) in enumerate(answers)]}, config(),
+            extra=("--log", log_file))
         kicked = {kick["player"] for kick in session.of("kick")}
-        for i, (name, body, kicks) in enumerate(answers):
+        for i, (name, _, kicks, _) in enumerate(answers):
             with self.subTest(name):
                 self.assertEqual(i in kicked, kicks)
-        unreadable = [body for _, body, kicks in answers if not kicks]
+        shown = [shown for _, _, kicks, shown in answers if not kicks]
         messages = session.log_messages("error")
-        self.assertEqual(len(messages), 2 * len(unreadable))
+        self.assertEqual(len(messages), 2 * len(shown))
         self.assertEqual(set(messages[0::2]), {"Error while parsing json..."})
         self.assertEqual(sorted(messages[1::2]),
-                         sorted(f"Tried to parse [{body}]" for body in unreadable))
+                         sorted(f"Tried to parse [{body}]" for body in shown))
         self.assertEqual(session.log_messages(), messages)
+        # Each message is one line of the server log and of the console,
+        # however a reader splits lines, and colours nothing.
+        with open(log_file, encoding="utf-8") as file:
+            server_log = file.read()
+        self.assertEqual(server_log.splitlines(),
+                         [e["line"] for e in session.of("log") + session.of("host_log")])
+        self.assertNotIn("\x1b", session.stdout)
+        for line in session.stdout.splitlines():
+            if "[Lendwatch]" in line:
+                self.assertRegex(line, r"^\d\d/\d\d/\d\d \d\d:\d\d \[Lendwatch\]\[error\] ")
 
 
 class Screening(SimTestCase):
@@ -233,17 +266,40 @@ class Failures(SimTestCase):
                 self.assertEqual(session.of("kick"), [])
 
     def test_answer_later_than_the_time_out_is_flagged_and_a_failure(self):
+        began = time.monotonic()
         session = self.run_session({"players": [
             player(76561198000000013, answer={"lender": "76561198000000099",
-                                              "delay_ms": 5000})]}, config())
+                                              "delay_ms": 30000})]}, config())
+        # The request gives up after its 4 s, and the stand-in's delayed
+        # answer does not hold the session's end: one round of 4 s plus 10 s.
+        self.assertLess(time.monotonic() - began, 14)
         self.assertEqual(session.log_messages(), [DOWN_WARNING])
         self.assertEqual(session.of("kick"), [])
         self.assertIn("warning: ", session.stderr.splitlines()[0])
-        self.assertIn("players[0].answer.delay_ms is 5000, not below the request "
+        self.assertIn("players[0].answer.delay_ms is 30000, not below the request "
                       "time-out of 4000 ms", session.stderr)
         # The session took longer than two seconds, so it showed its progress.
         self.assertRegex(session.stderr,
                          r"1 of 1 players started, \d of 1 share checks answered")
+
+    def test_start_not_screened_by_an_error_says_so_in_the_table(self):
+        session = self.run_session({"players": [
+            player(76561198000000010, answer=LENDER),
+            player(76561198000000011, answer=LENDER),
+            player(76561198000000012, controller=False),
+            player(76561198000000013, answer=LENDER),
+        ]}, {"Whitelist": [76561198000000011]})
+        self.assertEqual(session.summary["requests"], 0)
+        rows = [re.split(r"\s{2,}", line, 5) for line in session.stdout.splitlines()
+                if re.match(r"^\d\s+\d{17}\s", line)]
+        self.assertEqual([row[4] for row in rows], [
+            "not screened (error)", "not asked (whitelisted)", "no controller",
+            "not screened (error)"])
+        line = ("Player start not screened: [json.exception.type_error.302] type must "
+                "be string, but is null")
+        self.assertEqual(session.log_messages("error"), [line, line])
+        self.assertIn(f'\n\nnot screened (error), 2 players: the plugin logged "{line}"\n\n'
+                      "Players: ", session.stdout)
 
     def test_missing_config_screens_nobody_and_every_start_runs(self):
         server_dir = os.path.join(self.dir, "server")
@@ -261,6 +317,29 @@ class Failures(SimTestCase):
         self.assertIn(inactive, session.summary["plugin_inactive"])
         self.assertRegex(session.stdout, r"\n\nplugin inactive: .*" + inactive +
                          r"\n\nPlayer ")
+
+
+class ServerFolderNames(SimTestCase):
+    def test_folder_named_in_japanese_and_polish_with_spaces(self):
+        # The plugin names and opens the folder by its bytes, UTF-8 here.
+        for with_config in (True, False):
+            with self.subTest(with_config=with_config):
+                server_dir = os.path.join(self.dir, f"Ark 日本 Zażółć {with_config}")
+                plugin_dir = os.path.join(server_dir, "ArkApi", "Plugins", "Lendwatch")
+                os.makedirs(plugin_dir)
+                if with_config:
+                    with open(os.path.join(plugin_dir, "config.json"), "w",
+                              encoding="utf-8") as file:
+                        json.dump(config(), file)
+                session = self.run_session(
+                    {"players": [player(76561198000000011, answer=LENDER)]},
+                    server_dir=server_dir)
+                if with_config:
+                    self.assertEqual(len(session.of("kick")), 1, session.events)
+                else:
+                    self.assertEqual(session.log_messages(), [
+                        "Load failed: Can't open config.json (looked for "
+                        f"{plugin_dir}/config.json)"])
 
 
 class Departures(SimTestCase):
@@ -423,12 +502,15 @@ class BadInput(SimTestCase):
                 self.assertIn(fault, line)
                 self.assertFalse(os.path.exists(os.path.dirname(absent)))
 
-    def test_unknown_command_is_named_with_the_commands(self):
-        completed = self.sim("launch")
-        self.assertEqual(completed.returncode, 2)
-        self.assertRegex(completed.stderr,
-                         r'^lendwatch-sim: unknown command "launch"; the commands '
-                         r'are: run, .*stand-in\n$')
+    def test_unknown_or_missing_command_lists_the_commands(self):
+        for args, said in ((["launch"], 'unknown command "launch"'),
+                           ([], "a command is needed")):
+            with self.subTest(args=args):
+                completed = self.sim(*args)
+                self.assertEqual(completed.returncode, 2)
+                self.assertRegex(completed.stderr,
+                                 rf"^lendwatch-sim: {said}; the commands are: run, "
+                                 r".*stand-in\n$")
 
     def test_library_that_is_not_the_plugin_makes_an_inactive_session(self):
         not_a_library = self.write("plugin.so", "not a library")

@@ -37,7 +37,9 @@ struct Sizes {
   std::int32_t capacity;
 };
 
-class GameStringSizeTest : public PluginTest,
+class GameStringTest : public PluginFixture {};
+
+class GameStringSizeTest : public PluginFixture,
                            public ::testing::WithParamInterface<Sizes> {};
 
 TEST_P(GameStringSizeTest, CountCapacityAndStorage) {
@@ -66,12 +68,12 @@ TEST_P(GameStringSizeTest, CountCapacityAndStorage) {
   EXPECT_EQ(host.CountOf("FMemory.Realloc"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, GameStringSizeTest,
+INSTANTIATE_TEST_SUITE_P(, GameStringSizeTest,
                          ::testing::Values(Sizes{0, 0, 0}, Sizes{1, 2, 4},
                                            Sizes{3, 4, 4}, Sizes{4, 5, 22},
                                            Sizes{5, 6, 24}, Sizes{51, 52, 87}));
 
-TEST(GrownCapacityTest, FollowsTheGamesGrowthRule) {
+TEST(GameStringGrownCapacityTest, FollowsTheGamesGrowthRule) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   struct Case {
     std::int32_t count, capacity, grown;
@@ -85,14 +87,14 @@ TEST(GrownCapacityTest, FollowsTheGamesGrowthRule) {
   }
 }
 
-TEST_F(PluginTest, GameStringTakesTheTextUpToItsFirstZeroUnit) {
+TEST_F(GameStringTest, TakesTheTextUpToItsFirstZeroUnit) {
   const ArkApi::WideString text = Wide(std::string("ab\0cd", 5));
   const GameString message(text.c_str());
   EXPECT_EQ(message.Count, 3);
   EXPECT_EQ(ArkApi::WideString(message.Text), Wide("ab"));
 }
 
-TEST_F(PluginTest, GameStringFreesItsStorageWhenAnErrorPasses) {
+TEST_F(GameStringTest, FreesItsStorageWhenAnErrorPasses) {
   EXPECT_THROW(
       {
         const GameString message(Wide("abc").c_str());
@@ -103,7 +105,7 @@ TEST_F(PluginTest, GameStringFreesItsStorageWhenAnErrorPasses) {
   EXPECT_EQ(host.frees, 1);
 }
 
-TEST_F(PluginTest, GameStringRaisesWhenItGetsNoStorage) {
+TEST_F(GameStringTest, RaisesWhenItGetsNoStorage) {
   const ArkApi::WideString text = Wide("abc");
   host.Fail(Op::Malloc, Failure::Null, 1);
   EXPECT_THROW(GameString{text.c_str()}, std::bad_alloc);
@@ -122,7 +124,7 @@ TEST_F(PluginTest, GameStringRaisesWhenItGetsNoStorage) {
   EXPECT_EQ(host.frees, 0);
 }
 
-TEST_F(PluginTest, GameStringLeavesItsStorageWhenTheGameCannotFreeIt) {
+TEST_F(GameStringTest, LeavesItsStorageWhenTheGameCannotFreeIt) {
   storage_may_stay = true;
   const ArkApi::WideString text = Wide("abc");
   struct Case {
@@ -235,7 +237,7 @@ std::uint64_t AvailableMemoryBytes() {
   return 0;
 }
 
-TEST_F(PluginTest, GameStringRefusesATextBeyondTheCountWithoutStorage) {
+TEST_F(GameStringTest, RefusesATextBeyondTheCountWithoutStorage) {
 #if defined(LENDWATCH_THREAD_SANITIZER)
   GTEST_SKIP() << "reading a 4 GiB text takes ThreadSanitizer many GiB of "
                   "shadow memory";

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
-#include <latch>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -36,10 +35,12 @@ void* HookAddress() {
   return reinterpret_cast<void*>(&StartNewShooterPlayerHook);
 }
 
-class DllMainOtherReasonTest : public PluginTest,
-                               public ::testing::WithParamInterface<DWORD> {};
+class LifecycleTest : public PluginFixture {};
 
-TEST_P(DllMainOtherReasonTest, DoesNothingAndYieldsTrue) {
+class LifecycleOtherReasonTest : public PluginFixture,
+                                 public ::testing::WithParamInterface<DWORD> {};
+
+TEST_P(LifecycleOtherReasonTest, DoesNothingAndYieldsTrue) {
   WriteConfig(R"({"APIKey":"k"})");
   EXPECT_EQ(DllMain(nullptr, GetParam(), nullptr), TRUE);
   EXPECT_EQ(host.calls, Texts{});
@@ -47,12 +48,12 @@ TEST_P(DllMainOtherReasonTest, DoesNothingAndYieldsTrue) {
   EXPECT_EQ(PluginLog(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(ThreadNotificationsAndUnknownReasons,
-                         DllMainOtherReasonTest,
+// The thread notifications and reasons the loader does not define.
+INSTANTIATE_TEST_SUITE_P(, LifecycleOtherReasonTest,
                          ::testing::Values(DLL_THREAD_ATTACH, DLL_THREAD_DETACH,
                                            4u, 100u, 0xFFFFFFFFu));
 
-TEST_F(PluginTest, AttachLoadsInOrderAndInstallsTheDetour) {
+TEST_F(LifecycleTest, AttachLoadsInOrderAndInstallsTheDetour) {
   WriteConfig(R"({"APIKey":"k","Whitelist":[1]})");
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
 
@@ -67,7 +68,7 @@ TEST_F(PluginTest, AttachLoadsInOrderAndInstallsTheDetour) {
   EXPECT_EQ(Lines(), Texts{});
 }
 
-TEST_F(PluginTest, DetachRemovesTheDetourAndKeepsTheRest) {
+TEST_F(LifecycleTest, DetachRemovesTheDetourAndKeepsTheRest) {
   LoadPlugin(R"({"APIKey":"k"})");
   host.calls.clear();
   const auto logger = PluginLog();
@@ -93,10 +94,10 @@ void PrintTo(const LoadFailure& failure, std::ostream* out) {
   *out << failure.name;
 }
 
-class LoadFailureTest : public PluginTest,
-                        public ::testing::WithParamInterface<LoadFailure> {};
+class LifecycleLoadFailureTest : public PluginFixture,
+    public ::testing::WithParamInterface<LoadFailure> {};
 
-TEST_P(LoadFailureTest, OneErrorLineNoDetourAndDetachStillRemoves) {
+TEST_P(LifecycleLoadFailureTest, OneErrorLineNoDetourAndDetachStillRemoves) {
   const LoadFailure& failure = GetParam();
   if (failure.config) {
     WriteConfig(*failure.config);
@@ -125,8 +126,7 @@ TEST_P(LoadFailureTest, OneErrorLineNoDetourAndDetachStillRemoves) {
 
 const std::string kParseError = "Load failed: [json.exception.parse_error.101]";
 
-INSTANTIATE_TEST_SUITE_P(
-    BrokenConfigFiles, LoadFailureTest,
+INSTANTIATE_TEST_SUITE_P(, LifecycleLoadFailureTest,
     ::testing::Values(
         LoadFailure{"Missing", std::nullopt, "Load failed: Can't open config.json",
                     ""},
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A config.json that cannot be read fails the load with the path it was
 // looked for, and leaves Config null.
-TEST_F(PluginTest, ConfigThatCannotBeReadNamesThePath) {
+TEST_F(LifecycleTest, ConfigThatCannotBeReadNamesThePath) {
   const Texts line = {"error Load failed: Can't open config.json (looked for " +
                       ConfigPath() + ")"};
   for (const bool folder : {false, true}) {
@@ -167,17 +167,16 @@ TEST_F(PluginTest, ConfigThatCannotBeReadNamesThePath) {
   }
 }
 
-class LoadSuccessTest : public PluginTest,
-                        public ::testing::WithParamInterface<
+class LifecycleLoadSuccessTest : public PluginFixture,
+                                 public ::testing::WithParamInterface<
                             std::pair<const char*, std::string>> {};
 
-TEST_P(LoadSuccessTest, LoadsTheFirstValue) {
+TEST_P(LifecycleLoadSuccessTest, LoadsTheFirstValue) {
   LoadPlugin(GetParam().second);
   EXPECT_EQ(Config, nlohmann::json::parse(R"({"APIKey":"k"})"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ByteOrderMarkAndTrailingText, LoadSuccessTest,
+INSTANTIATE_TEST_SUITE_P(, LifecycleLoadSuccessTest,
     ::testing::Values(
         std::pair{"ByteOrderMark", std::string("\xEF\xBB\xBF{\"APIKey\":\"k\"}")},
         std::pair{"SecondObject", std::string(R"({"APIKey":"k"} {"APIKey":"x"})")},
@@ -185,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"CrLfAndTabs", std::string("\r\n\t{\"APIKey\":\r\n\"k\"}\r\n")}),
     [](const auto& info) { return std::string(info.param.first); });
 
-TEST_F(PluginTest, ReadsConfigOnlyFromThePluginFolderBelowTheCurrentDir) {
+TEST_F(LifecycleTest, ReadsConfigOnlyFromThePluginFolderBelowTheCurrentDir) {
   for (const char* wrong_place :
        {"config.json", "ArkApi/Plugins/config.json",
         "ArkApi/plugins/Lendwatch/config.json",
@@ -216,7 +215,7 @@ void LogAt(std::time_t when, spdlog::level::level_enum level,
   }
 }
 
-TEST_F(PluginTest, LineShowsLocalDateTimeNameAndLevel) {
+TEST_F(LifecycleTest, LineShowsLocalDateTimeNameAndLevel) {
   // Five hours west of UTC, without daylight saving: 23:05 UTC is 18:05.
   const char* old_tz = getenv("TZ");
   const std::optional<std::string> saved_tz =
@@ -250,7 +249,7 @@ TEST_F(PluginTest, LineShowsLocalDateTimeNameAndLevel) {
   tzset();
 }
 
-TEST_F(PluginTest, LogsFromInfoUpAndFlushesAfterEveryLine) {
+TEST_F(LifecycleTest, LogsFromInfoUpAndFlushesAfterEveryLine) {
   LoadPlugin("{}");
   const auto& logger = PluginLog();
   logger->debug("dropped");
@@ -263,7 +262,7 @@ TEST_F(PluginTest, LogsFromInfoUpAndFlushesAfterEveryLine) {
   EXPECT_TRUE(std::regex_match(sink->lines.back(), form)) << sink->lines.back();
 }
 
-TEST_F(PluginTest, LoggerSharesTheHostsSinkObjectsInListOrder) {
+TEST_F(LifecycleTest, LoggerSharesTheHostsSinkObjectsInListOrder) {
   auto second = std::make_shared<fake::CaptureSink>();
   auto third = std::make_shared<fake::CaptureSink>();
   host.sinks = {third, sink, second};
@@ -285,7 +284,7 @@ TEST_F(PluginTest, LoggerSharesTheHostsSinkObjectsInListOrder) {
 
 // A formatter built by the plugin would stay in the host's sinks after the
 // library is gone; each sink builds its own from the pattern instead.
-TEST_F(PluginTest, EachSinkBuildsItsOwnFormatterFromThePattern) {
+TEST_F(LifecycleTest, EachSinkBuildsItsOwnFormatterFromThePattern) {
   auto second = std::make_shared<fake::CaptureSink>();
   host.sinks = {sink, second};
   LoadPlugin("{}");
@@ -295,7 +294,7 @@ TEST_F(PluginTest, EachSinkBuildsItsOwnFormatterFromThePattern) {
   }
 }
 
-TEST_F(PluginTest, EmptySinkListGivesALoggerWithoutSinks) {
+TEST_F(LifecycleTest, EmptySinkListGivesALoggerWithoutSinks) {
   host.sinks.clear();
   LoadPlugin(R"({"APIKey":"k"})");
   EXPECT_TRUE(PluginLog()->sinks().empty());
@@ -309,27 +308,7 @@ TEST_F(PluginTest, EmptySinkListGivesALoggerWithoutSinks) {
   EXPECT_EQ(host.kicks[0].controller, player);
 }
 
-TEST(PluginLogTest, IsCreatedOnceWhenThreadsRaceOnItsFirstUse) {
-  constexpr int kThreads = 8;
-  std::latch start(kThreads);
-  std::vector<std::shared_ptr<spdlog::logger>*> holders(kThreads);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&, i] {
-      start.arrive_and_wait();
-      holders[i] = &PluginLog();
-    });
-  }
-  for (auto& thread : threads) {
-    thread.join();
-  }
-  for (auto* holder : holders) {
-    EXPECT_EQ(holder, holders[0]);
-  }
-  EXPECT_EQ(*holders[0], nullptr) << "the holder starts empty";
-}
-
-TEST_F(PluginTest, UnloadWaitsForTheHostsHandlerCopyAndItsLateAnswerDoesNothing) {
+TEST_F(LifecycleTest, UnloadWaitsForTheHostsHandlerCopyAndItsLateAnswerDoesNothing) {
   LoadPlugin(R"({"APIKey":"k"})");
   StartJoiningPlayer(76561198000000001);
   ASSERT_EQ(host.RequestCount(), 1u);
@@ -362,10 +341,10 @@ struct HeldAtBound {
   const char* line;
 };
 
-class UnloadBoundTest : public PluginTest,
-                        public ::testing::WithParamInterface<HeldAtBound> {};
+class LifecycleUnloadBoundTest : public PluginFixture,
+    public ::testing::WithParamInterface<HeldAtBound> {};
 
-TEST_P(UnloadBoundTest, SaysHowManyChecksTheHostStillHolds) {
+TEST_P(LifecycleUnloadBoundTest, SaysHowManyChecksTheHostStillHolds) {
   LoadPlugin(R"({"APIKey":"k"})");
   for (int i = 0; i < GetParam().held; ++i) {
     StartJoiningPlayer(76561198000000001 + i);
@@ -377,8 +356,7 @@ TEST_P(UnloadBoundTest, SaysHowManyChecksTheHostStillHolds) {
   EXPECT_EQ(Lines(), Texts{GetParam().line});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OneAndMany, UnloadBoundTest,
+INSTANTIATE_TEST_SUITE_P(, LifecycleUnloadBoundTest,
     ::testing::Values(
         HeldAtBound{1, "error Unload: 1 share check is still held by the "
                        "host; it must not call it after unloading"},
@@ -388,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // During process termination no other thread is left to let go of a
 // handler copy, so Unload does not wait for one: it only removes the detour.
-TEST_F(PluginTest, DetachAtProcessExitRemovesTheDetourWithoutWaiting) {
+TEST_F(LifecycleTest, DetachAtProcessExitRemovesTheDetourWithoutWaiting) {
   LoadPlugin(R"({"APIKey":"k"})");
   StartJoiningPlayer(76561198000000001);
   host.calls.clear();
@@ -403,10 +381,10 @@ TEST_F(PluginTest, DetachAtProcessExitRemovesTheDetourWithoutWaiting) {
   EXPECT_TRUE(host.kicks.empty());
 }
 
-class FailedRemovalTest : public PluginTest,
-                          public ::testing::WithParamInterface<fake::Op> {};
+class LifecycleFailedRemovalTest : public PluginFixture,
+    public ::testing::WithParamInterface<fake::Op> {};
 
-TEST_P(FailedRemovalTest, UnloadStillWaitsForTheHostsHandlerCopy) {
+TEST_P(LifecycleFailedRemovalTest, UnloadStillWaitsForTheHostsHandlerCopy) {
   LoadPlugin(R"({"APIKey":"k"})");
   StartJoiningPlayer(76561198000000001);
   host.calls.clear();
@@ -427,14 +405,14 @@ TEST_P(FailedRemovalTest, UnloadStillWaitsForTheHostsHandlerCopy) {
   EXPECT_EQ(Lines(), Texts{"error Unload failed: injected failure"});
 }
 
-INSTANTIATE_TEST_SUITE_P(HostRaises, FailedRemovalTest,
+INSTANTIATE_TEST_SUITE_P(, LifecycleFailedRemovalTest,
                          ::testing::Values(fake::Op::GetHooks,
                                            fake::Op::RemoveDetour),
                          [](const auto& info) {
                            return std::string(fake::NameOf(info.param));
                          });
 
-TEST_F(PluginTest, AnswersActAgainAfterTheNextLoad) {
+TEST_F(LifecycleTest, AnswersActAgainAfterTheNextLoad) {
   LoadPlugin(R"({"APIKey":"k"})");
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
   LoadPlugin(R"({"APIKey":"k"})");
@@ -443,29 +421,6 @@ TEST_F(PluginTest, AnswersActAgainAfterTheNextLoad) {
   host.Answer(0, true, LenderAnswer("76561198000000002"));
   ASSERT_EQ(host.kicks.size(), 1u);
   EXPECT_EQ(host.kicks[0].controller, player);
-}
-
-TEST(PendingChecksTest, WaitEndsAtItsBoundWhileAHandlerLives) {
-  {
-    const PendingCheckTicket ticket;
-    const PendingCheckTicket copy(ticket);
-    EXPECT_EQ(PendingShareChecks(), 2);
-    EXPECT_FALSE(WaitForPendingShareChecks(20ms));
-  }
-  EXPECT_EQ(PendingShareChecks(), 0);
-  EXPECT_TRUE(WaitForPendingShareChecks(20ms));
-}
-
-TEST(PendingChecksTest, WaitEndsWhenTheLastHandlerGoes) {
-  auto ticket = std::make_optional<PendingCheckTicket>();
-  std::thread service([&ticket] {
-    std::this_thread::sleep_for(50ms);
-    ticket.reset();
-  });
-  // A wait that missed the release would run on to its bound, far beyond
-  // the test's time-out.
-  EXPECT_TRUE(WaitForPendingShareChecks(std::chrono::hours(1)));
-  service.join();
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "screening/PendingChecks.h"
 #include "plugin/PluginLog.h"
 
-void PluginTest::SetUp() {
+void PluginFixture::SetUp() {
   host.Reset();
   ResetPluginState();
   std::string pattern =
@@ -25,7 +25,7 @@ void PluginTest::SetUp() {
   host.sinks = {sink};
 }
 
-void PluginTest::TearDown() {
+void PluginFixture::TearDown() {
   // The host's reset frees what is left, so game memory is checked first.
   if (!storage_may_stay) {
     EXPECT_TRUE(host.live_blocks.empty()) << "game memory not freed";
@@ -37,27 +37,27 @@ void PluginTest::TearDown() {
   std::filesystem::remove_all(dir);
 }
 
-std::string PluginTest::ConfigPath() const {
+std::string PluginFixture::ConfigPath() const {
   return host.current_dir + "/ArkApi/Plugins/Lendwatch/config.json";
 }
 
-void PluginTest::WriteConfig(std::string_view content) {
+void PluginFixture::WriteConfig(std::string_view content) {
   const auto folder = dir / "ArkApi" / "Plugins" / "Lendwatch";
   std::filesystem::create_directories(folder);
   std::ofstream file(folder / "config.json", std::ios::binary);
   file.write(content.data(), std::streamsize(content.size()));
 }
 
-void PluginTest::LoadPlugin(std::string_view config) {
+void PluginFixture::LoadPlugin(std::string_view config) {
   WriteConfig(config);
   ASSERT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
   ASSERT_EQ(host.detours.count(fake::Host::kStartNewShooterPlayer), 1u);
   ASSERT_EQ(Lines(), Texts{});
 }
 
-Texts PluginTest::Lines() const { return sink->LevelsAndMessages(); }
+Texts PluginFixture::Lines() const { return sink->LevelsAndMessages(); }
 
-fake::Controller* PluginTest::StartJoiningPlayer(SteamId steam_id) {
+fake::Controller* PluginFixture::StartJoiningPlayer(SteamId steam_id) {
   fake::Controller* controller = host.Join(steam_id);
   host.StartPlayer(controller);
   return controller;

@@ -15,7 +15,7 @@
 
 using Texts = std::vector<std::string>;
 
-class PluginTest : public ::testing::Test {
+class PluginFixture : public ::testing::Test {
  protected:
   void SetUp() override;
   // Drops the host's handler copies and checks that every block of game

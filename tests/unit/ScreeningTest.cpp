@@ -34,10 +34,12 @@ struct WhitelistCase {
 
 void PrintTo(const WhitelistCase& c, std::ostream* out) { *out << c.name; }
 
-class WhitelistTest : public PluginTest,
-                      public ::testing::WithParamInterface<WhitelistCase> {};
+class ScreeningTest : public PluginFixture {};
 
-TEST_P(WhitelistTest, DecidesWhetherARequestIsMade) {
+class ScreeningWhitelistTest : public PluginFixture,
+    public ::testing::WithParamInterface<WhitelistCase> {};
+
+TEST_P(ScreeningWhitelistTest, DecidesWhetherARequestIsMade) {
   const WhitelistCase& c = GetParam();
   LoadPlugin(c.whitelist == nullptr
                  ? std::string(R"({"APIKey":"k"})")
@@ -49,8 +51,7 @@ TEST_P(WhitelistTest, DecidesWhetherARequestIsMade) {
   EXPECT_EQ(Lines(), Texts{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, WhitelistTest,
+INSTANTIATE_TEST_SUITE_P(, ScreeningWhitelistTest,
     ::testing::Values(
         WhitelistCase{"Absent", nullptr, kPlayer, false},
         WhitelistCase{"Null", "null", kPlayer, false},
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         WhitelistCase{"ZeroNotListed", "[1]", 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PluginTest, FloatingEntryMatchesTheSeventeenIdsRoundingToIt) {
+TEST_F(ScreeningTest, FloatingWhitelistEntryMatchesTheSeventeenIdsRoundingToIt) {
   // 76561198000000000 is a double; its neighbours are 16 apart, and the IDs
   // 8 away are ties that round to it (its mantissa is even).
   constexpr SteamId kValue = 76561198000000000;
@@ -98,7 +99,7 @@ TEST_F(PluginTest, FloatingEntryMatchesTheSeventeenIdsRoundingToIt) {
   }
 }
 
-TEST_F(PluginTest, RequestCarriesKeyAndSteamIdInTheUrl) {
+TEST_F(ScreeningTest, RequestCarriesKeyAndSteamIdInTheUrl) {
   LoadPlugin(R"({"APIKey":"k"})");
   struct Case {
     std::string key;
@@ -118,14 +119,14 @@ TEST_F(PluginTest, RequestCarriesKeyAndSteamIdInTheUrl) {
   }
 }
 
-TEST_F(PluginTest, LaterOfTwoApiKeysIsSent) {
+TEST_F(ScreeningTest, LaterOfTwoApiKeysIsSent) {
   LoadPlugin(R"({"APIKey":"first","APIKey":"second"})");
   StartJoiningPlayer(kPlayer);
   ASSERT_EQ(host.RequestCount(), 1u);
   EXPECT_EQ(host.requests[0].url, Url("second", kPlayer));
 }
 
-TEST_F(PluginTest, ScreenedStartAsksTheHostInOrderAndHandsOffOneCheck) {
+TEST_F(ScreeningTest, ScreenedStartAsksTheHostInOrderAndHandsOffOneCheck) {
   LoadPlugin(R"({"APIKey":"k","Whitelist":[1]})");
   host.calls.clear();
   StartJoiningPlayer(kPlayer);
@@ -137,7 +138,7 @@ TEST_F(PluginTest, ScreenedStartAsksTheHostInOrderAndHandsOffOneCheck) {
   EXPECT_EQ(PendingShareChecks(), 0);
 }
 
-TEST_F(PluginTest, SamePlayerStartedTwiceGivesTwoRequests) {
+TEST_F(ScreeningTest, SamePlayerStartedTwiceGivesTwoRequests) {
   LoadPlugin(R"({"APIKey":"k"})");
   fake::Controller* player = host.Join(kPlayer);
   host.StartPlayer(player);
@@ -147,7 +148,7 @@ TEST_F(PluginTest, SamePlayerStartedTwiceGivesTwoRequests) {
   EXPECT_EQ(PendingShareChecks(), 2);
 }
 
-TEST_F(PluginTest, HandlerIsBoundToItsOwnPlayersController) {
+TEST_F(ScreeningTest, HandlerIsBoundToItsOwnPlayersController) {
   LoadPlugin(R"({"APIKey":"k"})");
   fake::Controller* first = StartJoiningPlayer(kPlayer);
   fake::Controller* second = StartJoiningPlayer(kPlayer + 1);
@@ -158,7 +159,7 @@ TEST_F(PluginTest, HandlerIsBoundToItsOwnPlayersController) {
   EXPECT_NE(host.kicks[0].controller, first);
 }
 
-TEST_F(PluginTest, RefusedHandOffLeavesNothingBehind) {
+TEST_F(ScreeningTest, RefusedHandOffLeavesNothingBehind) {
   LoadPlugin(R"({"APIKey":"k"})");
   host.refuse_requests = true;
   StartJoiningPlayer(kPlayer);
@@ -182,10 +183,10 @@ struct Outcome {
 
 void PrintTo(const Outcome& outcome, std::ostream* out) { *out << outcome.name; }
 
-class OutcomeTest : public PluginTest,
-                    public ::testing::WithParamInterface<Outcome> {};
+class ScreeningOutcomeTest : public PluginFixture,
+                             public ::testing::WithParamInterface<Outcome> {};
 
-TEST_P(OutcomeTest, CallsThroughOnceWithTheArgumentsUnchanged) {
+TEST_P(ScreeningOutcomeTest, CallsThroughOnceWithTheArgumentsUnchanged) {
   const Outcome& outcome = GetParam();
   LoadPlugin(outcome.config);
   if (outcome.arrange != nullptr) {
@@ -213,8 +214,7 @@ void FailAlways(fake::Host& host) {
   host.Fail(op, failure);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryOutcome, OutcomeTest,
+INSTANTIATE_TEST_SUITE_P(, ScreeningOutcomeTest,
     ::testing::Values(
         Outcome{"Screened", kGoodConfig, false, nullptr, 1, {}},
         Outcome{"NullController", kGoodConfig, true, nullptr, 0, {}},
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {kNotScreened + "unknown error"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PluginTest, MissingApiKeyStopsBeforeTheRequestService) {
+TEST_F(ScreeningTest, MissingApiKeyStopsBeforeTheRequestService) {
   LoadPlugin("{}");
   StartJoiningPlayer(kPlayer);
   EXPECT_EQ(host.CountOf("RequestsGet"), 0);

@@ -2,7 +2,8 @@
 """Runs the admin tool lendwatch.exe under Wine, in a throw-away prefix.
 
 check-config: a table of config files, each with the exit code and the
-lines it must give.
+lines it must give; and files in folders named in Japanese and Polish,
+named on the command line and shown in a pipe and on a console as given.
 
 ask: share checks through WinHTTP against the Steam Web API stand-in
 (lendwatch-sim stand-in). Everything happens inside throw-away mount and
@@ -18,12 +19,15 @@ timed out.
 import argparse
 import json
 import os
+import pty
+import select
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -37,9 +41,35 @@ INSIDE = "LENDWATCH_TEST_NAMESPACE"
 def run_tool(args, env, *tool_args, cwd=None):
     """Runs lendwatch.exe; returns its exit code, stdout lines and stderr."""
     done = subprocess.run([args.wine, args.tool, *tool_args], env=env, cwd=cwd,
-                          capture_output=True, text=True, errors="replace",
+                          capture_output=True, encoding="utf-8", errors="replace",
                           timeout=120)
     return done.returncode, done.stdout.splitlines(), done.stderr
+
+
+def run_on_console(args, env, *tool_args, cwd):
+    """Runs lendwatch.exe with a terminal for its input and output, which
+    Wine makes its console; returns the exit code and what the terminal
+    showed. Wine's own processes may keep the terminal open after the tool
+    has ended, so reading stops once the tool has ended and the terminal is
+    quiet."""
+    controller, terminal = pty.openpty()
+    tool = subprocess.Popen([args.wine, args.tool, *tool_args], env=env, cwd=cwd,
+                            stdin=terminal, stdout=terminal, stderr=terminal)
+    os.close(terminal)
+    shown = b""
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([controller], [], [], 0.5)
+        if not ready:
+            if tool.poll() is not None:
+                break
+            continue
+        try:
+            shown += os.read(controller, 65536)
+        except OSError:  # the last writer closed the terminal
+            break
+    os.close(controller)
+    return tool.wait(timeout=60), shown.decode("utf-8", errors="replace")
 
 
 # ---- check-config ----
@@ -53,8 +83,16 @@ def config_cases():
          ["note: 1 Steam ID is whitelisted."]),
         ("a placeholder key", json.dumps({"APIKey": "PUT-YOUR-KEY-HERE"}).encode(), 1,
          ['error: "APIKey" is still the placeholder', "fix: put your own key there"]),
+        ("a key inside angle brackets", json.dumps({"APIKey": f"<{KEY}>"}).encode(), 1,
+         ['error: "APIKey" holds a key inside angle brackets', "fix: delete the < and >"]),
+        ("an empty KickMessage", json.dumps({**good, "KickMessage": ""}).encode(), 0,
+         ['warning: "KickMessage" is empty, so a kicked player is shown no reason']),
         ("saved as UTF-16", json.dumps(good).encode("utf-16"), 1,
          ["error: the file is saved as UTF-16", "fix: save it as UTF-8"]),
+        ("saved in a Windows code page",
+         b'{"APIKey": "' + KEY.encode() + b'", "KickMessage": "d\xe9sol\xe9"}', 1,
+         ["error: the file is not saved as UTF-8 (byte 0xE9 on line 1",
+          "fix: save it as UTF-8"]),
         ("deep nesting", b'{"APIKey":"' + KEY.encode() + b'","Whitelist":' +
          b"[" * 100000 + b"]" * 100000 + b"}", 0,
          ["warning: whitelist entry 1 ([...]) is an array"]),
@@ -62,6 +100,47 @@ def config_cases():
          ["fix: if it is a 32-bit account ID, write 76561198000000002."]),
         ("a folder", None, 2, []),
     ]
+
+
+# Folders named in Japanese and Polish, with a space: names the system's
+# ANSI code page cannot hold. They reach lendwatch.exe through its UTF-16
+# command line and must come back unchanged in what it prints.
+UNICODE_PATHS = [os.path.join("Ark Server", "日本", "config.json"),
+                 os.path.join("Zażółć", "config.json")]
+
+
+def check_unicode_names(checks, args, env, work):
+    for path in UNICODE_PATHS:
+        os.makedirs(os.path.join(work, os.path.dirname(path)))
+        with open(os.path.join(work, path), "w", encoding="utf-8") as file:
+            json.dump({"APIKey": KEY}, file)
+        found = [f"{path}: note: 0 Steam IDs are whitelisted."]
+        code, lines, errors = run_tool(args, env, "check-config", path, cwd=work)
+        checks.expect(code == 0 and lines == found,
+                      f"{path} is found and named as given ({code}, {lines}, "
+                      f"{errors.strip()!r})")
+        code, shown = run_on_console(args, env, "check-config", path, cwd=work)
+        checks.expect(code == 0 and found[0] in shown,
+                      f"{path}: a console shows the name as given ({code}, {shown!r})")
+        absent = os.path.join(os.path.dirname(path), "absent.json")
+        code, _, errors = run_tool(args, env, "check-config", absent, cwd=work)
+        said = [line for line in errors.splitlines() if line.startswith("lendwatch:")]
+        checks.expect(code == 2 and said == [f"lendwatch: {absent}: there is no such file"],
+                      f"{absent}: exit 2, named as given ({code}, {said})")
+
+
+def check_command_line(checks, args, env):
+    """No command lists the commands; a path with spaces without quotes is
+    told to take them."""
+    code, _, errors = run_tool(args, env)
+    checks.expect((code, errors) == (2, "lendwatch: a command is needed; the commands "
+                                        "are: check-config, ask\n"),
+                  f"no command: exit 2 and the commands listed ({code}, {errors!r})")
+    code, _, errors = run_tool(args, env, "check-config", "My", "Server\\config.json")
+    checks.expect((code, errors) == (2, "lendwatch: The following argument was not "
+                                        "expected: Server\\config.json; a path with spaces "
+                                        'needs quotes: "My Server\\config.json"\n'),
+                  f"a path with spaces: exit 2 and told to take quotes ({code}, {errors!r})")
 
 
 def check_package_template(checks, args, env, work):
@@ -89,6 +168,7 @@ def check_config(args):
         code, lines, _ = run_tool(args, env, "--version")
         checks.expect(code == 0 and lines == [f"lendwatch {args.version}"],
                       f"--version prints lendwatch {args.version} ({lines})")
+        check_command_line(checks, args, env)
         for index, (name, content, expected_code, texts) in enumerate(config_cases()):
             path = os.path.join(work, f"case{index}")
             if content is None:
@@ -106,6 +186,7 @@ def check_config(args):
                 checks.expect(any(f"case{index}" in line for line in output) and
                               len([line for line in output if "lendwatch:" in line]) == 1,
                               f"{name}: one line naming the file ({output})")
+        check_unicode_names(checks, args, env, work)
         if args.package:
             check_package_template(checks, args, env, work)
     finally:
@@ -221,10 +302,24 @@ def start_stand_in(args, work):
     return stand_in, port, ca
 
 
+# The config's whitelist holds the first of them: Steam is asked all the same.
+WHITELISTED = ANSWERS[0][0]
+
+
+def shown(steam_id, verdict):
+    """The line ask prints for a Steam ID of the test's config."""
+    if steam_id == WHITELISTED:
+        return f"{steam_id}: {verdict}; whitelisted, so the plugin never asks for this player"
+    return f"{steam_id}: {verdict}"
+
+
 def ask(args, env, work, *steam_ids):
     return run_tool(args, env, "ask", "--timeout", "2", "--config", "config.json",
                     *map(str, steam_ids), cwd=work)
 
+
+NAME_NOT_RESOLVED = ("name not resolved; check this machine's network connection, its "
+                     "DNS server and the firewall")
 
 # Wine's WinHTTP ends the handshake with an untrusted certificate as a
 # failed secure channel, without the notice Windows gives of what was wrong.
@@ -247,8 +342,8 @@ def ask_in_namespace(args):
     try:
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
         with open(os.path.join(work, "config.json"), "w", encoding="utf-8") as file:
-            json.dump({"APIKey": KEY}, file)
-        expect_no_answer(checks, args, env, work, "name not resolved")
+            json.dump({"APIKey": KEY, "Whitelist": [WHITELISTED]}, file)
+        expect_no_answer(checks, args, env, work, NAME_NOT_RESOLVED)
         route_host_name(work)
         expect_no_answer(checks, args, env, work, "connection refused")
         stand_in, port, ca = start_stand_in(args, work)
@@ -260,14 +355,14 @@ def ask_in_namespace(args):
                       f"the stand-in's CA is added to the prefix's root store "
                       f"({trusted.returncode}, {trusted.stderr.strip()!r})")
         code, lines, errors = ask(args, env, work, *[a[0] for a in ANSWERS])
-        expected = [f"{steam_id}: {verdict}" for steam_id, _, verdict in ANSWERS]
+        expected = [shown(steam_id, verdict) for steam_id, _, verdict in ANSWERS]
         checks.expect(code == 1 and lines == expected,
                       f"one verdict a line, exit 1 for a refused key and a time-out "
                       f"({code}, {lines}, {errors.strip()!r})")
         checks.expect(KEY not in "\n".join(lines) + errors, "the key is never shown")
         code, lines, _ = ask(args, env, work, *[a[0] for a in ANSWERS[:2]])
         # The stand-in's planned answers are used up: both are clean now.
-        expected = [f"{steam_id}: not lent" for steam_id, _, _ in ANSWERS[:2]]
+        expected = [shown(steam_id, "not lent") for steam_id, _, _ in ANSWERS[:2]]
         checks.expect(code == 0 and lines == expected,
                       f"exit 0 when every ID is answered ({code}, {lines})")
         stand_in.stdin.close()

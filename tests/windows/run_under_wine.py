@@ -7,13 +7,14 @@ among them (the runtime is linked in); and its version resource, as windres
 reads it back from the DLL: the project version as file and product version,
 the product's name and the file's own name.
 
-check-package: the release zip holds exactly the files an admin unpacks,
-and its DLL is stripped.
+check-package: the release zip's name says which host build it loads into,
+it holds exactly the files an admin unpacks, and its DLL is stripped.
 
 run: lays out a game server folder (GameServer.exe, version.dll, and
 ArkApi/Plugins/Lendwatch/ with Lendwatch.dll and config.json), runs the game
 server under Wine in a throw-away prefix, once with config.json and once
-without it, and checks the JSON-lines report each run writes; then once
+without it, each in a folder whose name holds CJK and Polish letters and a
+space, and checks the JSON-lines report each run writes; then once
 more with config.json, exiting without FreeLibrary while a share check is
 pending, and checks how long the exit took. With --package, the plugin and
 config.json are the release zip's, unpacked into the fresh server folder.
@@ -155,7 +156,10 @@ def check_dll(args):
 # ---- check-package ----
 
 def check_package(args):
-    checks = Checks(f"contents of {os.path.basename(args.package)}")
+    name = os.path.basename(args.package)
+    checks = Checks(f"contents of {name}")
+    checks.expect(name == f"Lendwatch-{args.version}-win64-mingw-host.zip",
+                  f"the package's name says it is for a host built with MinGW-w64 ({name})")
     with zipfile.ZipFile(args.package) as package:
         files = {name for name in package.namelist() if not name.endswith("/")}
         checks.expect(files == PACKAGE_FILES,
@@ -526,6 +530,12 @@ def read_config(args):
         return json.load(config_file)
 
 
+# Admins' server folders carry their own languages: the runs with and
+# without config.json lie in folders named in Japanese and Polish, with
+# spaces, which the system's ANSI code page cannot hold.
+SERVER_FOLDERS = {True: "Ark 日本 Zażółć", False: "Serwer Zażółć 日本"}
+
+
 def run(args):
     config = read_config(args)
     work = tempfile.mkdtemp(prefix="lendwatch-wine-")
@@ -533,7 +543,7 @@ def run(args):
     passed = True
     try:
         for with_config in (True, False):
-            root = os.path.join(work, "server-with" if with_config else "server-without")
+            root = os.path.join(work, SERVER_FOLDERS[with_config])
             lay_out_server(root, args, with_config)
             code, output, events, minutes = run_server(args, env, root)
             report = Report(events, minutes)

@@ -11,18 +11,22 @@
 namespace cli {
 
 // After a failed parse: names the first word when it is neither an option
-// nor one of `app`'s commands, and lists the commands; otherwise an empty
-// text, and the parser's own message stands.
+// nor one of `app`'s commands, or says that a command is needed when there
+// is no word at all, and lists the commands; otherwise an empty text, and
+// the parser's own message stands.
 inline std::string UnknownCommand(CLI::App& app, int argc, char** argv) {
-  if (!app.get_subcommands().empty() || argc < 2 || argv[1][0] == '-') {
+  if (!app.get_subcommands().empty() || (argc >= 2 && argv[1][0] == '-')) {
     return {};
   }
   std::vector<std::string> names;
   for (const CLI::App* command : app.get_subcommands({})) {
     names.push_back(command->get_name());
   }
-  return fmt::format("unknown command \"{}\"; the commands are: {}", argv[1],
-                     fmt::join(names, ", "));
+  const std::string commands = fmt::format("the commands are: {}", fmt::join(names, ", "));
+  if (argc < 2) {
+    return "a command is needed; " + commands;
+  }
+  return fmt::format("unknown command \"{}\"; {}", argv[1], commands);
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include "CheckConfig.h"
 #include "screening/Answer.h"
 #include "screening/ShareCheckUrl.h"
+#include "screening/Whitelist.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ Verdict Judge(const HttpsReply& reply) {
 }  // namespace
 
 int Ask(const AskOptions& options) {
+  if (const std::string problem = SettingsProblem(options.https); !problem.empty()) {
+    fmt::print(stderr, "lendwatch: {}\n", problem);
+    return kBadInput;
+  }
   std::vector<SteamId> ids;
   for (const std::string& text : options.steam_ids) {
     SteamId id = 0;
@@ -47,17 +52,22 @@ int Ask(const AskOptions& options) {
     }
     ids.push_back(id);
   }
-  std::string key;
-  const std::vector<Finding> problems = ReadApiKey(options.config_file, key);
+  AskConfig config;
+  const std::vector<Finding> problems = ReadAskConfig(options.config_file, config);
   if (!problems.empty()) {
     PrintFindings(options.config_file, problems, stderr);
     return kBadInput;
   }
   bool all_answered = true;
   for (const SteamId id : ids) {
+    // Steam is asked all the same: the answer says what would become of the
+    // player without the whitelist.
     const Verdict verdict =
-        Judge(HttpsGet(fmt::format(ShareCheckUrlTemplate, key, id), options.https));
-    fmt::print("{}: {}\n", id, verdict.text);
+        Judge(HttpsGet(fmt::format(ShareCheckUrlTemplate, config.key, id), options.https));
+    fmt::print("{}: {}{}\n", id, verdict.text,
+               IsOnWhitelist(config.whitelist, id)
+                   ? "; whitelisted, so the plugin never asks for this player"
+                   : "");
     all_answered = all_answered && verdict.answered;
   }
   return all_answered ? kAllAnswered : kNotAllAnswered;

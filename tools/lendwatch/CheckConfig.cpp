@@ -86,7 +86,7 @@ class Findings {
 // ---- Reading the file as the plugin does ----
 
 std::string ReadBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(FilePath(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
@@ -108,22 +108,64 @@ std::string_view PlainMessage(const json::exception& error) {
   return message;
 }
 
+constexpr const char* kSaveAsUtf8 =
+    "save it as UTF-8 (in Notepad: File, Save as, Encoding UTF-8).";
+
+// Where the first byte that is not UTF-8 stands, when there is one.
+std::optional<std::size_t> FirstNonUtf8(std::string_view bytes) {
+  const auto invalid = utf8::find_invalid(bytes.begin(), bytes.end());
+  if (invalid == bytes.end()) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(invalid - bytes.begin());
+}
+
+// The parser stopped at or after the first byte that is not UTF-8, so that
+// byte stopped it: a file saved in a Windows code page, whose é, ü or ł are
+// single bytes.
+bool StoppedAtNonUtf8(const json::parse_error& error, std::string_view bytes) {
+  const std::optional<std::size_t> at = FirstNonUtf8(bytes);
+  return at && *at < error.byte;
+}
+
+void NotUtf8(std::string_view bytes, Findings& findings) {
+  const std::size_t at = *FirstNonUtf8(bytes);
+  const auto line = 1 + std::count(bytes.begin(), bytes.begin() + at, '\n');
+  findings.Error(fmt::format("the file is not saved as UTF-8 (byte 0x{:02X} on line {} is "
+                             "not UTF-8; a Windows code page writes letters such as \"\u00e9\" "
+                             "so); the plugin reads UTF-8 only, so it does not load.",
+                             static_cast<unsigned char>(bytes[at]), line),
+                 kSaveAsUtf8);
+}
+
+void NotJson(const json::exception& error, Findings& findings) {
+  findings.Error(fmt::format("this is not valid JSON, so the plugin does not load: {}.",
+                             PlainMessage(error)),
+                 "correct the JSON at that place; the usual causes are a missing "
+                 "comma or quote, a comma before } or ], or a comment.");
+}
+
 // Parses with the plugin's own reading; on failure the findings say why.
 std::optional<json> ParseLikeThePlugin(const std::string& path, Findings& findings) {
-  if (IsUtf16(ReadBytes(path))) {
+  const std::string bytes = ReadBytes(path);
+  if (IsUtf16(bytes)) {
     findings.Error("the file is saved as UTF-16; the plugin reads UTF-8 only, "
                    "so it does not load.",
-                   "save it as UTF-8 (in Notepad: File, Save as, Encoding UTF-8).");
+                   kSaveAsUtf8);
     return std::nullopt;
   }
   json config;
   try {
     ParseConfigFile(path, config);
+  } catch (const json::parse_error& error) {
+    if (StoppedAtNonUtf8(error, bytes)) {
+      NotUtf8(bytes, findings);
+    } else {
+      NotJson(error, findings);
+    }
+    return std::nullopt;
   } catch (const json::exception& error) {
-    findings.Error(fmt::format("this is not valid JSON, so the plugin does not load: {}.",
-                               PlainMessage(error)),
-                   "correct the JSON at that place; the usual causes are a missing "
-                   "comma or quote, a comma before } or ], or a comment.");
+    NotJson(error, findings);
     return std::nullopt;
   } catch (const std::runtime_error&) {
     findings.Error("the file cannot be opened.", "make it readable for the server.");
@@ -267,8 +309,20 @@ std::string_view SpaceKind(std::string_view space) {
   return space.find_first_of("\r\n") != std::string_view::npos ? "a line break" : "white space";
 }
 
+// A key copied into the template's "<your key>" with its angle brackets.
+bool IsBracketedKey(std::string_view key) {
+  return key.size() == 34 && key.front() == '<' && key.back() == '>' &&
+         IsKeyShaped(key.substr(1, 32));
+}
+
 // A key, no longer empty, that is not 32 hexadecimal characters.
 void CheckKeyCharacters(std::string_view core, Findings& findings) {
+  if (IsBracketedKey(core)) {
+    findings.Error("\"APIKey\" holds a key inside angle brackets; the plugin sends the "
+                   "brackets along, so the Steam Web API refuses every check.",
+                   "delete the < and >: the brackets only mark where the key goes.");
+    return;
+  }
   if (IsPlaceholder(core)) {
     findings.Error(fmt::format("\"APIKey\" is still the placeholder {}, not a key, so the "
                                "Steam Web API refuses every check.",
@@ -349,13 +403,21 @@ void CheckApiKey(const json& config, Findings& findings) {
 
 // The plugin reads the message at every kick with a value-with-default.
 void CheckKickMessage(const json& config, Findings& findings) {
+  std::string message;
   try {
-    config.value("KickMessage", std::string(DefaultKickMessage));
+    message = config.value("KickMessage", std::string(DefaultKickMessage));
   } catch (const json::type_error&) {
     findings.Error(fmt::format("\"KickMessage\" is {}, not text, so no player can be kicked.",
                                KindOf(config["KickMessage"])),
                    "write the message in double quotes, or delete \"KickMessage\" for "
                    "the plugin's own message.");
+    return;
+  }
+  if (message.find_first_not_of(kWhiteSpace) == std::string::npos) {
+    findings.Warning(fmt::format("\"KickMessage\" is {}, so a kicked player is shown no "
+                                 "reason.", message.empty() ? "empty" : "only white space"),
+                     "write the reason the player should see, or delete \"KickMessage\" "
+                     "for the plugin's own message.");
   }
 }
 
@@ -565,14 +627,14 @@ std::string SteamIdProblem(const std::string& text, SteamId& id) {
 
 std::string PathProblem(const std::string& path) {
   std::error_code error;
-  const auto status = std::filesystem::status(path, error);
+  const auto status = std::filesystem::status(FilePath(path), error);
   if (status.type() == std::filesystem::file_type::not_found) {
     return fmt::format("{}: there is no such file", path);
   }
   if (status.type() == std::filesystem::file_type::directory) {
     return fmt::format("{}: is a folder, not a config file", path);
   }
-  if (!std::ifstream(path).is_open()) {
+  if (!std::ifstream(FilePath(path)).is_open()) {
     return fmt::format("{}: cannot be read", path);
   }
   return {};
@@ -601,7 +663,7 @@ std::vector<Finding> CheckConfig(const std::string& path) {
   return list;
 }
 
-std::vector<Finding> ReadApiKey(const std::string& path, std::string& key) {
+std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& ask) {
   Findings findings;
   const std::optional<json> config = ParseLikeThePlugin(path, findings);
   if (!config) {
@@ -613,7 +675,8 @@ std::vector<Finding> ReadApiKey(const std::string& path, std::string& key) {
   }
   CheckApiKey(*config, findings);
   if (!findings.HasError()) {
-    key = config->at("APIKey").get<std::string>();
+    ask.key = config->at("APIKey").get<std::string>();
+    ask.whitelist = config->value("Whitelist", json());
   }
   return findings.Take();
 }

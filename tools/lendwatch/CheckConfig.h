@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 struct Finding {
   enum class Kind { kError, kWarning, kNote };
   Kind kind;
@@ -22,10 +24,16 @@ std::string PathProblem(const std::string& path);
 // the findings, errors first where one stops the reading.
 std::vector<Finding> CheckConfig(const std::string& path);
 
-// The key the plugin would send, read as the plugin reads it. Returns the
-// errors that make it unusable, check-config's own; `key` is set only when
-// there are none.
-std::vector<Finding> ReadApiKey(const std::string& path, std::string& key);
+// What ask needs of a config.json.
+struct AskConfig {
+  std::string key;            // the key the plugin would send
+  nlohmann::json whitelist;   // "Whitelist" where it stands; null for none
+};
+
+// Reads the key and the whitelist as the plugin reads them. Returns the
+// errors that make the key unusable, check-config's own; `config` is set
+// only when there are none.
+std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& config);
 
 // Why `text`, given to ask as a Steam ID, is no individual account's Steam
 // ID, with the ID likely meant where there is one (a 32-bit account ID,

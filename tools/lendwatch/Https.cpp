@@ -1,11 +1,72 @@
 #include "Https.h"
 
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <fmt/format.h>
+
+namespace {
+
+// HOST:PORT, the port a number from 1 to 65535.
+std::string ConnectToProblem(const std::string& connect_to) {
+  const auto colon = connect_to.rfind(':');
+  if (colon == std::string::npos || colon == 0) {
+    return fmt::format("--connect-to {} is not HOST:PORT; give the host and its port, "
+                       "as in 127.0.0.1:8443 (lendwatch-sim stand-in prints its own when "
+                       "it starts)", connect_to);
+  }
+  const char* const begin = connect_to.data() + colon + 1;
+  const char* const end = connect_to.data() + connect_to.size();
+  unsigned port = 0;
+  const auto [stop, error] = std::from_chars(begin, end, port);
+  if (begin == end || error != std::errc() || stop != end || port == 0 || port > 65535) {
+    return fmt::format("--connect-to {} is not HOST:PORT; the port must be a number from "
+                       "1 to 65535", connect_to);
+  }
+  return {};
+}
+
+std::string CaFileProblem(const std::string& path) {
+  std::error_code error;
+  const auto type = std::filesystem::status(path, error).type();
+  if (type == std::filesystem::file_type::not_found) {
+    return fmt::format("--cacert {}: there is no such file", path);
+  }
+  if (type == std::filesystem::file_type::directory) {
+    return fmt::format("--cacert {}: is a folder, not a certificate file", path);
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) {
+    return fmt::format("--cacert {}: cannot be read", path);
+  }
+  const std::string text(std::istreambuf_iterator<char>(file), {});
+  if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    return fmt::format("--cacert {}: holds no certificate in PEM form "
+                       "(-----BEGIN CERTIFICATE-----)", path);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string SettingsProblem(const HttpsSettings& settings) {
+  if (!settings.connect_to.empty()) {
+    if (std::string problem = ConnectToProblem(settings.connect_to); !problem.empty()) {
+      return problem;
+    }
+  }
+  return settings.ca_file.empty() ? std::string() : CaFileProblem(settings.ca_file);
+}
+
 std::string FailureReason(const HttpsReply& reply) {
   switch (reply.failure) {
     case HttpsReply::Failure::kNone:
       return "answered";
     case HttpsReply::Failure::kNameNotResolved:
-      return "name not resolved";
+      return "name not resolved; check this machine's network connection, its DNS "
+             "server and the firewall";
     case HttpsReply::Failure::kConnectionRefused:
       return "connection refused";
     case HttpsReply::Failure::kCertificateNotTrusted:

@@ -30,6 +30,11 @@ struct HttpsReply {
   std::string body;
 };
 
+// Why the settings cannot be used, said for the admin, or an empty text: a
+// connect_to that is not HOST:PORT, a ca_file that is missing, a folder,
+// unreadable or without a PEM certificate.
+std::string SettingsProblem(const HttpsSettings& settings);
+
 HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings);
 
 // "name not resolved", "connection refused", ... : why a reply has no answer.

@@ -5,14 +5,24 @@
 // Exit codes: 0 when all is well, 1 when check-config found an error (or,
 // with --strict, a warning) or ask did not get every answer, 2 for bad
 // arguments or a file that cannot be read.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "Ask.h"
 #include "CheckConfig.h"
 #include "UnknownCommand.h"
+
+#if defined(_WIN32)
+#include <iterator>
+#include <string_view>
+
+#include <utf8.h>
+#endif
 
 namespace {
 
@@ -21,6 +31,20 @@ constexpr int kBadInput = 2;
 int Fail(const std::string& message) {
   fmt::print(stderr, "lendwatch: {}\n", message);
   return kBadInput;
+}
+
+// A path with spaces given without quotes arrives as several words: the
+// first is taken for the file and the others are not expected. Says how to
+// write it, or an empty text when the words are something else.
+std::string UnquotedPath(const CLI::App& command, const std::string& first) {
+  const std::vector<std::string> others = command.remaining();
+  const bool words = !first.empty() && !others.empty() &&
+                     std::none_of(others.begin(), others.end(), [](const std::string& other) {
+                       return other.starts_with('-');
+                     });
+  return words ? fmt::format("; a path with spaces needs quotes: \"{} {}\"", first,
+                             fmt::join(others, " "))
+               : std::string();
 }
 
 int RunCheckConfig(const std::string& path, bool strict) {
@@ -39,9 +63,8 @@ int RunAsk(const AskOptions& options) {
   return Ask(options);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool itself, with its arguments in UTF-8.
+int Run(int argc, char** argv) {
   CLI::App app{"The admin's tool for the Lendwatch plugin."};
   app.set_version_flag("--version", "lendwatch " LENDWATCH_VERSION);
   app.require_subcommand(1);
@@ -77,7 +100,10 @@ int main(int argc, char** argv) {
       return app.exit(error);  // --help, --version
     }
     const std::string unknown = cli::UnknownCommand(app, argc, argv);
-    return Fail(unknown.empty() ? error.what() : unknown);
+    if (!unknown.empty()) {
+      return Fail(unknown);
+    }
+    return Fail(error.what() + UnquotedPath(*check_command, checked_file));
   }
   if (check_command->parsed()) {
     return RunCheckConfig(checked_file, strict);
@@ -85,3 +111,33 @@ int main(int argc, char** argv) {
   ask.https.timeout = std::chrono::seconds(timeout_seconds);
   return RunAsk(ask);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// Windows hands a program its arguments in UTF-16, through wmain (the link
+// asks for it with -municode); the tool works in UTF-8 throughout. It opens
+// files by their UTF-16 names (FilePath), and fmt::print writes its UTF-8
+// to a console as UTF-16 and to a pipe or file as it is, so that a name
+// shows as given either way.
+int wmain(int argc, wchar_t** wide_argv) {
+  std::vector<std::string> arguments(argc);
+  try {
+    for (int i = 0; i < argc; ++i) {
+      const std::wstring_view wide = wide_argv[i];
+      utf8::utf16to8(wide.begin(), wide.end(), std::back_inserter(arguments[i]));
+    }
+  } catch (const utf8::exception&) {
+    return Fail("an argument holds a lone UTF-16 surrogate, which no file name in "
+                "UTF-8 can hold");
+  }
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  return Run(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return Run(argc, argv); }
+#endif

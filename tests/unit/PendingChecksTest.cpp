@@ -1,0 +1,37 @@
+// The count of live share-check handlers and the wait for it to reach zero.
+#include "screening/PendingChecks.h"
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(PendingChecksTest, WaitEndsAtItsBoundWhileAHandlerLives) {
+  {
+    const PendingCheckTicket ticket;
+    const PendingCheckTicket copy(ticket);
+    EXPECT_EQ(PendingShareChecks(), 2);
+    EXPECT_FALSE(WaitForPendingShareChecks(20ms));
+  }
+  EXPECT_EQ(PendingShareChecks(), 0);
+  EXPECT_TRUE(WaitForPendingShareChecks(20ms));
+}
+
+TEST(PendingChecksTest, WaitEndsWhenTheLastHandlerGoes) {
+  auto ticket = std::make_optional<PendingCheckTicket>();
+  std::thread service([&ticket] {
+    std::this_thread::sleep_for(50ms);
+    ticket.reset();
+  });
+  // A wait that missed the release would run on to its bound, far beyond
+  // the test's time-out.
+  EXPECT_TRUE(WaitForPendingShareChecks(std::chrono::hours(1)));
+  service.join();
+}
+
+}  // namespace
