@@ -404,7 +404,7 @@ TEST_F(ShareVerdictTest, LooksEverythingUpAnewForEachKick) {
 // The player may go at any moment the game thread runs: the one check that
 // the controller is still the player's comes after everything that can fail
 // or take time, and right before the kick.
-TEST_F(VerdictTest, LastCheckOfThePlayerComesRightBeforeTheKick) {
+TEST_F(ShareVerdictTest, LastCheckOfThePlayerComesRightBeforeTheKick) {
   host.calls.clear();
   Answer(true, LenderAnswer("12"));
   ASSERT_EQ(host.kicks.size(), 1u);
