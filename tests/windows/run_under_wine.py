@@ -443,10 +443,10 @@ def check_unload(checks, report, removes):
                   "a start after the unload goes straight to the game")
 
 
-def check_allocator(checks, report, kicks):
+def check_allocator(checks, report, blocks):
     counts = report.one("allocator") or {}
-    checks.expect(counts.get("mallocs") == kicks and counts.get("frees") == kicks,
-                  f"the game allocator is balanced: {kicks} taken and freed "
+    checks.expect(counts.get("mallocs") == blocks and counts.get("frees") == blocks,
+                  f"the game allocator is balanced: {blocks} taken and freed "
                   f"({counts})")
 
 
@@ -470,7 +470,10 @@ def check_run_with_config(report, server_dir, config):
         [("warning", "API Limit reached(100.000 per 24h) / Steam API down")] *
         len(unlisted_players(report, config)))
     check_unload(checks, report, removes=True)
-    check_allocator(checks, report, kicks=len(lent))
+    # The kick message is made before the handler finds whether the player
+    # is still there: one block for each lent player, and one for the
+    # player who left before the answer naming a lender.
+    check_allocator(checks, report, blocks=len(lent) + len(report.players("left")))
     return checks
 
 
@@ -484,7 +487,7 @@ def check_run_without_config(report, server_dir):
         ("error", "Load failed: Can't open config.json (looked for "
                   f"{windows_path(server_dir)}/ArkApi/Plugins/Lendwatch/config.json)")])
     check_unload(checks, report, removes=False)
-    check_allocator(checks, report, kicks=0)
+    check_allocator(checks, report, blocks=0)
     return checks
 
 
