@@ -9,6 +9,7 @@ import re
 import shutil
 import socket
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -197,6 +198,22 @@ def end_wine(env, how="-w"):
     wineserver = shutil.which("wineserver")
     if wineserver:
         subprocess.run([wineserver, how], env=env, timeout=60)
+
+
+class WineFolder:
+    """A throw-away folder for a test run under Wine, with the Wine prefix
+    the run's programs share inside it."""
+
+    def __init__(self, name):
+        self.path = tempfile.mkdtemp(prefix=name)
+        self.env = wine_environment(os.path.join(self.path, "prefix"))
+
+    def remove(self, end=None):
+        """Removes the folder, once its wineserver has ended as `end` ("-w"
+        or "-k", see end_wine) says; None when no Wine program ran."""
+        if end:
+            end_wine(self.env, end)
+        shutil.rmtree(self.path, ignore_errors=True)
 
 
 class ShowsOutputOnFailure(unittest.TestCase):
