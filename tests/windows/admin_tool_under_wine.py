@@ -181,8 +181,8 @@ class CheckConfigUnderWine(unittest.TestCase):
                                  (2, [f"lendwatch: {absent}: there is no such file"]))
 
     def test_package_tool_flags_the_template_key_as_a_placeholder(self):
-        """The package's own lendwatch.exe, unpacked, flags the key of the
-        package's config.json template as a placeholder."""
+        # The package's own lendwatch.exe, unpacked, flags the key of the
+        # package's config.json template as a placeholder.
         if not ARGS.package:
             self.skipTest("no --package given")
         server = os.path.join(WINE.path, "server")

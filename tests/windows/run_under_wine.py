@@ -269,9 +269,9 @@ class ServerRun(ShowsOutputOnFailure):
         self.assertEqual(self.code, 0)
 
     def test_every_start_reaches_the_game_function_once(self):
-        """Each start of the game is one call of the hook point, and must end
-        in exactly one call of the game's own function, with the same
-        arguments."""
+        # Each start of the game is one call of the hook point, and must end
+        # in exactly one call of the game's own function, with the same
+        # arguments.
         for player in self.report.of("player"):
             index = player["player"]
             starts = self.report.of("start", index)
