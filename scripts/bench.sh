@@ -13,12 +13,12 @@
 # benchmark binary (e.g. --benchmark_filter=Verdict, --timed_goal_pairs=21).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 build=build/bench
 cmake -S . -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DLENDWATCH_WERROR=ON -DLENDWATCH_TESTS=OFF >/dev/null
-cmake --build "${build}" --target lendwatch-bench lendwatch-sim Lendwatch \
-  -j "${LENDWATCH_JOBS:-6}"
+cmake --build "${build}" --target lendwatch-bench lendwatch-sim Lendwatch
 
 missed=()
 "${build}/bin/lendwatch-bench" --benchmark_repetitions=5 \

@@ -9,6 +9,7 @@
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 if ! command -v valgrind >/dev/null; then
   echo "callgrind.sh: valgrind is not installed (scripts/setup.sh installs it)" >&2
@@ -18,8 +19,7 @@ fi
 build=build/bench
 cmake -S . -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DLENDWATCH_WERROR=ON -DLENDWATCH_TESTS=OFF >/dev/null
-cmake --build "${build}" --target lendwatch-hotpath -j "${LENDWATCH_JOBS:-4}" \
-  >/dev/null
+cmake --build "${build}" --target lendwatch-hotpath >/dev/null
 driver="${build}/bin/lendwatch-hotpath"
 
 out=$(mktemp -d)

@@ -89,9 +89,11 @@ class ExampleSession(SimTestCase):
             ["left first", "left"],
             ["no controller", "started without a controller"],
         ])
+        # The lent player who left first had the kick message made before
+        # the handler found the player gone: 2 blocks for 1 kick.
         self.assertIn("\nPlayers: 8 players, 8 starts, 6 share checks, 1 kick, "
-                      "0 stale kicks, 4 log lines\nHost: game memory 1 block "
-                      "taken, 1 freed; 0 handlers discarded after unload; ",
+                      "0 stale kicks, 4 log lines\nHost: game memory 2 blocks "
+                      "taken, 2 freed; 0 handlers discarded after unload; ",
                       session.stdout)
         # The times, to the nanosecond in the report, shown to one precision.
         times = [session.summary["detour_max_us"]] + [
@@ -368,6 +370,31 @@ class Reconnection(SimTestCase):
                          [{"event": "left", "player": 0, "reconnected_as": 1}])
         self.assertEqual([k["player"] for k in session.of("kick")], [1])
         self.assertRegex(session.stdout, r"\n0 .* left: reconnected as player 1\n")
+
+
+class ReconnectionsUnderLoad(SimTestCase):
+    PLAYERS = int(os.environ.get("LENDWATCH_RECONNECT_PLAYERS", "5000"))
+    ACCOUNTS = 5
+
+    def test_kicks_reach_only_connected_players(self):
+        # A few accounts, all lent, connect again and again: most answers
+        # arrive once their player has been replaced by the account's next
+        # connection. A kick must never reach a controller that has gone
+        # (run_session checks stale_kicks), and every player ends either
+        # kicked or replaced.
+        session = self.run_session({"players": [
+            player(76561198000000200 + i % self.ACCOUNTS, answer=LENDER)
+            for i in range(self.PLAYERS)]}, config())
+        summary = session.summary
+        self.assertEqual((summary["starts"], summary["requests"]),
+                         (self.PLAYERS, self.PLAYERS))
+        self.assertEqual(session.log_messages(), [])
+        kicked = [e["player"] for e in session.of("kick")]
+        left = [e["player"] for e in session.of("left")]
+        self.assertEqual(sorted(kicked + left), list(range(self.PLAYERS)))
+        # The last connection of each account is never replaced.
+        last = set(range(self.PLAYERS - self.ACCOUNTS, self.PLAYERS))
+        self.assertLessEqual(last, set(kicked))
 
 
 class UnloadWhilePending(SimTestCase):

@@ -448,7 +448,10 @@ class ServerWithConfig(ServerRun):
         self.check_unload(removes=True)
 
     def test_game_allocator_is_balanced(self):
-        self.check_allocator(blocks=len(self.lent))
+        # The kick message is made before the handler finds whether the
+        # player is still there: one block for each lent player, and one for
+        # the player who left before the answer naming a lender.
+        self.check_allocator(blocks=len(self.lent) + len(self.report.players("left")))
 
 
 class ServerWithoutConfig(ServerRun):
