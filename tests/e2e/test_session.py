@@ -10,12 +10,13 @@ import tempfile
 import time
 import unittest
 
-from simtest import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, EXAMPLES, KEY_WARNING,
-                     LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, VERSION, SimTestCase,
-                     grown_capacity, masked_key)
+from lendwatch_testing import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, KEY_WARNING, LENDER_ID,
+                               grown_capacity, masked_key)
+from simtest import EXAMPLES, LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, VERSION, SimTestCase
 
+# A key shorter than 16 characters, which the hosts mask whole.
 KEY = "TEST-KEY"
-LENDER = {"lender": "76561198000000099"}
+LENDER = {"lender": LENDER_ID}
 
 
 def player(steam_id, **fields):
