@@ -222,7 +222,7 @@ class ConnectProxy:
 
 
 def pump(source, sink):
-    """Passes bytes on until either end closes, then closes both."""
+    """Passes bytes on until either end closes, then ends and closes both."""
     try:
         while data := source.recv(65536):
             sink.sendall(data)
@@ -234,6 +234,7 @@ def pump(source, sink):
                 end.shutdown(socket.SHUT_RDWR)
             except OSError:
                 pass
+            end.close()
 
 
 # ---- Wine ----
