@@ -318,6 +318,9 @@ class RequestService final : public API::Requests {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.body);
     if (connect_to_ != nullptr) {
       curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connect_to_);
+      // The entries say where the connections go: a proxy that the
+      // machine names (https_proxy) must not carry them elsewhere.
+      curl_easy_setopt(easy, CURLOPT_PROXY, "");
     }
     if (!settings_.ca_pem.empty()) {
       curl_blob blob{settings_.ca_pem.data(), settings_.ca_pem.size(),

@@ -9,9 +9,10 @@ import subprocess
 import tempfile
 import time
 import unittest
+import unittest.mock
 
 from lendwatch_testing import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, KEY_WARNING, LENDER_ID,
-                               grown_capacity, masked_key)
+                               closed_port, grown_capacity, masked_key)
 from simtest import EXAMPLES, LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, VERSION, SimTestCase
 
 # A key shorter than 16 characters, which the hosts mask whole.
@@ -344,6 +345,16 @@ class ServerFolderNames(SimTestCase):
 
 
 class Departures(SimTestCase):
+    def test_proxy_of_the_machine_does_not_carry_the_session(self):
+        # The session's requests go to its own stand-in; a proxy that the
+        # machine names, here one nobody listens on, must not take them.
+        proxy = {"https_proxy": f"http://127.0.0.1:{closed_port()}"}
+        with unittest.mock.patch.dict(os.environ, proxy):
+            session = self.run_session({"players": [player(76561198000000017, answer=LENDER)]},
+                                       config())
+        self.assertEqual(len(session.of("kick", 0)), 1)
+        self.assertEqual(session.log_messages(), [])
+
     def test_player_who_left_is_never_kicked(self):
         session = self.run_session({"players": [
             player(76561198000000015, answer=LENDER, leaves="before_answer"),
