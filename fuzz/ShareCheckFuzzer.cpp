@@ -19,7 +19,7 @@
 #include "FuzzChecks.h"
 #include "config/Config.h"
 #include "screening/Answer.h"
-#include "screening/KickMessage.h"
+#include "config/ConfigKeys.h"
 #include "plugin/PluginLog.h"
 #include "screening/ShareVerdict.h"
 

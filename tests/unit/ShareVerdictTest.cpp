@@ -7,7 +7,7 @@
 
 #include "PluginFixture.h"
 #include "config/Config.h"
-#include "screening/KickMessage.h"
+#include "config/ConfigKeys.h"
 
 namespace {
 

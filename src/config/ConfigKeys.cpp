@@ -1,0 +1,27 @@
+#include "config/ConfigKeys.h"
+
+#include <fmt/format.h>
+
+const nlohmann::json* FindWhitelist(const nlohmann::json& config) {
+  if (!config.is_object()) {
+    throw nlohmann::json::type_error::create(
+        306, fmt::format("cannot use value() with {}", config.type_name()),
+        &config);
+  }
+  const auto member = config.find(kWhitelist.name);
+  return member == config.end() ? nullptr : &*member;
+}
+
+const std::string& ReadApiKey(nlohmann::json& config) {
+  const nlohmann::json& key = config[kApiKey.name];
+  if (const auto* text = key.get_ptr<const std::string*>()) {
+    return *text;
+  }
+  throw nlohmann::json::type_error::create(
+      302, fmt::format("type must be string, but is {}", key.type_name()),
+      &key);
+}
+
+std::string ReadKickMessage(const nlohmann::json& config) {
+  return config.value(kKickMessage.name, std::string(kKickMessage.absent));
+}
