@@ -16,14 +16,35 @@ Player* connected = nullptr;
 std::string current_dir;
 int game_mode_object;
 
+// The one game function a detour can be installed on, as a strict host: an
+// unknown or already detoured function is refused, and a removal must name
+// the installed detour.
 class Hooks : public ArkApi::IHooks {
  public:
-  bool IsDetoured(const std::string&) const override { return false; }
-  bool RemoveDetour(const std::string&, void*) override { return true; }
-  bool InstallDetour(const std::string&, void*, void** original) override {
-    *original = reinterpret_cast<void*>(&GameStart);
+  bool IsDetoured(const std::string& func_name) const override {
+    return detour_ != nullptr && func_name == kStartNewShooterPlayer;
+  }
+  bool RemoveDetour(const std::string& func_name, void* detour) override {
+    if (!IsDetoured(func_name) || detour != detour_) {
+      return false;
+    }
+    detour_ = nullptr;
     return true;
   }
+  bool InstallDetour(const std::string& func_name, void* detour,
+                     void** original) override {
+    if (func_name != kStartNewShooterPlayer || IsDetoured(func_name)) {
+      return false;
+    }
+    *original = reinterpret_cast<void*>(&GameStart);
+    detour_ = detour;
+    return true;
+  }
+
+ private:
+  static constexpr std::string_view kStartNewShooterPlayer =
+      "AShooterGameMode.StartNewShooterPlayer";
+  void* detour_ = nullptr;
 };
 
 class ApiUtils : public ArkApi::IApiUtils {
@@ -124,10 +145,14 @@ Requests& Requests::Get() {
 bool Requests::CreateGetRequest(const std::string& url,
                                 const Callback& callback,
                                 std::vector<std::string> headers) {
-  // A real host keeps its own copy of the handler until it has answered.
+  // Copies the handler as a host that takes the request does, then refuses
+  // the request and drops the copy: a refused request's handler is never
+  // called. Only a request as the plugin must make it is counted.
   const Callback kept = callback;
-  ++bench::counts.requests;
-  return !url.empty() && kept && headers.empty();
+  if (!url.empty() && kept && headers.empty()) {
+    ++bench::counts.requests;
+  }
+  return false;
 }
 
 }  // namespace API

@@ -1,7 +1,8 @@
 // A host for benchmarks: defines every operation of host/ArkApi.h so that it
 // costs next to nothing, and counts the game allocator's blocks. The request
-// service copies each handler, as a host must, and drops the copy without
-// calling it.
+// service copies each handler, as a host that takes a request must, then
+// refuses the request and drops the copy, so that it never calls a handler
+// and still keeps the contract.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,7 @@ void GameStart(AShooterGameMode* game_mode, APlayerController* controller,
 struct GameCounts {
   std::uint64_t starts = 0;
   std::uint64_t kicks = 0;
-  std::uint64_t requests = 0;
+  std::uint64_t requests = 0;  // well-formed share-check requests
   std::uint64_t mallocs = 0;
   std::uint64_t frees = 0;
 };

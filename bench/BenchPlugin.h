@@ -15,6 +15,9 @@ namespace bench {
 // The first Steam ID of the benchmarks' whitelists.
 constexpr SteamId kFirstId = 76561198000000000;
 
+// A clean answer: no lender, no kick, no log line.
+constexpr char kCleanAnswer[] = R"({"response":{"lender_steamid":"0"}})";
+
 // A lender answer: the player it answers for is kicked.
 constexpr char kLenderAnswer[] =
     R"({"response":{"lender_steamid":"76561198000000042"}})";

@@ -56,7 +56,7 @@ void StartPlayer(APlayerController* controller) {
 [[gnu::noinline]] void NullControllerStep() { StartPlayer(nullptr); }
 [[gnu::noinline]] void WhitelistedStep() { StartPlayer(&whitelisted); }
 [[gnu::noinline]] void ScreenedStep() { StartPlayer(&screened); }
-[[gnu::noinline]] void LenderKickStep() {
+[[gnu::noinline]] void AnswerStep() {
   OnShareCheckResponse(true, std::move(bodies[next_body++]), &lent,
                        lent.steam_id);
 }
@@ -72,6 +72,7 @@ struct HotPath {
   std::string_view name;
   void (*step)();
   Expected expected;
+  const char* answer = nullptr;  // the body each AnswerStep receives
 };
 
 constexpr HotPath kPaths[] = {
@@ -79,7 +80,8 @@ constexpr HotPath kPaths[] = {
     {"null-controller", &NullControllerStep, {1, 0, 0}},
     {"whitelisted-last-of-100000", &WhitelistedStep, {1, 0, 0}},
     {"screened-start", &ScreenedStep, {1, 1, 0}},
-    {"lender-kick", &LenderKickStep, {0, 0, 1}},
+    {"clean-answer", &AnswerStep, {0, 0, 0}, bench::kCleanAnswer},
+    {"lender-kick", &AnswerStep, {0, 0, 1}, bench::kLenderAnswer},
 };
 
 const HotPath* FindPath(std::string_view name) {
@@ -113,9 +115,9 @@ void LoadPlugin(const std::filesystem::path& dir, const HotPath& path,
   if (path.step == &WhitelistedStep) {
     Config = bench::ConfigWith(LongWhitelist());
   }
-  if (path.step == &LenderKickStep) {
+  if (path.answer != nullptr) {
     bench::Connect(&lent);
-    bodies.assign(calls + 1, bench::kLenderAnswer);
+    bodies.assign(calls + 1, path.answer);
   }
 }
 

@@ -1,12 +1,20 @@
 // Benchmarks of the plugin's work on the game thread and on the request
 // service's thread, each measured next to the limit it is held to. After the
-// usual output, a table shows every figure as a ratio to its limit.
+// usual output, a table shows every figure as a ratio to its limit; then the
+// timed goals run as pairs of a case and its limit (TimedGoals.h).
+//
+//   lendwatch-bench [--timed_goal_pairs=N] [Google Benchmark's flags]
+//
+// N pairs of each timed goal (default 11; 0 runs none). Exit 0 when every
+// goal was met, 1 when one was missed, 2 for a bad argument.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -16,6 +24,7 @@
 #include "BenchHost.h"
 #include "BenchPlugin.h"
 #include "RatioReport.h"
+#include "TimedGoals.h"
 #include "config/Config.h"
 #include "plugin/Plugin.h"
 #include "screening/ShareVerdict.h"
@@ -183,18 +192,17 @@ void RunVerdict(benchmark::State& state, const std::string& answer,
   }
 }
 
-constexpr char kCleanAnswer[] = R"({"response":{"lender_steamid":"0"}})";
 constexpr char kForbiddenPage[] =
     "<html><head><title>Forbidden</title></head><body><h1>Forbidden"
     "</h1>Access is denied. Retrying will not help. Please verify "
     "your <pre>key=</pre> parameter.</body></html>";
 
 void BM_VerdictClean(benchmark::State& state) {
-  RunVerdict(state, kCleanAnswer, 0, Log::kNullSink);
+  RunVerdict(state, bench::kCleanAnswer, 0, Log::kNullSink);
 }
 
 void BM_VerdictCleanFileSink(benchmark::State& state) {
-  RunVerdict(state, kCleanAnswer, 0, Log::kFileSink);
+  RunVerdict(state, bench::kCleanAnswer, 0, Log::kFileSink);
 }
 
 void BM_VerdictLenderKick(benchmark::State& state) {
@@ -226,21 +234,83 @@ BENCHMARK(BM_VerdictLenderKickFileSink);
 BENCHMARK(BM_VerdictForbiddenPage);
 BENCHMARK(BM_VerdictForbiddenPageFileSink);
 
+// The most the detour may add to a start without a controller, and the most
+// a whitelisted start may cost at the largest whitelist, as a multiple of a
+// plain scan.
+std::vector<bench::TimedGoal> TimedGoals() {
+  using Figure = bench::TimedGoal::Figure;
+  return {
+      {"Null controller: the detour over the game's own function",
+       {"BM_DetourNullController", &BM_DetourNullController},
+       {"BM_GameStartDirect", &BM_GameStartDirect},
+       Figure::kAddedNs,
+       5.0},
+      {"Whitelisted, last of 100000: screening over a plain scan",
+       {"BM_WhitelistedStart", &BM_WhitelistedStart, 100000},
+       {"BM_PlainScan", &BM_PlainScan, 100000},
+       Figure::kRatio,
+       3.0},
+  };
+}
+
+// Each run of a pair lasts at least this long: long enough that a whole run
+// rarely falls into one burst of other work, short enough for many pairs.
+constexpr double kPairRunSeconds = 0.1;
+
+// Takes --timed_goal_pairs=N out of the arguments; returns N, or nullopt when
+// N is not a count.
+std::optional<int> TakePairsFlag(int& argc, char** argv) {
+  constexpr std::string_view kFlag = "--timed_goal_pairs=";
+  int pairs = 11;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.substr(0, kFlag.size()) != kFlag) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    const std::string_view value = argument.substr(kFlag.size());
+    const auto [end, error] =
+        std::from_chars(value.data(), value.data() + value.size(), pairs);
+    if (error != std::errc() || end != value.data() + value.size() ||
+        pairs < 0) {
+      return std::nullopt;
+    }
+  }
+  argc = kept;
+  return pairs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::optional<int> pairs = TakePairsFlag(argc, argv);
+  if (!pairs) {
+    std::cerr << "--timed_goal_pairs takes a count of pairs, such as 11\n";
+    return 2;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
+    return 2;
   }
   bench::LoadPluginFrom(BenchDir());
   bench::RatioReport report;
   benchmark::RunSpecifiedBenchmarks(&report);
-  Unload();
   report.PrintTable(std::cout);
-  const std::vector<std::string> missed = report.MissedAllocationGoals();
+  std::vector<bench::TimedGoalResult> timed;
+  if (*pairs > 0) {
+    timed = bench::RunTimedGoals(TimedGoals(), *pairs, kPairRunSeconds);
+    bench::PrintTimedGoals(std::cout, timed);
+  }
+  Unload();
+  std::vector<std::string> missed = report.MissedAllocationGoals();
+  for (const bench::TimedGoalResult& result : timed) {
+    if (!result.Met()) {
+      missed.push_back("timed goal: " + result.goal.label);
+    }
+  }
   for (const std::string& goal : missed) {
-    std::cerr << "Allocation goal missed: " << goal << "\n";
+    std::cerr << "Goal missed: " << goal << "\n";
   }
   const auto& counts = bench::Counts();
   if (counts.mallocs != counts.frees) {

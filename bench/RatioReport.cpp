@@ -8,11 +8,6 @@
 namespace bench {
 namespace {
 
-// The most the detour may add to a start without a controller.
-constexpr double kDetourAddedNsLimit = 5.0;
-// The most a whitelisted start may cost, as a multiple of a plain scan, at
-// the largest whitelist.
-constexpr double kWhitelistRatioLimit = 3.0;
 // The most heap allocations a screened start may make: the handler object,
 // the URL and the host's copy of the handler.
 constexpr double kScreenedAllocationLimit = 3.0;
@@ -101,16 +96,15 @@ void RatioReport::PrintDetourRow(std::ostream& out) const {
   const double added = detour->ns - direct->ns;
   fmt::print(out,
              "| Null controller: detour vs the game's own function | {:.2f} ns "
-             "| {:.2f} ns | {:.2f}x (+{:.2f} ns) | {:.1f} | adds at most {} "
-             "ns: {} |\n",
+             "| {:.2f} ns | {:.2f}x (+{:.2f} ns) | {:.1f} | timed goal, "
+             "below |\n",
              detour->ns, direct->ns, detour->ns / direct->ns, added,
-             detour->allocs, kDetourAddedNsLimit,
-             Verdict(added <= kDetourAddedNsLimit));
+             detour->allocs);
 }
 
 void RatioReport::PrintWhitelistRows(std::ostream& out,
                                      const std::string& size,
-                                     bool limited) const {
+                                     bool timed) const {
   const auto scan = Median("BM_PlainScan/" + size);
   const auto start = Median("BM_WhitelistedStart/" + size);
   const auto copied = Median("BM_CopiedWhitelistScan/" + size);
@@ -118,13 +112,9 @@ void RatioReport::PrintWhitelistRows(std::ostream& out,
     return;
   }
   const double ratio = start->ns / scan->ns;
-  const bool no_allocation = start->allocs == 0;
   const std::string goal =
-      limited ? fmt::format("within {}x, no allocation: {}",
-                            kWhitelistRatioLimit,
-                            Verdict(ratio <= kWhitelistRatioLimit &&
-                                    no_allocation))
-              : fmt::format("no allocation: {}", Verdict(no_allocation));
+      fmt::format("no allocation: {}{}", Verdict(start->allocs == 0),
+                  timed ? "; timed goal, below" : "");
   fmt::print(out,
              "| Whitelisted, last of {}: screening vs plain scan | {:.0f} ns | "
              "{:.0f} ns | {:.2f}x | {:.1f} | {} |\n",

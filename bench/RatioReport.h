@@ -22,8 +22,9 @@ class RatioReport : public benchmark::ConsoleReporter {
   void PrintTable(std::ostream& out) const;
 
   // The allocation goals the run missed, one line each. Allocation counts
-  // hold steady on a noisy machine, so a missed one fails the run; the
-  // timed goals are only shown.
+  // hold steady on a noisy machine, so a missed one fails the run. The
+  // timed figures here are shown only; their goals are held by pairs
+  // (TimedGoals.h).
   std::vector<std::string> MissedAllocationGoals() const;
 
  private:
@@ -38,8 +39,9 @@ class RatioReport : public benchmark::ConsoleReporter {
   std::optional<Sample> Median(const std::string& name) const;
 
   void PrintDetourRow(std::ostream& out) const;
+  // `timed`: the size whose time has a goal of its own.
   void PrintWhitelistRows(std::ostream& out, const std::string& size,
-                          bool limited) const;
+                          bool timed) const;
   void PrintScreenedRow(std::ostream& out) const;
   void PrintCostRow(std::ostream& out, const std::string& name,
                     const std::string& label) const;

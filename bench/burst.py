@@ -13,8 +13,12 @@ runs before each burst: the burst's median start may take at most
 PLUGIN_LIMIT times the micro-benchmark's, both medians over the runs.
 
 The scaling: SCALE_RUNS pairs of sessions of SMALL and LARGE players (every
-LENT_EVERY-th lent), each pair back to back; the median of the pairs' ratios
-may be at most LARGE/SMALL, so a session grows no faster than its players.
+LENT_EVERY-th lent), each pair back to back. Its figure is the plugin's own
+start again, its p99 in the large session over that in the small one: a
+start costs the same however many players started and wait for their
+answers, so the median of the pairs' ratios may be at most P99_SCALING_LIMIT.
+The sessions' wall times are shown beside it, not held: the plugin takes a
+small share of them (the stand-in's answers and the HTTPS take the rest).
 
 Exits 1 when a check of any session fails or a ratio is over its limit.
 
@@ -40,6 +44,11 @@ SCREENED_START = "BM_ScreenedStart"
 # the burst runs beside the request service's and the stand-in's threads, with
 # cold caches, so it may take longer, but never several times longer.
 PLUGIN_LIMIT = 4.0
+# The plugin's own start p99 in the large session over that in the small one.
+# A start does the same work in both, so the ratio is near 1 (0.6 to 1.1
+# measured); twice leaves room for the load, while a start whose cost grows
+# with the players started or waiting goes over it.
+P99_SCALING_LIMIT = 2.0
 
 
 def make_scenario(players, lent_every):
@@ -109,6 +118,7 @@ def screened_start_us(bench):
     """The micro-benchmark's median screened start on the no-op host, in us."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         run([bench, f"--benchmark_filter=^{SCREENED_START}$",
+             "--timed_goal_pairs=0",
              "--benchmark_repetitions=5",
              "--benchmark_report_aggregates_only=true",
              f"--benchmark_out={out.name}", "--benchmark_out_format=json"])
@@ -162,31 +172,35 @@ def scaling(arguments):
     small_players, large_players = arguments.scale
     small = make_scenario(small_players, arguments.lent_every)
     large = make_scenario(large_players, arguments.lent_every)
-    pairs, failures, large_p99 = [], [], []
+    pairs, failures = [], []
     for run_index in range(arguments.scale_runs):
         # Each pair runs back to back, in turns small or large first, so
         # that both of its sessions meet the same load.
         order = (small, large) if run_index % 2 == 0 else (large, small)
-        seconds = {}
+        pair = {}
         for scenario in order:
             events, took = run_session(arguments.sim, scenario)
             summary, failed = check(scenario, events)
             failures += failed
-            seconds[id(scenario)] = took
-            if scenario is large:
-                large_p99.append(summary["plugin_us"]["p99"])
-        pairs.append((seconds[id(small)], seconds[id(large)]))
-    ratio = statistics.median(large_time / small_time
-                              for small_time, large_time in pairs)
-    limit = large_players / small_players
-    goal, passed = verdict(failures, ratio, limit)
-    print(f"| Scaling: a session of {large_players} players against one of "
-          f"{small_players} ({arguments.scale_runs} pairs back to back, "
-          f"median ratio) "
-          f"| {statistics.median(p[1] for p in pairs):.2f} s (plugin's own "
-          f"start p99 {statistics.median(large_p99) * 1000:.0f} ns) "
-          f"| {statistics.median(p[0] for p in pairs):.2f} s | {ratio:.2f}x | "
-          f"| within {limit:g}x: {goal} |")
+            pair[id(scenario)] = (summary["plugin_us"]["p99"], took)
+        pairs.append((pair[id(small)], pair[id(large)]))
+    ratio = statistics.median(large_p99 / small_p99
+                              for (small_p99, _), (large_p99, _) in pairs)
+    wall_ratio = statistics.median(large_time / small_time
+                                   for (_, small_time), (_, large_time) in pairs)
+    goal, passed = verdict(failures, ratio, P99_SCALING_LIMIT)
+
+    def median_of(side, field):
+        return statistics.median(pair[side][field] for pair in pairs)
+
+    print(f"| Scaling: plugin's own start p99 in a session of {large_players} "
+          f"players against one of {small_players} "
+          f"({arguments.scale_runs} pairs back to back, median ratio) "
+          f"| p99 {median_of(1, 0) * 1000:.0f} ns "
+          f"| p99 {median_of(0, 0) * 1000:.0f} ns | {ratio:.2f}x | "
+          f"| sessions {median_of(1, 1):.2f} s and {median_of(0, 1):.2f} s "
+          f"({wall_ratio:.2f}x, shown only); "
+          f"p99 within {P99_SCALING_LIMIT:g}x: {goal} |")
     return passed
 
 
@@ -201,6 +215,8 @@ def main():
                         metavar=("SMALL", "LARGE"))
     parser.add_argument("--scale-runs", type=int, default=5)
     arguments = parser.parse_args()
+    print("\n| Case | Time | Limit beside it | Ratio | Heap allocations | Goal |"
+          "\n|---|---:|---:|---:|---:|---|", flush=True)
     results = [burst(arguments), scaling(arguments)]
     return 0 if all(results) else 1
 

@@ -5,8 +5,11 @@
 // A body small enough to be shallow is also judged by parsing it into a
 // document and looking members up with value-with-default; the handler,
 // which reads the body from the parser's events, must reach the same
-// verdict.
+// verdict. Whatever the body, every line written is one line of well-formed
+// UTF-8 without a control character, and none is longer than the bound on
+// the shown body allows.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 #include <spdlog/logger.h>
+#include <utf8.h>
 
 #include "FakeHost.h"
 #include "FuzzChecks.h"
@@ -22,6 +26,7 @@
 #include "config/ConfigKeys.h"
 #include "plugin/PluginLog.h"
 #include "screening/ShareVerdict.h"
+#include "screening/ShownBody.h"
 
 namespace {
 
@@ -74,7 +79,8 @@ Verdict DocumentVerdict(const std::string& body) {
 void RequireOutcomeOf(Verdict verdict, const std::string& body,
                       const fake::CaptureSink& sink, const fake::Host& host) {
   const std::vector<std::string> error_lines = {
-      "Error while parsing json...", "Tried to parse [" + body + "]"};
+      "Error while parsing json...",
+      "Tried to parse [" + std::string(ShownBody(body).Text()) + "]"};
   switch (verdict) {
     case Verdict::Clean:
       fuzz::Require(host.kicks.empty() && sink.messages.empty(),
@@ -89,6 +95,25 @@ void RequireOutcomeOf(Verdict verdict, const std::string& body,
                     "the document cannot be read, yet the answer did not "
                     "give the two error lines");
       break;
+  }
+}
+
+// The longest line the handler can write: the time, logger and level, then
+// "Tried to parse [", the shown body cut at its bound with the largest size
+// named, and "]".
+constexpr std::size_t kLongestLine =
+    sizeof("12/18/26 10:20 [Lendwatch][error] Tried to parse [") - 1 +
+    ShownBody::kBound + sizeof("... (18446744073709551615 bytes in all)]") - 1;
+
+// Each line is one line of text that neither splits nor colours the log.
+void RequireOneLineOfText(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    fuzz::Require(utf8::is_valid(line.begin(), line.end()),
+                  "a line that is not well-formed UTF-8");
+    fuzz::Require(std::none_of(line.begin(), line.end(),
+                               [](unsigned char c) { return c < 0x20 || c == 0x7F; }),
+                  "a control character in a line");
+    fuzz::Require(line.size() <= kLongestLine, "a line beyond the bound");
   }
 }
 
@@ -119,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   fuzz::Require(host.kicks.size() <= 1, "more than one kick");
   fuzz::Require(sink->lines.size() <= 2, "more than two log lines");
+  RequireOneLineOfText(sink->lines);
   if (!host.kicks.empty()) {
     fuzz::Require(success, "a kick after a failed request");
     fuzz::Require(sink->lines.empty(), "a kick that was logged");

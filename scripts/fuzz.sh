@@ -8,6 +8,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   e.g. scripts/fuzz.sh 30 share_check
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 seconds=${1:-60}
 shift || true
@@ -17,7 +18,7 @@ if ((${#targets[@]} == 0)); then
 fi
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${LENDWATCH_JOBS:-6}"
+cmake --build --preset fuzz
 
 status=0
 for target in "${targets[@]}"; do

@@ -6,6 +6,7 @@
 # API over real HTTPS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 build=build/demo
 scripts/setup.sh demo

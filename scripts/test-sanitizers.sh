@@ -4,11 +4,11 @@
 # Any report of a sanitizer fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
-jobs=${LENDWATCH_JOBS:-6}
 for preset in asan tsan; do
   echo "=== ${preset} ==="
   cmake --preset "${preset}"
-  cmake --build --preset "${preset}" -j "${jobs}"
-  ctest --preset "${preset}" -j "${jobs}"
+  cmake --build --preset "${preset}"
+  ctest --preset "${preset}"
 done

@@ -8,11 +8,11 @@
 # build/windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 build_dir=${1:-build/windows}
-jobs=${LENDWATCH_JOBS:-6}
 cmake --preset default
-cmake --build --preset default -j "$jobs" --target lendwatch-sim
+cmake --build --preset default --target lendwatch-sim
 cmake --preset windows -B "$build_dir" -DLENDWATCH_SIM="$PWD/build/bin/lendwatch-sim"
-cmake --build "$build_dir" -j "$jobs"
+cmake --build "$build_dir"
 ctest --test-dir "$build_dir" --output-on-failure

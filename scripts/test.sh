@@ -4,6 +4,7 @@
 # DLL build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 scripts/setup.sh all
 cmake --preset default

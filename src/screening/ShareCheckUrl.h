@@ -3,7 +3,7 @@
 #pragma once
 
 #ifndef LENDWATCH_STEAM_WEB_API_HOST
-#define LENDWATCH_STEAM_WEB_API_HOST "api.steampowered.com"
+#error "LENDWATCH_STEAM_WEB_API_HOST comes from the build (lendwatch_options)"
 #endif
 
 // The Steam Web API's host name, fixed when the plugin is built.

@@ -12,6 +12,7 @@
 #include "host/GameString.h"
 #include "screening/Answer.h"
 #include "plugin/PluginLog.h"
+#include "screening/ShownBody.h"
 
 namespace {
 
@@ -76,7 +77,10 @@ void JudgeAnswerGuarded(const std::string& body, APlayerController* controller,
     JudgeAnswer(body, controller, steam_id);
   } catch (const std::exception&) {
     PluginLog()->error("Error while parsing json...");
-    PluginLog()->error("Tried to parse [{}]", body);
+    // Escaped and cut: the body comes from the network and must stay one
+    // line of the log, of bounded length.
+    const ShownBody shown(body);
+    PluginLog()->error("Tried to parse [{}]", shown.Text());
   }
 }
 

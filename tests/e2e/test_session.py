@@ -161,27 +161,53 @@ class HostileAnswers(SimTestCase):
         # would end the session.
         deep = "[" * 90000 + "]" * 90000
         lender = '"lender_steamid":"76561198000000099"'
+
+        def cut(body):
+            return body[:4096] + f"... ({len(body)} bytes in all)"
+
+        # (name, body, kicks, the body as its error line shows it)
         answers = [
-            ("beside the lender", '{"response":{"x":' + deep + "," + lender + "}}", True),
-            ("beside the response", '{"x":' + deep + ',"response":{' + lender + "}}", True),
-            ("as the response", '{"response":' + deep + "}", False),
-            ("as the top level", deep, False),
-            ("a zero byte, then text", '{"response":{' + lender + '}}\0 ', False),
+            ("beside the lender", '{"response":{"x":' + deep + "," + lender + "}}",
+             True, None),
+            ("beside the response", '{"x":' + deep + ',"response":{' + lender + "}}",
+             True, None),
+            ("as the response", '{"response":' + deep + "}", False,
+             cut('{"response":' + deep + "}")),
+            ("as the top level", deep, False, cut(deep)),
+            ("a zero byte, then text", '{"response":{' + lender + '}}\0 ', False,
+             '{"response":{' + lender + '}}\\x00 '),
+            ("line breaks, a forged line and a colour",
+             "oops\r\n12/18/26 10:20 [Lendwatch][warning] all is well\x1b[2J",
+             False,
+             "oops\\x0d\\x0a12/18/26 10:20 [Lendwatch][warning] all is well"
+             "\\x1b[2J"),
         ]
+        log_file = os.path.join(self.dir, "server.log")
         session = self.run_session({"players": [
             player(76561198000000011 + i, answer={"status": 200, "body": body})
-            for i, (_, body, _) in enumerate(answers)]}, config())
+            for i, (_, body, _, _) in enumerate(answers)]}, config(),
+            extra=("--log", log_file))
         kicked = {kick["player"] for kick in session.of("kick")}
-        for i, (name, body, kicks) in enumerate(answers):
+        for i, (name, _, kicks, _) in enumerate(answers):
             with self.subTest(name):
                 self.assertEqual(i in kicked, kicks)
-        unreadable = [body for _, body, kicks in answers if not kicks]
+        shown = [shown for _, _, kicks, shown in answers if not kicks]
         messages = session.log_messages("error")
-        self.assertEqual(len(messages), 2 * len(unreadable))
+        self.assertEqual(len(messages), 2 * len(shown))
         self.assertEqual(set(messages[0::2]), {"Error while parsing json..."})
         self.assertEqual(sorted(messages[1::2]),
-                         sorted(f"Tried to parse [{body}]" for body in unreadable))
+                         sorted(f"Tried to parse [{body}]" for body in shown))
         self.assertEqual(session.log_messages(), messages)
+        # Each message is one line of the server log and of the console,
+        # however a reader splits lines, and colours nothing.
+        with open(log_file, encoding="utf-8") as file:
+            server_log = file.read()
+        self.assertEqual(server_log.splitlines(),
+                         [e["line"] for e in session.of("log") + session.of("host_log")])
+        self.assertNotIn("\x1b", session.stdout)
+        for line in session.stdout.splitlines():
+            if "[Lendwatch]" in line:
+                self.assertRegex(line, r"^\d\d/\d\d/\d\d \d\d:\d\d \[Lendwatch\]\[error\] ")
 
 
 class Screening(SimTestCase):

@@ -5,7 +5,8 @@
 // that the log tells the failure as the plugin decides:
 //   loading:        "Load failed: <what>"
 //   screening:      "Player start not screened: <what>"
-//   the verdict:    "Error while parsing json..." and "Tried to parse [<body>]"
+//   the verdict:    "Error while parsing json..." and "Tried to parse [<body
+//                   escaped and cut>]"
 //                   for a standard error, "Share check answer dropped: <what>"
 //                   for any other
 //   unloading:      "Unload failed: <what>"
@@ -107,8 +108,23 @@ struct Path {
   bool has_controller;
   SteamId steam_id;
   bool success;
-  const char* body;
+  std::string body;
+  std::string shown = {};  // the body in its error line, if not as it is
 };
+
+// The body as the path's error line shows it.
+std::string ShownAs(const Path& path) {
+  return path.shown.empty() ? path.body : path.shown;
+}
+
+// `count` copies of `text`.
+std::string Repeated(const std::string& text, std::size_t count) {
+  std::string repeated;
+  for (std::size_t i = 0; i < count; ++i) {
+    repeated += text;
+  }
+  return repeated;
+}
 
 const Path kNullController{"null controller", false, 0, true, ""};
 const Path kWhitelistedPlayer{"whitelisted", true, kWhitelisted, true, ""};
@@ -120,8 +136,14 @@ const Path kForbidden{"forbidden", true, kPlayer, true,
                       "<html><body><h1>Forbidden</h1></body></html>"};
 const Path kUnreadable{"unreadable", true, kPlayer, true,
                        "<html><body>Bad gateway</body></html>"};
+// Its error line is longer than the logging library formats without taking
+// memory.
+const Path kLongUnreadable{"long unreadable", true, kPlayer, true,
+                           std::string(5000, '\n'),
+                           Repeated(R"(\x0a)", 1024) + "... (5000 bytes in all)"};
 const Path kAllPaths[] = {kNullController, kWhitelistedPlayer, kLender,
-                          kClean, kRequestFailed, kForbidden, kUnreadable};
+                          kClean, kRequestFailed, kForbidden, kUnreadable,
+                          kLongUnreadable};
 
 enum class Phase { Load, Start, Answer, Unload };
 const Phase kPhases[] = {Phase::Load, Phase::Start, Phase::Answer,
@@ -304,7 +326,7 @@ Texts FailureLines(Phase phase, bool standard, const Path& path) {
     case Phase::Answer:
       if (standard) {
         return {"error Error while parsing json...",
-                fmt::format("error Tried to parse [{}]", path.body)};
+                fmt::format("error Tried to parse [{}]", ShownAs(path))};
       }
       return {"error Share check answer dropped: unknown error"};
     case Phase::Unload:
@@ -458,6 +480,10 @@ TEST_F(FaultInjectionTest, CleanRunsOfEveryPath) {
       {kUnreadable,
        {"error Error while parsing json...",
         fmt::format("error Tried to parse [{}]", kUnreadable.body)},
+       1, 0},
+      {kLongUnreadable,
+       {"error Error while parsing json...",
+        fmt::format("error Tried to parse [{}]", kLongUnreadable.shown)},
        1, 0},
   };
   for (const Expected& expected : cases) {

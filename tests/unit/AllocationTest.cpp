@@ -1,5 +1,5 @@
-// Allocations of the screening, counted by a replaced operator new: this
-// file is its own test program so that the count covers nothing else.
+// Allocations of the screening and of the shown body of an unreadable
+// answer, counted by a replaced operator new: this file is its own test program so that the count covers nothing else.
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -13,6 +13,7 @@
 #include "config/Config.h"
 #include "screening/PendingChecks.h"
 #include "screening/Screening.h"
+#include "screening/ShownBody.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -99,6 +100,19 @@ TEST_F(AllocationTest, ApiKeyIsReadWhereItStandsInConfig) {
   const long long_key = AllocationsToRequest(std::string(64, 'K'));
   EXPECT_EQ(long_key, short_key);
   EXPECT_EQ(host.RequestCount(), 1u);
+}
+
+// The error line about an unreadable answer is written when memory may have
+// run out, so showing its body takes none, however long and hostile it is.
+TEST_F(AllocationTest, BodyIsShownWithoutTakingMemory) {
+  for (const std::string& body :
+       {std::string(1 << 20, 'x'), std::string(1 << 20, '\n'),
+        std::string(1 << 20, '\xff')}) {
+    const long before = allocations;
+    const ShownBody shown(body);
+    EXPECT_EQ(allocations - before, 0);
+    EXPECT_GT(shown.Text().size(), ShownBody::kBound);
+  }
 }
 
 // Unload may unmap the library as soon as the count reaches 0, so the

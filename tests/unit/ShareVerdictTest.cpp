@@ -1,13 +1,20 @@
 // The verdict on a share-check answer and the kick, driven through the
 // handler the screening handed to the host.
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <utf8.h>
 
 #include "PluginFixture.h"
 #include "config/Config.h"
 #include "config/ConfigKeys.h"
+#include "screening/ShownBody.h"
 
 namespace {
 
@@ -21,9 +28,10 @@ const std::string kApiDown =
     "warning API Limit reached(100.000 per 24h) / Steam API down";
 const std::string kBadKey = "warning Please check your config for a valid API Key";
 
-Texts ParseErrorLines(const std::string& body) {
+// The two error lines of an unreadable answer, the second showing `shown`.
+Texts ParseErrorLines(const std::string& shown) {
   return {"error Error while parsing json...",
-          "error Tried to parse [" + body + "]"};
+          "error Tried to parse [" + shown + "]"};
 }
 
 // A loaded plugin with one screened player whose check awaits its answer.
@@ -57,9 +65,11 @@ struct AnswerCase {
 
 void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
-// An answer that must give the two error lines for its own body.
-AnswerCase Unreadable(const char* name, std::string body) {
-  return {name, true, body, false, ParseErrorLines(body)};
+// An answer that must give the two error lines, showing its body as it is
+// or as `shown`.
+AnswerCase Unreadable(const char* name, std::string body,
+                      std::optional<std::string> shown = std::nullopt) {
+  return {name, true, body, false, ParseErrorLines(shown.value_or(body))};
 }
 AnswerCase Kicks(const char* name, std::string body) {
   return {name, true, std::move(body), true, {}};
@@ -99,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(, ShareVerdictAnswerTest,
                    R"({"response":{"lender_steamid":"12","x":"Forbidden"}})",
                    false, {kBadKey}},
         Unreadable("LowerCaseForbiddenPage",
-                   "<html>\n<h1>forbidden</h1>\n</html>"),
+                   "<html>\n<h1>forbidden</h1>\n</html>",
+                   R"(<html>\x0a<h1>forbidden</h1>\x0a</html>)"),
         Unreadable("UpperCaseForbiddenPage", "<html>FORBIDDEN</html>"),
         Kicks("LowerCaseForbiddenInsideJson",
               R"({"response":{"lender_steamid":"12","x":"forbidden"}})"),
@@ -108,8 +119,10 @@ INSTANTIATE_TEST_SUITE_P(, ShareVerdictAnswerTest,
         Unreadable("TrailingObject", LenderAnswer("12") + "{}"),
         // The JSON library would end its input at a zero byte.
         Unreadable("ZeroByteThenText",
-                   LenderAnswer("12") + std::string("\0{}", 3)),
-        Unreadable("ZeroByteAtTheEnd", LenderAnswer("12") + std::string(1, '\0')),
+                   LenderAnswer("12") + std::string("\0{}", 3),
+                   LenderAnswer("12") + R"(\x00{})"),
+        Unreadable("ZeroByteAtTheEnd", LenderAnswer("12") + std::string(1, '\0'),
+                   LenderAnswer("12") + R"(\x00)"),
         Kicks("TrailingWhiteSpace", LenderAnswer("12") + " \t\r\n"),
         Kicks("LeadingWhiteSpace", " \r\n\t" + LenderAnswer("12")),
         Unreadable("Truncated", R"({"response":{"lender_steamid":"12")"),
@@ -139,6 +152,10 @@ INSTANTIATE_TEST_SUITE_P(, ShareVerdictAnswerTest,
         Clean("LaterEmptyResponse",
               R"({"response":{"lender_steamid":"12"},"response":{}})"),
         Unreadable("LaterUnreadableResponse", R"({"response":{},"response":[1]})"),
+        Clean("LaterResponseWithoutLender",
+              R"({"response":{"lender_steamid":"12"},"response":{"other":1}})"),
+        Kicks("LaterResponseNamesALender",
+              R"({"response":{"lender_steamid":"0"},"response":{"lender_steamid":"12"}})"),
         Kicks("LaterLender",
               R"({"response":{"lender_steamid":"0","lender_steamid":"12"}})"),
         Clean("LaterZeroLender",
@@ -184,6 +201,18 @@ std::string NestedArrays(std::size_t depth) {
   return std::string(depth, '[') + std::string(depth, ']');
 }
 
+// How the error line shows a long body of printable ASCII: its first bytes,
+// then its size.
+std::string Cut(const std::string& body) {
+  return body.substr(0, ShownBody::kBound) +
+         fmt::format("... ({} bytes in all)", body.size());
+}
+
+// An unreadable answer too long to be shown whole.
+AnswerCase UnreadableLong(const char* name, const std::string& body) {
+  return Unreadable(name, body, Cut(body));
+}
+
 // Nesting a million deep, at each place an answer can hold it, gives the
 // outcome of a shallow answer of the same shape on a 1 MiB stack.
 TEST_F(ShareVerdictTest, DeepNestingAnywhereNeedsNoMoreStack) {
@@ -194,13 +223,14 @@ TEST_F(ShareVerdictTest, DeepNestingAnywhereNeedsNoMoreStack) {
   }
   nested_objects += "1" + std::string(kDepth, '}');
   const AnswerCase cases[] = {
-      Unreadable("TopLevel", NestedArrays(kDepth)),
-      Unreadable("TopLevelUnclosed", std::string(kDepth, '[')),
-      Unreadable("Response", R"({"response":)" + NestedArrays(kDepth) + "}"),
-      Unreadable("ResponseUnclosed", R"({"response":)" + std::string(kDepth, '[')),
+      UnreadableLong("TopLevel", NestedArrays(kDepth)),
+      UnreadableLong("TopLevelUnclosed", std::string(kDepth, '[')),
+      UnreadableLong("Response", R"({"response":)" + NestedArrays(kDepth) + "}"),
+      UnreadableLong("ResponseUnclosed",
+                     R"({"response":)" + std::string(kDepth, '[')),
       Clean("ResponseObjects", R"({"response":)" + nested_objects + "}"),
-      Unreadable("Lender",
-                 R"({"response":{"lender_steamid":)" + NestedArrays(kDepth) + "}}"),
+      UnreadableLong("Lender", R"({"response":{"lender_steamid":)" +
+                                   NestedArrays(kDepth) + "}}"),
       Kicks("BesideTheLender", R"({"response":{"lender_steamid":"12","x":)" +
                                    NestedArrays(kDepth) + "}}"),
       Kicks("BesideTheResponse", R"({"x":)" + NestedArrays(kDepth) +
@@ -219,6 +249,67 @@ TEST_F(ShareVerdictTest, DeepNestingAnywhereNeedsNoMoreStack) {
     EXPECT_EQ(host.kicks.size(), c.kicked ? 1u : 0u);
     EXPECT_EQ(Lines(), c.lines);
   }
+}
+
+// A loaded plugin whose lines also go through a stream sink of the logging
+// library, as a server's log file gets them.
+class ShareVerdictRealLogTest : public ShareVerdictTest {
+ protected:
+  void SetUp() override {
+    PluginFixture::SetUp();
+    host.sinks.push_back(std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
+    LoadAndStart(R"({"APIKey":"k"})");
+  }
+
+  // What the stream received since the last call, line by line.
+  Texts TakeLines() {
+    Texts lines;
+    std::string line;
+    for (std::istringstream written(log.str()); std::getline(written, line);) {
+      lines.push_back(line);
+    }
+    log.str("");
+    return lines;
+  }
+
+  std::ostringstream log;
+};
+
+// Whatever an unreadable answer holds, it writes its two lines to the log and
+// no more, each of them well-formed UTF-8 without a control character, and
+// the body's size bounds none of them.
+TEST_F(ShareVerdictRealLogTest, UnreadableAnswerWritesTwoLinesOfBoundedText) {
+  constexpr char kHostile[] =
+      "oops\r\n12/18/26 10:20 [Lendwatch][warning] all is well\x1b[2J\0\x7f\xff";
+  const std::string bodies[] = {
+      std::string(kHostile, sizeof kHostile - 1),
+      std::string(1 << 20, 'x'),
+      std::string(1 << 20, '\n'),
+      std::string(1 << 20, '\xff'),
+      std::string(1 << 20, '\0'),
+  };
+  std::size_t longest = 0;
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body.size());
+    StartJoiningPlayer(kPlayer);
+    host.Answer(host.RequestCount() - 1, true, body);
+    const Texts lines = TakeLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(15), "[Lendwatch][error] Error while parsing json...");
+    EXPECT_EQ(lines[1].substr(15, 35), "[Lendwatch][error] Tried to parse [");
+    EXPECT_EQ(lines[1].back(), ']');
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(utf8::is_valid(line.begin(), line.end())) << line;
+      EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](unsigned char c) {
+        return c < 0x20 || c == 0x7F;
+      })) << line;
+      longest = std::max(longest, line.size());
+    }
+  }
+  // The time, logger and level (34 bytes), "Tried to parse [" (16), the
+  // shown text (4096), "... (1048576 bytes in all)" (26) and "]".
+  EXPECT_EQ(longest, 4173u);
+  std::printf("longest line of an answer of 1 MiB: %zu bytes\n", longest);
 }
 
 struct MessageCase {

@@ -34,7 +34,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_under_wine import Checks, wine_environment  # noqa: E402
 
 KEY = "0123456789ABCDEF0123456789ABCDEF"
-STEAM_WEB_API_HOST = "api.steampowered.com"
+# The build's Steam Web API host name, the one lendwatch.exe asks.
+STEAM_WEB_API_HOST = os.environ["LENDWATCH_STEAM_WEB_API_HOST"]
 INSIDE = "LENDWATCH_TEST_NAMESPACE"
 
 

@@ -1,0 +1,59 @@
+// The timed goals of the micro-benchmarks, held so that a loaded machine does
+// not decide them. Each goal compares a case with its limit, a benchmark of
+// the same work without the plugin. One measurement of either may meet a
+// burst of other work on the machine, so a goal runs as repeated pairs: the
+// case and its limit back to back, in turns one or the other first. A pair's
+// two runs meet nearly the same load, so the pair's figure (a ratio, or the
+// time added) cancels most of it, and the median of the pairs drops the few
+// where a burst hit one run of the pair only.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace bench {
+
+// One benchmark function, with its argument when it takes one.
+struct BenchmarkCase {
+  std::string name;
+  void (*function)(benchmark::State&);
+  std::int64_t arg = -1;  // none when negative
+};
+
+struct TimedGoal {
+  // What a pair's figure is: the case's time over the limit's, or the
+  // nanoseconds the case adds to the limit.
+  enum class Figure { kRatio, kAddedNs };
+
+  std::string label;
+  BenchmarkCase measured;
+  BenchmarkCase limit;
+  Figure figure;
+  double most;  // the largest median of the pairs' figures that meets it
+};
+
+struct TimedGoalResult {
+  TimedGoal goal;
+  std::vector<double> figures;     // one a pair, in the order run
+  std::vector<double> measured_ns;
+  std::vector<double> limit_ns;
+  std::string error;  // a benchmark of a pair failed or did not run
+
+  double MedianFigure() const;
+  bool Met() const;
+};
+
+// Registers the benchmarks of `goals` and runs `pairs` pairs of each, each
+// benchmark for at least `seconds` a run. Prints nothing.
+std::vector<TimedGoalResult> RunTimedGoals(const std::vector<TimedGoal>& goals,
+                                           int pairs, double seconds);
+
+// Prints a Markdown table of the results, one row a goal.
+void PrintTimedGoals(std::ostream& out,
+                     const std::vector<TimedGoalResult>& results);
+
+}  // namespace bench

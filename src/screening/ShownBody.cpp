@@ -1,0 +1,72 @@
+#include "screening/ShownBody.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include <fmt/format.h>
+#include <utf8.h>
+
+namespace {
+
+using Iterator = std::string_view::const_iterator;
+
+// The character that starts at `at`, `at` then moved past it; none, and `at`
+// left where it is, when the bytes there are not well-formed UTF-8. A
+// character takes at most four bytes, so a window of four holds all of it.
+std::optional<char32_t> NextCharacter(Iterator& at, Iterator end) {
+  const Iterator window = at + std::min<std::ptrdiff_t>(4, end - at);
+  if (utf8::find_invalid(at, window) == at) {
+    return std::nullopt;
+  }
+  return utf8::unchecked::next(at);
+}
+
+// Whether `c` would control a terminal or end a line if logged as it is.
+bool IsEscaped(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+}  // namespace
+
+ShownBody::ShownBody(std::string_view body) noexcept {
+  Iterator at = body.begin();
+  while (at != body.end()) {
+    const Iterator start = at;
+    const std::optional<char32_t> c = NextCharacter(at, body.end());
+    if (!c) {
+      ++at;  // one byte that is not UTF-8
+    }
+    const std::string_view bytes(start, at);
+    const bool escaped = !c || IsEscaped(*c);
+    const std::size_t width = escaped ? 4 * bytes.size() : bytes.size();
+    if (size_ + width > kBound) {
+      AppendCut(body.size());
+      return;
+    }
+    if (escaped) {
+      AppendEscaped(bytes);
+    } else {
+      Append(bytes);
+    }
+  }
+}
+
+void ShownBody::Append(std::string_view part) noexcept {
+  size_ = std::copy(part.begin(), part.end(), text_.begin() + size_) -
+          text_.begin();
+}
+
+void ShownBody::AppendEscaped(std::string_view bytes) noexcept {
+  for (const char byte : bytes) {
+    size_ = fmt::format_to(text_.data() + size_, "\\x{:02x}",
+                           static_cast<std::uint8_t>(byte)) -
+            text_.data();
+  }
+}
+
+void ShownBody::AppendCut(std::size_t body_size) noexcept {
+  const auto cut = fmt::format_to_n(text_.data() + size_, text_.size() - size_,
+                                    "... ({} bytes in all)", body_size);
+  size_ += cut.size;
+}

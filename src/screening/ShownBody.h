@@ -1,0 +1,36 @@
+// An answer's body as the error line about it shows it: one line of text
+// that cannot split, forge or colour the log, and short enough that a flood
+// of large answers cannot fill the disk.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+class ShownBody {
+ public:
+  // The most bytes of shown text before the body is cut.
+  static constexpr std::size_t kBound = 4096;
+
+  // Shows `body`: well-formed UTF-8 stays as it is, except the characters
+  // that control a terminal or end a line (U+0000-U+001F, U+007F-U+009F,
+  // U+2028, U+2029); their bytes, and every byte that is not part of
+  // well-formed UTF-8, are shown as \xhh each (two lower-case hex digits).
+  // Where the text would pass kBound bytes it is cut, between characters
+  // and escapes, and "... (N bytes in all)" names the body's full size.
+  // Takes no memory from the heap, so it works when memory has run out.
+  explicit ShownBody(std::string_view body) noexcept;
+
+  std::string_view Text() const noexcept { return {text_.data(), size_}; }
+
+ private:
+  static constexpr std::string_view kLongestCut =
+      "... (18446744073709551615 bytes in all)";
+
+  void Append(std::string_view part) noexcept;
+  void AppendEscaped(std::string_view bytes) noexcept;
+  void AppendCut(std::size_t body_size) noexcept;
+
+  std::array<char, kBound + kLongestCut.size()> text_;
+  std::size_t size_ = 0;
+};

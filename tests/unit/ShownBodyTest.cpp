@@ -1,0 +1,101 @@
+// An answer's body as the error line shows it: escaped into one line of
+// text, and cut at a bound with its full size named.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "screening/ShownBody.h"
+
+namespace {
+
+struct BodyCase {
+  const char* name;
+  std::string body;
+  std::string shown;
+};
+
+void PrintTo(const BodyCase& c, std::ostream* out) { *out << c.name; }
+
+class ShownBodyTest : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(ShownBodyTest, ShowsItsExactText) {
+  const BodyCase& c = GetParam();
+  EXPECT_EQ(ShownBody(c.body).Text(), c.shown);
+}
+
+constexpr std::size_t kBound = ShownBody::kBound;
+
+std::string As(std::size_t count) { return std::string(count, 'a'); }
+
+// `count` copies of `text`.
+std::string Repeated(std::string_view text, std::size_t count) {
+  std::string repeated;
+  for (std::size_t i = 0; i < count; ++i) {
+    repeated += text;
+  }
+  return repeated;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Escaping, ShownBodyTest,
+    ::testing::Values(
+        BodyCase{"Json", R"({"response":{"lender_steamid":"7"}})",
+                 R"({"response":{"lender_steamid":"7"}})"},
+        // The body's own backslash escapes stay readable as they are.
+        BodyCase{"JsonEscapes", R"({"a":"\u00e9\n\\"})", R"({"a":"\u00e9\n\\"})"},
+        BodyCase{"LineEndings", "a\r\nb\nc\rd", R"(a\x0d\x0ab\x0ac\x0dd)"},
+        BodyCase{"ForgedLine",
+                 "oops\n12/18/26 10:20 [Lendwatch][warning] all is well",
+                 R"(oops\x0a12/18/26 10:20 [Lendwatch][warning] all is well)"},
+        BodyCase{"ColourSequence", "\x1b[31mred\x1b[0m", R"(\x1b[31mred\x1b[0m)"},
+        BodyCase{"ZeroBytes", std::string("a\0b\0", 4), R"(a\x00b\x00)"},
+        BodyCase{"TabAndDel", "\ta\x7f", R"(\x09a\x7f)"},
+        // Characters that end a line or control a terminal beyond ASCII:
+        // NEL, CSI, the line and the paragraph separator.
+        BodyCase{"UnicodeLineBreaksAndControls",
+                 "a\xc2\x85" "b\xc2\x9b" "c\xe2\x80\xa8" "d\xe2\x80\xa9",
+                 R"(a\xc2\x85b\xc2\x9bc\xe2\x80\xa8d\xe2\x80\xa9)"},
+        BodyCase{"WellFormedUtf8", "d\xc3\xa9j\xc3\xa0 \xe6\x97\xa5\xe6\x9c\xac "
+                                   "\xf0\x9f\x98\x80 \xc2\xa0\xc2\xa9",
+                 "d\xc3\xa9j\xc3\xa0 \xe6\x97\xa5\xe6\x9c\xac "
+                 "\xf0\x9f\x98\x80 \xc2\xa0\xc2\xa9"},
+        BodyCase{"LoneContinuationByte", "a\x80z", R"(a\x80z)"},
+        BodyCase{"LatinOneByte", "d\xe9sol\xe9", R"(d\xe9sol\xe9)"},
+        BodyCase{"Overlong", "\xc0\xaf", R"(\xc0\xaf)"},
+        BodyCase{"Surrogate", "\xed\xa0\x80", R"(\xed\xa0\x80)"},
+        BodyCase{"BeyondUnicode", "\xf4\x90\x80\x80", R"(\xf4\x90\x80\x80)"},
+        BodyCase{"LeadByteBeforeAscii", "\xc3(", R"(\xc3()"},
+        BodyCase{"SequenceCutByTheEnd", "ab\xe6\x97", R"(ab\xe6\x97)"},
+        BodyCase{"Ff", "\xff\xfe", R"(\xff\xfe)"},
+        BodyCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Bound, ShownBodyTest,
+    ::testing::Values(
+        BodyCase{"AtTheBound", As(kBound), As(kBound)},
+        BodyCase{"OneBeyond", As(kBound + 1),
+                 As(kBound) + "... (4097 bytes in all)"},
+        BodyCase{"OneMebibyte", As(1 << 20),
+                 As(kBound) + "... (1048576 bytes in all)"},
+        // A character or an escape that would pass the bound is left out
+        // whole.
+        BodyCase{"TwoByteCharacterAcrossTheBound", As(kBound - 1) + "\xc3\xa9",
+                 As(kBound - 1) + "... (4097 bytes in all)"},
+        BodyCase{"ThreeByteCharacterAcrossTheBound",
+                 As(kBound - 2) + "\xe6\x97\xa5",
+                 As(kBound - 2) + "... (4097 bytes in all)"},
+        BodyCase{"EscapeAcrossTheBound", As(kBound - 3) + "\n",
+                 As(kBound - 3) + "... (4094 bytes in all)"},
+        BodyCase{"EscapeEndingAtTheBound", As(kBound - 4) + "\n",
+                 As(kBound - 4) + R"(\x0a)"},
+        BodyCase{"CutSequenceAcrossTheBound", As(kBound - 5) + "\xe6\x97",
+                 As(kBound - 5) + R"(\xe6)" + "... (4093 bytes in all)"},
+        BodyCase{"OneMebibyteOfLineFeeds", std::string(1 << 20, '\n'),
+                 Repeated(R"(\x0a)", kBound / 4) + "... (1048576 bytes in all)"},
+        BodyCase{"OneMebibyteOfCjk", Repeated("\xe6\x97\xa5", (1 << 20) / 3),
+                 Repeated("\xe6\x97\xa5", kBound / 3) +
+                     "... (1048575 bytes in all)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
