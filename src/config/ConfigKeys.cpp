@@ -8,12 +8,12 @@ const nlohmann::json* FindWhitelist(const nlohmann::json& config) {
         306, fmt::format("cannot use value() with {}", config.type_name()),
         &config);
   }
-  const auto member = config.find(kWhitelist.name);
+  const auto member = config.find(config_key::kWhitelist.name);
   return member == config.end() ? nullptr : &*member;
 }
 
 const std::string& ReadApiKey(nlohmann::json& config) {
-  const nlohmann::json& key = config[kApiKey.name];
+  const nlohmann::json& key = config[config_key::kApiKey.name];
   if (const auto* text = key.get_ptr<const std::string*>()) {
     return *text;
   }
@@ -23,5 +23,6 @@ const std::string& ReadApiKey(nlohmann::json& config) {
 }
 
 std::string ReadKickMessage(const nlohmann::json& config) {
-  return config.value(kKickMessage.name, std::string(kKickMessage.absent));
+  const ConfigKey& key = config_key::kKickMessage;
+  return config.value(key.name, std::string(key.absent));
 }

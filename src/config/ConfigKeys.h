@@ -26,6 +26,10 @@ struct ConfigKey {
 inline constexpr char DefaultKickMessage[] =
     "Playing with a familyshared account is not allowed!";
 
+// The records, in a namespace of their own so that their names stay apart
+// from those of the code that uses them.
+namespace config_key {
+
 inline constexpr ConfigKey kApiKey{
     "APIKey", nlohmann::json::value_t::string, "string", "",
     "Steam Web API key; sent in the request URL (over HTTPS only)"};
@@ -36,8 +40,11 @@ inline constexpr ConfigKey kWhitelist{
     "Whitelist", nlohmann::json::value_t::array,
     "array of Steam IDs as JSON integers", "empty", "players never screened"};
 
+}  // namespace config_key
+
 // Every key the plugin reads, in the order the admin's guide lists them.
-inline constexpr ConfigKey kConfigKeys[] = {kApiKey, kKickMessage, kWhitelist};
+inline constexpr ConfigKey kConfigKeys[] = {
+    config_key::kApiKey, config_key::kKickMessage, config_key::kWhitelist};
 
 // `config`'s "Whitelist" where it stands, of whatever kind, or null when it
 // has none: what the JSON library's value-with-default would copy, the

@@ -380,7 +380,7 @@ void CheckKeyCharacters(std::string_view core, Findings& findings) {
 // none: absent and given as null alike, as the plugin's reading adds a null
 // key where there is none.
 const std::string* ReadApiKeyOrSay(json& config, Findings& findings) {
-  const bool given = config.contains(kApiKey.name);
+  const bool given = config.contains(config_key::kApiKey.name);
   try {
     return &ReadApiKey(config);
   } catch (const json::type_error&) {
@@ -390,7 +390,7 @@ const std::string* ReadApiKeyOrSay(json& config, Findings& findings) {
                                  kKeyPage));
     } else {
       findings.Error(fmt::format("\"APIKey\" is {}, not text, so no player can be screened.",
-                                 KindOf(config.at(kApiKey.name))),
+                                 KindOf(config.at(config_key::kApiKey.name))),
                      "write the key in double quotes: \"APIKey\": \"<your key>\".");
     }
     return nullptr;
@@ -445,7 +445,7 @@ void CheckKickMessage(const json& config, Findings& findings) {
     message = ReadKickMessage(config);
   } catch (const json::type_error&) {
     findings.Error(fmt::format("\"KickMessage\" is {}, not text, so no player can be kicked.",
-                               KindOf(config.at(kKickMessage.name))),
+                               KindOf(config.at(config_key::kKickMessage.name))),
                    "write the message in double quotes, or delete \"KickMessage\" for "
                    "the plugin's own message.");
     return;
