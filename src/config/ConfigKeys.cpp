@@ -13,7 +13,9 @@ const nlohmann::json* FindWhitelist(const nlohmann::json& config) {
 }
 
 const std::string& ReadApiKey(nlohmann::json& config) {
-  const nlohmann::json& key = config[config_key::kApiKey.name];
+  // Indexed by a std::string, the map's own key type: the map then looks the
+  // key up before it makes a node, which it does not for a string_view.
+  const nlohmann::json& key = config[std::string(config_key::kApiKey.name)];
   if (const auto* text = key.get_ptr<const std::string*>()) {
     return *text;
   }
