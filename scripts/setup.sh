@@ -22,7 +22,7 @@ case "${profile}" in
       git python3
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev llvm
-      g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 iproute2
+      g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
       valgrind
     )
     ;;

@@ -63,12 +63,9 @@ thread_local const StartInProgress* start_in_progress = nullptr;
 
 // The table of connected players. Every lookup is a hash lookup, so no lock
 // is held for longer than a few of them; events are recorded after the lock
-// is let go, and a departed controller is destroyed after it too.
+// is let go, and a departed controller is destroyed right after it too.
 class GameWorld final : public ArkApi::IApiUtils {
  public:
-  explicit GameWorld(hosts::DepartedControllers departed)
-      : departed_(departed) {}
-
   UWorld* GetWorld() const override { return nullptr; }
   AShooterGameState* GetGameState() const override { return nullptr; }
   AShooterGameMode* GetGameMode() const override { return &game_mode_; }
@@ -95,12 +92,13 @@ class GameWorld final : public ArkApi::IApiUtils {
   // One account plays once on a server: a Steam ID that is still connected
   // connects anew, and its earlier controller leaves.
   APlayerController* Connect(int index, SteamId steam_id) {
-    auto controller = std::make_unique<APlayerController>();
-    APlayerController* address = controller.get();
+    APlayerController* address = nullptr;
     std::optional<int> replaced;
     std::unique_ptr<APlayerController> departed;
     {
       std::lock_guard lock(mutex_);
+      std::unique_ptr<APlayerController> controller = NewController();
+      address = controller.get();
       if (const auto earlier = by_steam_id_.find(steam_id);
           earlier != by_steam_id_.end()) {
         replaced = earlier->second;
@@ -226,6 +224,20 @@ class GameWorld final : public ArkApi::IApiUtils {
     return std::to_string(connected_.at(index->second).steam_id);
   }
 
+  // Called with mutex_ held. A departed controller is destroyed at once,
+  // and the allocator may hand its storage out again: a block at an address
+  // a controller once had is set aside and never becomes a controller, so
+  // that a kick passing a departed controller is always a stale kick, never
+  // one that happens to reach the player who got the address next.
+  std::unique_ptr<APlayerController> NewController() {
+    auto controller = std::make_unique<APlayerController>();
+    while (ever_connected_.contains(controller.get())) {
+      set_aside_.push_back(std::move(controller));
+      controller = std::make_unique<APlayerController>();
+    }
+    return controller;
+  }
+
   // Called with mutex_ held, for a connected player. Returns the controller
   // when it is to be destroyed, which the caller does once the lock is gone.
   std::unique_ptr<APlayerController> Remove(int index) {
@@ -233,9 +245,6 @@ class GameWorld final : public ArkApi::IApiUtils {
     std::unique_ptr<APlayerController>& controller = player.mapped().controller;
     by_controller_.erase(controller.get());
     by_steam_id_.erase(player.mapped().steam_id);
-    if (departed_ == hosts::DepartedControllers::kKept) {
-      departed_controllers_.push_back(std::move(controller));
-    }
     return std::move(controller);
   }
 
@@ -248,14 +257,13 @@ class GameWorld final : public ArkApi::IApiUtils {
                            : nlohmann::json(former->second)}};
   }
 
-  const hosts::DepartedControllers departed_;
   mutable std::mutex mutex_;
   mutable AShooterGameMode game_mode_;
   std::unordered_map<int, Player> connected_;  // by player index
   std::unordered_map<const AController*, int> by_controller_;
   std::unordered_map<SteamId, int> by_steam_id_;
-  std::vector<std::unique_ptr<APlayerController>> departed_controllers_;
   std::unordered_map<const APlayerController*, int> ever_connected_;
+  std::vector<std::unique_ptr<APlayerController>> set_aside_;  // not controllers
 
   mutable std::mutex timings_mutex_;
   double detour_max_us_ = 0;
@@ -263,7 +271,7 @@ class GameWorld final : public ArkApi::IApiUtils {
 };
 
 GameWorld& World() {
-  static GameWorld world(hosts::kDepartedControllers);
+  static GameWorld world;
   return world;
 }
 

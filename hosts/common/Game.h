@@ -10,18 +10,6 @@
 
 namespace hosts {
 
-// What becomes of the controller of a player who left or was kicked.
-enum class DepartedControllers {
-  // Destroyed, as the game destroys it.
-  kDestroyed,
-  // Kept until the host ends: no later player gets a controller at its
-  // address, so a call that still passes it can never reach another player.
-  kKept,
-};
-
-// Each host defines this with the treatment its controls promise.
-extern const DepartedControllers kDepartedControllers;
-
 struct AllocatorCounts {
   int mallocs = 0;
   int frees = 0;
@@ -29,14 +17,20 @@ struct AllocatorCounts {
 
 // Creates a controller for player `index` (its Steam ID `steam_id`) and
 // connects the player. A player connected with the same Steam ID leaves:
-// this is the account's new connection. Returns the controller.
+// this is the account's new connection. Returns the controller, which is
+// destroyed as soon as its player leaves or is kicked: the game lets a
+// player go only on the game thread, where the host calls the plugin's
+// handlers too, so a handler never meets a destroyed controller through
+// FindPlayerFromSteamId, and a kick that still passes one counts as a
+// stale kick.
 APlayerController* ConnectPlayer(int index, SteamId steam_id);
 
 // Starts player `index` with `controller` (null for none): the game calls
 // "AShooterGameMode.StartNewShooterPlayer" through the detour registry.
 void StartPlayer(int index, APlayerController* controller);
 
-// The player leaves. Returns false when the player was not connected.
+// The player leaves; the controller is destroyed. Returns false when the
+// player was not connected.
 bool DisconnectPlayer(int index);
 
 // How often the game allocator gave out and took back storage.

@@ -3,10 +3,6 @@
 #include "SimHost.h"
 #include "common/Game.h"
 
-// A player's controller goes when the player leaves, as in the game.
-const hosts::DepartedControllers hosts::kDepartedControllers =
-    hosts::DepartedControllers::kDestroyed;
-
 namespace sim {
 
 APlayerController* ConnectPlayer(int index, SteamId steam_id) {

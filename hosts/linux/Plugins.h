@@ -9,9 +9,11 @@ namespace sim {
 // it is none of them (the host or the program itself). Takes no lock.
 int PluginOwning(const void* code);
 
-// Destroys, on the request service's thread, every handler that plugin
-// `id` handed over and that has not been called yet, counting each as
-// discarded; refuses the plugin's requests from now on. Returns once no
+// Destroys every handler that plugin `id` handed over and that has not
+// been called yet, counting each as discarded: those of running or waiting
+// transfers on the request service's thread, those of finished requests
+// waiting for the game thread on the calling thread once no delivery is
+// under way. Refuses the plugin's requests from now on. Returns once no
 // handler of the plugin is held or running.
 void DiscardHandlersOf(int id);
 

@@ -4,11 +4,13 @@
 // the game thread never waits for the transfer work. At most
 // `max_connections` transfers run at once, over connections kept alive for
 // reuse; further requests wait in a queue, so a burst of player starts
-// cannot exhaust file descriptors. Completion handlers are called on the
-// service's thread, each exactly once, and the host's copy is destroyed
-// right after the call; before a plugin is unloaded, its handlers not yet
-// called are destroyed instead (DiscardHandlersOf). The service never logs:
-// a URL carries the API key.
+// cannot exhaust file descriptors. A finished transfer's handler waits in
+// the queue of completions until the game thread delivers it
+// (DeliverCompletedRequests, WaitForRequests): handlers are called on the
+// game thread only, as the game lets players go only there, each exactly
+// once, and the host's copy is destroyed right after the call. Before a
+// plugin is unloaded, its handlers not yet called are destroyed instead
+// (DiscardHandlersOf). The service never logs: a URL carries the API key.
 #include <curl/curl.h>
 
 #include <pthread.h>
@@ -70,8 +72,16 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
 // so a handler here has no more room than it would have there.
 constexpr std::size_t kServiceStackBytes = 1 << 20;
 
-// An order to let go of every handler of one plugin, carried out on the
-// service's thread between two handler calls.
+// A finished request whose handler the game thread has yet to call.
+struct Completion {
+  int owner = 0;
+  std::unique_ptr<Callback> handler;
+  bool success = false;
+  std::string body;
+};
+
+// An order to let go of every handler of one plugin's transfers, carried
+// out on the service's thread between two transfer steps.
 struct DiscardOrder {
   int owner = 0;
   std::promise<void> done;
@@ -127,25 +137,62 @@ class RequestService final : public API::Requests {
     return true;
   }
 
+  // The transfers' handlers go on the service's thread; then those waiting
+  // for the game thread, once no delivery is under way.
   void Discard(int owner) {
     auto order = std::make_shared<DiscardOrder>();
     order->owner = owner;
     std::future<void> done = order->done.get_future();
+    bool ordered = false;
     {
       std::lock_guard lock(hand_off_mutex_);
       discarded_owners_.insert(owner);
-      if (!worker_running_) {
-        return;  // no transfer, so no handler, is left
+      if (worker_running_) {
+        orders_.push_back(std::move(order));
+        ordered = true;
       }
-      orders_.push_back(std::move(order));
     }
-    curl_multi_wakeup(multi_);
-    done.wait();
+    if (ordered) {
+      curl_multi_wakeup(multi_);
+      done.wait();
+    }
+    DiscardCompletions(owner);
   }
 
-  bool WaitUntilIdle(std::chrono::milliseconds bound) {
-    std::unique_lock lock(idle_mutex_);
-    return idle_.wait_for(lock, bound, [this] { return outstanding_ == 0; });
+  // On the game thread: calls the handlers of the requests finished so far.
+  // Returns how many it called.
+  int Deliver() {
+    std::lock_guard delivering(delivery_mutex_);
+    std::deque<Completion> batch;
+    {
+      std::lock_guard lock(completed_mutex_);
+      batch.swap(completed_);
+    }
+    for (Completion& completion : batch) {
+      hosts::CallAndRelease(*completion.handler, completion.success,
+                            std::move(completion.body));
+      Finished();
+    }
+    return static_cast<int>(batch.size());
+  }
+
+  // On the game thread: delivers completions as they come until every
+  // request taken has been completed, or `bound` has passed.
+  bool DeliverUntilIdle(std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (true) {
+      Deliver();
+      std::unique_lock lock(completed_mutex_);
+      const bool ready = completed_changed_.wait_until(lock, deadline, [this] {
+        return !completed_.empty() || outstanding_ == 0;
+      });
+      if (outstanding_ == 0) {
+        return true;
+      }
+      if (!ready) {
+        return false;
+      }
+    }
   }
 
   // Completes every request taken; closes the connections kept alive too.
@@ -311,20 +358,54 @@ class RequestService final : public API::Requests {
   }
 
   // An HTTP response of any status is a success; anything else (refused,
-  // TLS failure, time-out, dropped connection) a failure with no body.
+  // TLS failure, time-out, dropped connection) a failure with no body. The
+  // handler waits for the game thread, which is woken when the queue was
+  // empty: it takes the whole queue at each delivery.
   void Complete(std::unique_ptr<Transfer> transfer, bool answered) {
     std::string body = answered ? std::move(transfer->body) : std::string();
-    std::unique_ptr<Callback> handler = std::move(transfer->handler);
+    Completion completion{.owner = transfer->owner,
+                          .handler = std::move(transfer->handler),
+                          .success = answered,
+                          .body = std::move(body)};
     transfer.reset();
-    if (handler != nullptr) {
-      hosts::CallAndRelease(*handler, answered, std::move(body));
+    if (completion.handler == nullptr) {
+      Finished();
+      return;
     }
-    // Only the last completion wakes a waiter: waking it at every request
-    // would cost this thread, the one every answer waits for, a system
-    // call and the waiter a useless turn each time.
-    std::lock_guard lock(idle_mutex_);
+    std::lock_guard lock(completed_mutex_);
+    completed_.push_back(std::move(completion));
+    if (completed_.size() == 1) {
+      completed_changed_.notify_all();
+    }
+  }
+
+  // Destroys the completions of `owner` that wait for the game thread,
+  // uncalled; waits for a delivery under way to end first.
+  void DiscardCompletions(int owner) {
+    std::lock_guard delivering(delivery_mutex_);
+    std::deque<Completion> discarded;
+    {
+      std::lock_guard lock(completed_mutex_);
+      std::deque<Completion> kept;
+      for (Completion& completion : completed_) {
+        (completion.owner == owner ? discarded : kept)
+            .push_back(std::move(completion));
+      }
+      completed_.swap(kept);
+    }
+    for (Completion& completion : discarded) {
+      completion.handler.reset();
+      ++discarded_;
+      Finished();
+    }
+  }
+
+  // One request taken is completed: its handler was called or destroyed.
+  // Only the last completion wakes a waiter.
+  void Finished() {
+    std::lock_guard lock(completed_mutex_);
     if (--outstanding_ == 0) {
-      idle_.notify_all();
+      completed_changed_.notify_all();
     }
   }
 
@@ -336,11 +417,16 @@ class RequestService final : public API::Requests {
   bool stopping_ = false;
   bool worker_running_ = false;
 
-  // Taken and not completed. It drops to 0 only under idle_mutex_, so a
-  // waiter never misses that; it grows without the lock.
-  std::mutex idle_mutex_;
-  std::condition_variable idle_;
+  // Finished transfers whose handlers wait for the game thread, and the
+  // number of requests taken and not completed. That number drops only
+  // under completed_mutex_, so a waiter never misses its 0; it grows
+  // without the lock. delivery_mutex_ is held while the game thread calls
+  // handlers.
+  std::mutex completed_mutex_;
+  std::condition_variable completed_changed_;
+  std::deque<Completion> completed_;
   std::atomic<int> outstanding_{0};
+  std::mutex delivery_mutex_;
 
   // The worker's own once it runs.
   sim::RequestSettings settings_;
@@ -379,8 +465,10 @@ void ConfigureRequests(const RequestSettings& settings) {
   Service().Configure(settings);
 }
 
+int DeliverCompletedRequests() { return Service().Deliver(); }
+
 bool WaitForRequests(std::chrono::milliseconds bound) {
-  return Service().WaitUntilIdle(bound);
+  return Service().DeliverUntilIdle(bound);
 }
 
 void StopRequests() { Service().Stop(); }

@@ -40,8 +40,15 @@ struct RequestSettings {
 // before the first request.
 ARK_API void ConfigureRequests(const RequestSettings& settings);
 
-// Returns once every request taken so far has been completed (its handler
-// called or discarded), or after `bound`; returns whether all are.
+// The request service calls a handler only here, on the thread that calls
+// this: the game thread, the one thread on which players leave. Calls the
+// handlers of the requests finished so far; returns how many.
+ARK_API int DeliverCompletedRequests();
+
+// Delivers the handlers of finished requests on the calling thread, as
+// DeliverCompletedRequests does, as they finish, until every request taken
+// so far has been completed (its handler called or discarded), or `bound`
+// has passed; returns whether all are.
 ARK_API bool WaitForRequests(std::chrono::milliseconds bound);
 
 // Completes the requests still running and stops the service's thread.
@@ -60,8 +67,9 @@ ARK_API int LoadPlugin(const std::string& path);
 
 // Unloads the plugin (its detach notification runs Unload). First the
 // handlers it handed over that were not called yet are destroyed uncalled,
-// while its code is still there, and its requests refused from then on;
-// then the library is unmapped.
+// those of finished requests waiting for the game thread included, while
+// its code is still there, and its requests refused from then on; then the
+// library is unmapped. Never call it from inside a handler.
 ARK_API void UnloadPlugin(int id);
 
 // Called with the game function's name whenever a detour is removed (or

@@ -3,11 +3,6 @@
 #include "SubstituteHost.h"
 #include "common/Game.h"
 
-// The controller of a player who left stays valid until the host ends, as
-// ConnectPlayer promises.
-const hosts::DepartedControllers hosts::kDepartedControllers =
-    hosts::DepartedControllers::kKept;
-
 namespace substitute {
 
 APlayerController* ConnectPlayer(int index, SteamId steam_id) {

@@ -1,14 +1,9 @@
 // API::Requests: a request service that answers from the scenario the
 // game-server program set, without any network. Requests wait until the
-// program delivers the answers; a thread of the service, with a Windows
-// thread's default 1 MiB stack, then calls each handler and lets go of it.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-
+// game thread delivers the answers: it calls each handler and lets go of
+// it, as a game's own request service completes on the game thread.
 #include <map>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,21 +53,21 @@ class RequestService final : public API::Requests {
     answers_[std::to_string(steam_id)] = std::move(answer);
   }
 
+  // On the game thread.
   void Deliver() {
     std::vector<PendingRequest> taken;
     {
       std::lock_guard lock(mutex_);
       taken.swap(pending_);
     }
-    Delivery delivery{this, &taken};
-    HANDLE service =
-        CreateThread(nullptr, kServiceStackBytes, &RunDelivery, &delivery,
-                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (service == nullptr) {
-      throw std::runtime_error("cannot start the request service's thread");
+    for (PendingRequest& request : taken) {
+      Answer answer = AnswerFor(request.steam_id);
+      substitute::RecordEvent({{"event", "answer"},
+                               {"steamid", request.steam_id},
+                               {"success", answer.success}});
+      hosts::CallAndRelease(request.callback, answer.success,
+                            std::move(answer.body));
     }
-    WaitForSingleObject(service, INFINITE);
-    CloseHandle(service);
   }
 
   // Destroys the handlers of the requests not answered yet, uncalled.
@@ -86,30 +81,6 @@ class RequestService final : public API::Requests {
   }
 
  private:
-  static constexpr SIZE_T kServiceStackBytes = 1 << 20;
-
-  struct Delivery {
-    RequestService* service;
-    std::vector<PendingRequest>* requests;
-  };
-
-  static DWORD WINAPI RunDelivery(LPVOID delivery_address) {
-    const auto& delivery = *static_cast<Delivery*>(delivery_address);
-    delivery.service->AnswerAll(*delivery.requests);
-    return 0;
-  }
-
-  void AnswerAll(std::vector<PendingRequest>& requests) {
-    for (PendingRequest& request : requests) {
-      Answer answer = AnswerFor(request.steam_id);
-      substitute::RecordEvent({{"event", "answer"},
-                               {"steamid", request.steam_id},
-                               {"success", answer.success}});
-      hosts::CallAndRelease(request.callback, answer.success,
-                            std::move(answer.body));
-    }
-  }
-
   Answer AnswerFor(const std::string& steam_id) const {
     std::lock_guard lock(mutex_);
     const auto answer = answers_.find(steam_id);

@@ -31,7 +31,8 @@ struct GameCounts {
 };
 
 // Creates a controller for player `index` with `steam_id` and connects the
-// player. Returns the controller, which stays valid until the host ends.
+// player. Returns the controller, which is destroyed as soon as the player
+// leaves or is kicked; no later controller gets its address.
 ARK_API APlayerController* ConnectPlayer(int index, SteamId steam_id);
 
 // The player leaves. Returns false when the player was not connected.
@@ -52,8 +53,8 @@ ARK_API GameCounts CurrentGameCounts();
 // one that got no response (success false, empty body).
 ARK_API void SetAnswer(SteamId steam_id, bool success, std::string body);
 
-// Answers every request taken so far, on a thread of the service, and
-// returns once each handler has been called and let go.
+// Answers every request taken so far: calls each handler on the calling
+// thread, the game thread, and lets go of it.
 ARK_API void DeliverAnswers();
 
 // Destroys, uncalled, the handlers of every request not answered yet, as the

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -124,10 +125,13 @@ void RecordRequest(const standin::ReceivedRequest& request) {
 
 // The game thread: every player starts in order; a player who leaves
 // before the answer leaves right after starting, and only then may the
-// stand-in answer that player's check.
+// stand-in answer that player's check. Between two starts the game calls
+// the handlers of the share checks answered meanwhile, as a game's own
+// request service does once a frame.
 void PlayScenario(const Scenario& scenario, standin::StandIn& stand_in,
                   std::atomic<int>& started) {
   for (std::size_t i = 0; i < scenario.players.size(); ++i) {
+    sim::DeliverCompletedRequests();
     const int index = static_cast<int>(i);
     const ScenarioPlayer& player = scenario.players[i];
     APlayerController* controller =
@@ -138,6 +142,16 @@ void PlayScenario(const Scenario& scenario, standin::StandIn& stand_in,
       sim::DisconnectPlayer(index);
       stand_in.Release(index);
     }
+  }
+}
+
+// The game thread's part of a session: the scenario, then, when the
+// plugin unloads only after the answers, the answers' handlers.
+void PlayGame(const Scenario& scenario, standin::StandIn& stand_in,
+              std::atomic<int>& started, std::chrono::milliseconds bound) {
+  PlayScenario(scenario, stand_in, started);
+  if (scenario.unload == UnloadMoment::kAfterAnswers) {
+    WaitForAnswers(bound);
   }
 }
 
@@ -203,15 +217,24 @@ std::string Play(const SessionOptions& options, const Scenario& scenario) {
     // The plugin's unload removes its detour first thing.
     sim::OnDetourRemoved([&stand_in](const std::string&) { stand_in.ReleaseAll(); });
   }
-  std::thread game([&] { PlayScenario(scenario, stand_in, started); });
+  std::exception_ptr game_failure;
+  std::thread game([&] {
+    try {
+      PlayGame(scenario, stand_in, started, bound);
+    } catch (...) {
+      game_failure = std::current_exception();
+    }
+  });
   game.join();
-  if (scenario.unload == UnloadMoment::kAfterAnswers) {
-    WaitForAnswers(bound);
+  if (game_failure) {
+    std::rethrow_exception(game_failure);
   }
   if (plugin) {
     UnloadAndRecord(*plugin);
   }
   sim::OnDetourRemoved(nullptr);
+  // The plugin's handlers are gone with it: what is left are transfers
+  // without one.
   stand_in.ReleaseAll();
   WaitForAnswers(bound);
   sim::StopRequests();

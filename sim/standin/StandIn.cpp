@@ -10,8 +10,12 @@
 namespace standin {
 namespace {
 
-constexpr const char* kSharedGamePath =
-    "/IPlayerService/IsPlayingSharedGame/v0001/";
+// The path of the share check, as a pattern of the request's path. As
+// every HTTP/1.1 server must, it takes the target in absolute form too
+// ("https://host/path"), which Wine's WinHTTP sends through a proxy's
+// tunnel.
+constexpr const char* kSharedGameRoute =
+    "(https://[^/]+)?/IPlayerService/IsPlayingSharedGame/v0001/";
 
 // More than the request service's connections, so that every connection it
 // keeps alive has a thread, also while answers are held.
@@ -45,7 +49,7 @@ StandIn::StandIn(const std::string& host_name,
   server_->set_tcp_nodelay(true);
   server_->set_keep_alive_max_count(1000000);
   server_->set_keep_alive_timeout(2);
-  server_->Get(kSharedGamePath,
+  server_->Get(kSharedGameRoute,
                [this](const httplib::Request& request,
                       httplib::Response& response) { Serve(request, response); });
   port_ = server_->bind_to_any_port("127.0.0.1");

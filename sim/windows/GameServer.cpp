@@ -30,7 +30,7 @@ constexpr const char* kStartNewShooterPlayer =
 // A player of the round, and what the round does with them:
 //   "lent": the answer names a lender;
 //   "lent_deep": the answer names a lender beside a member nested 90,000
-//     deep, read on the request service's 1 MiB thread;
+//     deep, read on the game thread, whose stack is 1 MiB;
 //   "whitelisted": on the whitelist of the config.json the run lays out;
 //   "clean": the answer names no lender;
 //   "left": the answer names a lender, but the player leaves before it

@@ -9,10 +9,23 @@
 // of the host or the game that is not declared here.
 //
 // Threads. The host calls the plugin's entry notifications on its loader
-// thread, the StartNewShooterPlayer detour on the game thread, and completion
-// handlers of API::Requests on a thread of its request service. Every
-// operation below may be called from any of those threads unless its comment
-// says otherwise; an implementation must make them safe for that.
+// thread and the StartNewShooterPlayer detour on the game thread. Its
+// request service calls the completion handlers of API::Requests on the game
+// thread as well, as a game engine's own HTTP service completes there: between
+// the game's own work, never from inside a call of the game or the host into
+// the plugin (a detour, an entry notification, another handler). The game
+// lets players go only on the game thread, so a controller that
+// IApiUtils::FindPlayerFromSteamId returns to a handler stays valid until the
+// handler returns, and the handler's check that the player is still there
+// holds for its kick.
+//
+// A host that calls handlers on another thread gives no such guarantee, and
+// the plugin cannot make up for it: it checks the player last, right before
+// KickPlayerController, with nothing in between, but a player the game thread
+// lets go in that instant is kicked through a freed controller.
+//
+// Every operation below may be called from any of those threads unless its
+// comment says otherwise; an implementation must make them safe for that.
 //
 // Errors. An operation may raise an exception to report a failure; the plugin
 // contains every exception it meets (it never lets one reach the host or the
@@ -109,7 +122,8 @@ class IApiUtils {
 
   // Returns the controller of the connected player whose Steam ID is
   // `steam_id`, or null when no such player is connected. A player who left
-  // and came back has a new controller.
+  // and came back has a new controller. Called on the game thread, the
+  // controller it returns stays valid until the caller returns to the game.
   virtual APlayerController* FindPlayerFromSteamId(SteamId steam_id) const = 0;
 
  protected:
@@ -153,10 +167,13 @@ class Requests {
   // Starts an HTTP GET of `url` with the extra request `headers` and returns
   // at once, without waiting for the network. Returns true when the request
   // was taken: the host then keeps its own copy of `callback` and calls it
-  // exactly once, on a thread of its own, with success true and the
+  // exactly once, on the game thread and never from inside a call into the
+  // plugin (so never before this returns), with success true and the
   // response body when an HTTP response arrived (whatever its status), or
   // success false and an empty body when none did. Returns false when the
-  // request was refused; `callback` is then never called.
+  // request was refused; `callback` is then never called. Before the host
+  // unloads the plugin, it calls or destroys every copy it still holds;
+  // it never calls or destroys one afterwards.
   ARK_API bool CreateGetRequest(const std::string& url,
                                 const Callback& callback,
                                 std::vector<std::string> headers);

@@ -33,11 +33,14 @@ std::string_view MissingAllocator() {
 // Kicks the player of `controller` with Config's "KickMessage". Returns what
 // the game lacked when it could not, or an empty text; a player who has left
 // or rejoined since the check began is left alone.
+//
+// Everything that can fail or take time comes first: the game mode, the
+// message, its decoding, the addresses and the game memory. Only then comes
+// the last check that the controller is still the player's, and the kick
+// follows it with nothing in between, so that on a host that calls this off
+// the game thread the player has the least time to go in the meantime.
 std::string KickPlayer(APlayerController* controller, SteamId steam_id) {
   ArkApi::IApiUtils& utils = ArkApi::GetApiUtils();
-  if (utils.FindPlayerFromSteamId(steam_id) != controller) {
-    return {};
-  }
   AShooterGameMode* game_mode = utils.GetGameMode();
   if (game_mode == nullptr) {
     return "game mode";
@@ -54,7 +57,9 @@ std::string KickPlayer(APlayerController* controller, SteamId steam_id) {
     return std::string(missing);
   }
   GameString game_message(text.c_str());
-  kick(game_mode, controller, &game_message);
+  if (utils.FindPlayerFromSteamId(steam_id) == controller) {
+    kick(game_mode, controller, &game_message);
+  }
   return {};
 }
 

@@ -1,11 +1,14 @@
-"""Helpers for the end-to-end tests: run lendwatch-sim and read its report."""
+"""The end-to-end tests' fixture: the programs under test, which ctest names
+in the environment, and a test case that runs lendwatch-sim and lendwatch in
+a folder of its own and reads the session's report."""
 
 import json
 import os
 import resource
-import subprocess
 import tempfile
 import unittest
+
+from lendwatch_testing import Report, run
 
 SIM = os.environ["LENDWATCH_SIM"]
 TOOL = os.environ["LENDWATCH_TOOL"]
@@ -16,6 +19,12 @@ VERSION = os.environ["LENDWATCH_VERSION"]
 # The Steam Web API host the plugin was built for.
 STEAM_WEB_API_HOST = os.environ["LENDWATCH_STEAM_WEB_API_HOST"]
 
+# The sessions and the admin tool talk to the loopback only, so a proxy the
+# machine names must not carry their requests.
+for proxy_variable in ("http_proxy", "https_proxy", "all_proxy", "no_proxy"):
+    os.environ.pop(proxy_variable, None)
+    os.environ.pop(proxy_variable.upper(), None)
+
 # Under ThreadSanitizer, the sessions use the suppressions for the stand-in's
 # HTTP library, on top of whatever options the test run sets.
 os.environ["TSAN_OPTIONS"] = ":".join(filter(None, [
@@ -23,40 +32,16 @@ os.environ["TSAN_OPTIONS"] = ":".join(filter(None, [
     "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                    "tsan.supp")]))
 
-DEFAULT_KICK_MESSAGE = "Playing with a familyshared account is not allowed!"
-KEY_WARNING = "Please check your config for a valid API Key"
-DOWN_WARNING = "API Limit reached(100.000 per 24h) / Steam API down"
 
-
-def masked_key(key):
-    """The key as the hosts show it in a request: all but its last four
-    characters masked, or all of them when it is shorter than 16."""
-    shown = 4 if len(key) >= 16 else 0
-    return "*" * (len(key) - shown) + key[len(key) - shown:]
-
-
-def grown_capacity(count):
-    """The game's growth rule for a fresh string of `count` units."""
-    return 4 if count <= 4 else count + 3 * count // 8 + 16
-
-
-class Session:
+class Session(Report):
     """One finished `lendwatch-sim run`: its exit code, output and report."""
 
-    def __init__(self, completed, report_lines):
+    def __init__(self, completed, report):
+        super().__init__(report.events)
         self.code = completed.returncode
         self.stdout = completed.stdout
         self.stderr = completed.stderr
-        self.events = [json.loads(line) for line in report_lines]
         self.summary = self.events[-1] if self.events else None
-
-    def of(self, kind, player=None):
-        return [e for e in self.events
-                if e["event"] == kind and (player is None or e.get("player") == player)]
-
-    def log_messages(self, level=None):
-        return [e["message"] for e in self.of("log")
-                if level is None or e["level"] == level]
 
 
 class SimTestCase(unittest.TestCase):
@@ -82,14 +67,12 @@ class SimTestCase(unittest.TestCase):
         """Runs lendwatch-sim, with at most `file_limit` open files if given."""
         def limit_files():
             resource.setrlimit(resource.RLIMIT_NOFILE, (file_limit, file_limit))
-        return subprocess.run([SIM, *args], capture_output=True, text=True,
-                              timeout=timeout,
-                              preexec_fn=limit_files if file_limit else None)
+        return run([SIM, *args], timeout=timeout,
+                   preexec_fn=limit_files if file_limit else None)
 
     def tool(self, *args, timeout=120):
         """Runs the admin tool, lendwatch."""
-        return subprocess.run([TOOL, *args], capture_output=True, text=True,
-                              timeout=timeout)
+        return run([TOOL, *args], timeout=timeout)
 
     def run_session(self, scenario, config=None, server_dir=None, extra=(),
                     discarded=0, file_limit=None):
@@ -103,8 +86,7 @@ class SimTestCase(unittest.TestCase):
             args += ["--config", self.write("config.json", config)]
         completed = self.sim(*args, file_limit=file_limit)
         self.assertEqual(completed.returncode, 0, completed.stderr)
-        with open(report, encoding="utf-8") as file:
-            session = Session(completed, file.read().splitlines())
+        session = Session(completed, Report.read(report))
         summary = session.summary
         self.assertEqual(summary["event"], "summary")
         self.assertEqual(summary["game_mallocs"], summary["game_frees"])

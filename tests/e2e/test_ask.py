@@ -1,53 +1,34 @@
 """`lendwatch ask` against the Steam Web API stand-in."""
 
-import json
 import os
-import socket
-import subprocess
 import unittest
 
-from simtest import SIM, STEAM_WEB_API_HOST, SimTestCase, masked_key
+from lendwatch_testing import (KEY, KEY_REFUSED, LENT, NAME_NOT_RESOLVED, NOT_LENT,
+                               ConnectProxy, StandIn, closed_port, masked_key, run,
+                               stand_in_scenario)
+from simtest import SIM, STEAM_WEB_API_HOST, TOOL, SimTestCase
 
-KEY = "0123456789ABCDEF0123456789ABCDEF"
 ANSWERS = [
-    (76561198000000011, {"lender": "76561198000000099"}, "lent (lender 76561198000000099)"),
-    (76561198000000010, None, "not lent"),
-    (76561198000000012, {"status": 403, "body": "<h1>Forbidden</h1>"}, "key refused"),
+    LENT,
+    NOT_LENT,
+    KEY_REFUSED,
     (76561198000000013, {"fail": True}, "no answer (connection closed without an answer)"),
     (76561198000000014, {"status": 500, "body": "oops"}, "unreadable answer"),
     (76561198000000015, {"delay_ms": 3000}, "no answer (timed out)"),
 ]
 
 
-def closed_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 class Ask(SimTestCase):
     def setUp(self):
         super().setUp()
-        players = [{"steamid": steam_id, **({"answer": answer} if answer else {})}
-                   for steam_id, answer, _ in ANSWERS]
         self.ca = os.path.join(self.dir, "ca.pem")
-        self.stand_in = subprocess.Popen(
-            [SIM, "stand-in", "--scenario", self.write("scenario.json", {"players": players}),
-             "--cacert-out", self.ca],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        first = self.stand_in.stdout.readline().split()
-        self.assertEqual(first[:2], ["listening", "on"])
-        self.address = first[2]
+        self.stand_in = StandIn(SIM, self.write("scenario.json", stand_in_scenario(ANSWERS)),
+                                self.ca)
+        self.address = self.stand_in.address
         self.config = self.write("config.json", {"APIKey": KEY})
 
-    def stop_stand_in(self):
-        """Ends the stand-in and returns the requests it received."""
-        output, _ = self.stand_in.communicate("", timeout=30)
-        return [json.loads(line) for line in output.splitlines()]
-
     def tearDown(self):
-        if self.stand_in.poll() is None:
-            self.stop_stand_in()
+        self.stand_in.close()
         super().tearDown()
 
     def ask(self, *steam_ids, connect_to=None, cacert=True, config=None, timeout=1):
@@ -63,7 +44,7 @@ class Ask(SimTestCase):
         self.assertEqual(completed.stdout.splitlines(),
                          [f"{steam_id}: {verdict}" for steam_id, _, verdict in ANSWERS])
         self.assertNotIn(KEY, completed.stdout + completed.stderr)
-        requests = self.stop_stand_in()
+        requests = self.stand_in.stop()
         self.assertEqual(len(requests), len(ANSWERS))
         for request in requests:
             self.assertEqual(request["host"], STEAM_WEB_API_HOST)
@@ -88,8 +69,7 @@ class Ask(SimTestCase):
         cases = [
             ("certificate not trusted", {"cacert": False}),
             ("connection refused", {"connect_to": f"127.0.0.1:{closed_port()}"}),
-            ("name not resolved; check this machine's network connection, its DNS "
-             "server and the firewall", {"connect_to": "no-such-host.invalid:443"}),
+            (NAME_NOT_RESOLVED, {"connect_to": "no-such-host.invalid:443"}),
         ]
         for reason, options in cases:
             with self.subTest(reason[:24]):
@@ -98,7 +78,18 @@ class Ask(SimTestCase):
                 self.assertEqual(completed.returncode, 1)
                 self.assertEqual(completed.stdout.splitlines(),
                                  [f"{steam_id}: no answer ({reason})"])
-        self.assertEqual(self.stop_stand_in(), [])
+        self.assertEqual(self.stand_in.stop(), [])
+
+    def test_through_the_proxy_that_https_proxy_names(self):
+        proxy = ConnectProxy({f"{STEAM_WEB_API_HOST}:443": self.stand_in.port})
+        completed = run([TOOL, "ask", "--timeout", "5", "--config", self.config,
+                         "--cacert", self.ca, *[str(a[0]) for a in ANSWERS[:2]]],
+                        env={**os.environ, "https_proxy": f"http://{proxy.address}"})
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        self.assertEqual(completed.stdout.splitlines(),
+                         [f"{steam_id}: {verdict}" for steam_id, _, verdict in ANSWERS[:2]])
+        self.assertEqual(set(proxy.asked), {f"CONNECT {STEAM_WEB_API_HOST}:443 HTTP/1.1"})
+        self.assertEqual(len(self.stand_in.stop()), 2)
 
     def test_unusable_input_exit_2_with_check_config_sentence(self):
         not_pem = self.write("not-a-certificate.pem", "hello")
@@ -137,7 +128,7 @@ class Ask(SimTestCase):
                 self.assertIn(text, completed.stderr.splitlines()[0])
                 self.assertEqual(completed.stdout, "")
                 self.assertNotIn("json.exception", completed.stderr)
-        self.assertEqual(self.stop_stand_in(), [])
+        self.assertEqual(self.stand_in.stop(), [])
 
 
 if __name__ == "__main__":

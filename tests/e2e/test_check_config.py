@@ -5,9 +5,9 @@ import json
 import os
 import unittest
 
+from lendwatch_testing import KEY
 from simtest import EXAMPLES, VERSION, SimTestCase
 
-KEY = "0123456789ABCDEF0123456789ABCDEF"
 ID = 76561198000000002
 
 # (name, file content: a JSON value or bytes, exit code, the findings in

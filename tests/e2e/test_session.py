@@ -10,12 +10,13 @@ import tempfile
 import time
 import unittest
 
-from simtest import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, EXAMPLES, KEY_WARNING,
-                     LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, VERSION, SimTestCase,
-                     grown_capacity, masked_key)
+from lendwatch_testing import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, KEY_WARNING, LENDER_ID,
+                               grown_capacity, masked_key)
+from simtest import EXAMPLES, LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, VERSION, SimTestCase
 
+# A key shorter than 16 characters, which the hosts mask whole.
 KEY = "TEST-KEY"
-LENDER = {"lender": "76561198000000099"}
+LENDER = {"lender": LENDER_ID}
 
 
 def player(steam_id, **fields):
@@ -88,9 +89,11 @@ class ExampleSession(SimTestCase):
             ["left first", "left"],
             ["no controller", "started without a controller"],
         ])
+        # The lent player who left first had the kick message made before
+        # the handler found the player gone: 2 blocks for 1 kick.
         self.assertIn("\nPlayers: 8 players, 8 starts, 6 share checks, 1 kick, "
-                      "0 stale kicks, 4 log lines\nHost: game memory 1 block "
-                      "taken, 1 freed; 0 handlers discarded after unload; ",
+                      "0 stale kicks, 4 log lines\nHost: game memory 2 blocks "
+                      "taken, 2 freed; 0 handlers discarded after unload; ",
                       session.stdout)
         # The times, to the nanosecond in the report, shown to one precision.
         times = [session.summary["detour_max_us"]] + [
@@ -369,6 +372,31 @@ class Reconnection(SimTestCase):
         self.assertRegex(session.stdout, r"\n0 .* left: reconnected as player 1\n")
 
 
+class ReconnectionsUnderLoad(SimTestCase):
+    PLAYERS = int(os.environ.get("LENDWATCH_RECONNECT_PLAYERS", "5000"))
+    ACCOUNTS = 5
+
+    def test_kicks_reach_only_connected_players(self):
+        # A few accounts, all lent, connect again and again: most answers
+        # arrive once their player has been replaced by the account's next
+        # connection. A kick must never reach a controller that has gone
+        # (run_session checks stale_kicks), and every player ends either
+        # kicked or replaced.
+        session = self.run_session({"players": [
+            player(76561198000000200 + i % self.ACCOUNTS, answer=LENDER)
+            for i in range(self.PLAYERS)]}, config())
+        summary = session.summary
+        self.assertEqual((summary["starts"], summary["requests"]),
+                         (self.PLAYERS, self.PLAYERS))
+        self.assertEqual(session.log_messages(), [])
+        kicked = [e["player"] for e in session.of("kick")]
+        left = [e["player"] for e in session.of("left")]
+        self.assertEqual(sorted(kicked + left), list(range(self.PLAYERS)))
+        # The last connection of each account is never replaced.
+        last = set(range(self.PLAYERS - self.ACCOUNTS, self.PLAYERS))
+        self.assertLessEqual(last, set(kicked))
+
+
 class UnloadWhilePending(SimTestCase):
     def test_twenty_pending_checks_at_unload(self):
         # The host destroys the handlers it still holds before it unloads
@@ -506,31 +534,87 @@ class BadInput(SimTestCase):
         self.assertNotIn("plugin inactive", completed.stdout)
         self.assertIn("kicked: ", completed.stdout)
 
+    def start_waiting_session(self, tmp):
+        """Starts a session in the temporary folder `tmp`, waits until a new
+        server folder holds the config (the plugin can load from then on;
+        a slow answer keeps the session going) and returns the process and
+        the folder."""
+        scenario = {"players": [player(76561198000000019,
+                                       answer={"lender": "0", "delay_ms": 3900})]}
+        process = subprocess.Popen(
+            [SIM, "run", "--config", self.write("config.json", config()),
+             "--scenario", self.write("scenario.json", scenario)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            env={**os.environ, "TMPDIR": tmp})
+        config_files = os.path.join(tmp, "lendwatch-server.*", "ArkApi/Plugins/Lendwatch/config.json")
+        before = set(glob.glob(config_files))
+        deadline = time.monotonic() + 20
+        while not (found := set(glob.glob(config_files)) - before):
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.05)
+        return process, found.pop().split(os.sep + "ArkApi")[0]
+
     def test_signal_ends_the_session_and_removes_its_server_folder(self):
         for signal_number in (signal.SIGINT, signal.SIGTERM):
             with self.subTest(signal=signal_number.name):
                 tmp = tempfile.mkdtemp(dir=self.dir)
-                scenario = {"players": [player(76561198000000019,
-                                               answer={"lender": "0", "delay_ms": 3000})]}
-                process = subprocess.Popen(
-                    [SIM, "run", "--config", self.write("config.json", config()),
-                     "--scenario", self.write("scenario.json", scenario)],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                    env={**os.environ, "TMPDIR": tmp})
+                process, _ = self.start_waiting_session(tmp)
                 try:
-                    # The server folder holds the config once the plugin
-                    # can load; the answer keeps the session going.
-                    deadline = time.monotonic() + 20
-                    while not glob.glob(os.path.join(tmp, "lendwatch-server.*",
-                                                     "ArkApi/Plugins/Lendwatch/config.json")):
-                        self.assertLess(time.monotonic(), deadline)
-                        time.sleep(0.05)
                     process.send_signal(signal_number)
                     self.assertEqual(process.wait(timeout=20), -signal_number)
                 finally:
                     process.kill()
                     process.wait()
                 self.assertEqual(os.listdir(tmp), [])
+
+    def test_next_session_removes_the_folder_of_a_killed_one_and_nothing_else(self):
+        tmp = tempfile.mkdtemp(dir=self.dir)
+        running, running_dir = self.start_waiting_session(tmp)
+        killed, killed_dir = self.start_waiting_session(tmp)
+        key_file = os.path.join(killed_dir, "ArkApi/Plugins/Lendwatch/config.json")
+        self.assertEqual(os.stat(key_file).st_mode & 0o777, 0o600)
+        killed.kill()
+        killed.wait()
+        self.assertTrue(os.path.exists(key_file))
+        with open(os.path.join(killed_dir, "lendwatch-sim.session"), encoding="ascii") as file:
+            marker = file.read()
+        self.assertEqual(marker, f"{killed.pid}\n")
+
+        # Folders like a killed session's that are not provably one.
+        decoys = {
+            "lendwatch-server.nomark": None,
+            "lendwatch-server.notpid": "me\n",
+            "lendwatch-server.toolong1": marker,
+            "other-server.abcdef": marker,
+        }
+        for name, content in decoys.items():
+            os.mkdir(os.path.join(tmp, name))
+            if content is not None:
+                with open(os.path.join(tmp, name, "lendwatch-sim.session"), "w",
+                          encoding="ascii") as file:
+                    file.write(content)
+        elsewhere = os.path.join(self.dir, "elsewhere")
+        os.mkdir(elsewhere)
+        with open(os.path.join(elsewhere, "lendwatch-sim.session"), "w", encoding="ascii") as file:
+            file.write(marker)
+        os.symlink(elsewhere, os.path.join(tmp, "lendwatch-server.linked"))
+        try:
+            session = subprocess.run(
+                [SIM, "run", "--config", self.write("config.json", config()),
+                 "--scenario", self.write("next.json", {"players": []})],
+                capture_output=True, text=True, timeout=120, env={**os.environ, "TMPDIR": tmp})
+            self.assertTrue(os.path.isdir(running_dir), "a running session's folder stays")
+        finally:
+            running.kill()
+            running.wait()
+        self.assertEqual(session.returncode, 0, session.stderr)
+        self.assertEqual(session.stderr.splitlines(), [
+            f"lendwatch-sim: removed {killed_dir}, the server directory of session "
+            f"{killed.pid}, which no longer runs"])
+        self.assertEqual(sorted(os.listdir(tmp)),
+                         sorted([*decoys, "lendwatch-server.linked",
+                                 os.path.basename(running_dir)]))
+        self.assertEqual(os.listdir(elsewhere), ["lendwatch-sim.session"])
 
 if __name__ == "__main__":
     unittest.main()

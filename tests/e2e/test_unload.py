@@ -2,36 +2,32 @@
 service after the plugin's library is gone."""
 
 import concurrent.futures
-import json
 import os
-import re
 import subprocess
 import time
 import unittest
 
+from lendwatch_testing import (KEY_WARNING, LENDER_ID, TIME_ZONE, Report, local_minutes,
+                               log_line, run)
 from simtest import SIM, SimTestCase
 
-LENDER = {"lender": "76561198000000099"}
-LINE = re.compile(r"^(\d\d/\d\d/\d\d \d\d:\d\d) \[(\w+)\]\[(\w+)\] (.*)$")
+LENDER = {"lender": LENDER_ID}
 
 
 class HostLinesAfterUnload(SimTestCase):
     def test_host_writes_through_its_sinks_after_the_unload(self):
-        # Five hours west of UTC, so that local time differs from UTC.
-        env = dict(os.environ, TZ="EST5")
+        env = dict(os.environ, TZ=TIME_ZONE)
         report = os.path.join(self.dir, "report.jsonl")
         log_file = os.path.join(self.dir, "server.log")
         scenario = self.write("scenario.json", {"players": [
             {"steamid": 76561198000000001, "answer": {"status": 403, "body": "Forbidden"}}]})
         config = self.write("config.json", {"APIKey": "K"})
         before = time.time()
-        done = subprocess.run([SIM, "run", "--scenario", scenario, "--config", config,
-                               "--report", report, "--log", log_file],
-                              capture_output=True, text=True, timeout=120, env=env)
-        after = time.time()
+        done = run([SIM, "run", "--scenario", scenario, "--config", config,
+                    "--report", report, "--log", log_file], env=env)
+        minutes = local_minutes(before, time.time())
         self.assertEqual(done.returncode, 0, done.stderr)
-        with open(report, encoding="utf-8") as file:
-            events = [json.loads(line) for line in file]
+        events = Report.read(report).events
         kinds = [e["event"] for e in events]
         plugin_line, = [e["line"] for e in events if e["event"] == "log"]
         host_line, = [e["line"] for e in events if e["event"] == "host_log"]
@@ -39,18 +35,14 @@ class HostLinesAfterUnload(SimTestCase):
         self.assertEqual(kinds.index("host_log"), kinds.index("unloaded") - 1)
 
         # Both lines in the plugin's pattern, in local time.
-        est = -5 * 3600
-        minutes = {time.strftime("%m/%d/%y %H:%M", time.gmtime(moment + est))
-                   for moment in (before, after)}
-        plugin = LINE.match(plugin_line)
+        plugin = log_line(plugin_line)
         self.assertIsNotNone(plugin, plugin_line)
-        self.assertEqual(plugin.groups()[1:], ("Lendwatch", "warning",
-                         "Please check your config for a valid API Key"))
-        host = LINE.match(host_line)
+        self.assertEqual(plugin[1:], ("Lendwatch", "warning", KEY_WARNING))
+        host = log_line(host_line)
         self.assertIsNotNone(host, host_line)
-        self.assertEqual(host.groups()[1:], ("ArkApi", "info", "Plugin unloaded"))
-        self.assertIn(plugin.group(1), minutes)
-        self.assertIn(host.group(1), minutes)
+        self.assertEqual(host[1:], ("ArkApi", "info", "Plugin unloaded"))
+        self.assertIn(plugin[0], minutes)
+        self.assertIn(host[0], minutes)
         with open(log_file, encoding="utf-8") as file:
             self.assertEqual(file.read().splitlines(), [plugin_line, host_line])
         self.assertIn(host_line, done.stdout)  # the console sink
@@ -68,8 +60,7 @@ class UnloadWithThousandsPending(SimTestCase):
                               text=True, timeout=600)
         summary = None
         if done.returncode == 0:
-            with open(report, encoding="utf-8") as file:
-                summary = json.loads(file.read().splitlines()[-1])
+            summary = Report.read(report).events[-1]
             os.remove(report)
         return done.returncode, done.stderr[-2000:], summary
 

@@ -401,6 +401,27 @@ TEST_F(ShareVerdictTest, LooksEverythingUpAnewForEachKick) {
   EXPECT_EQ(host.CountOf("GetAddress FMemory.Free"), 4);
 }
 
+// The player may go at any moment the game thread runs: the one check that
+// the controller is still the player's comes after everything that can fail
+// or take time, and right before the kick.
+TEST_F(ShareVerdictTest, LastCheckOfThePlayerComesRightBeforeTheKick) {
+  host.calls.clear();
+  Answer(true, LenderAnswer("12"));
+  ASSERT_EQ(host.kicks.size(), 1u);
+  const auto& calls = host.calls;
+  const auto at = [&calls](const std::string& name) {
+    return std::find(calls.begin(), calls.end(), name) - calls.begin();
+  };
+  const auto check = at("FindPlayerFromSteamId");
+  EXPECT_EQ(host.CountOf("FindPlayerFromSteamId"), 1);
+  EXPECT_EQ(at("KickPlayerController"), check + 1);
+  for (const char* before :
+       {"GetGameMode", "Utf8Decode", "GetAddress FMemory.Malloc", "FMemory.Malloc",
+        "GetAddress AShooterGameMode.KickPlayerController"}) {
+    EXPECT_LT(at(before), check) << before;
+  }
+}
+
 // What the handler does when the player, the game or the host are not as
 // the answer expects.
 struct Situation {
@@ -442,15 +463,16 @@ INSTANTIATE_TEST_SUITE_P(, ShareVerdictSituationTest,
     ::testing::Values(
         Situation{"PlayerLeft",
                   [](fake::Host& h, fake::Controller* p) { h.Leave(p); },
-                  {}},
+                  {}, true},
         Situation{"PlayerRejoinedWithANewController",
                   [](fake::Host& h, fake::Controller* p) {
                     h.Leave(p);
                     h.Join(kPlayer);
                   },
-                  {}},
+                  {}, true},
         Situation{"HostFindsNoPlayer",
-                  FailAlways<Op::FindPlayerFromSteamId, Failure::Null>, {}},
+                  FailAlways<Op::FindPlayerFromSteamId, Failure::Null>, {},
+                  true},
         Situation{"NoGameMode",
                   [](fake::Host& h, fake::Controller*) { h.game_mode = nullptr; },
                   {kNotKicked + "game mode"}},
@@ -471,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(, ShareVerdictSituationTest,
                   {kNotKicked + "FMemory.Free"}},
         Situation{"FindPlayerRaises",
                   FailAlways<Op::FindPlayerFromSteamId, Failure::StandardError>,
-                  kParseErrors},
+                  kParseErrors, true},
         Situation{"GameModeRaises",
                   FailAlways<Op::GetGameMode, Failure::StandardError>,
                   kParseErrors},

@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
-"""Runs the admin tool lendwatch.exe under Wine, in a throw-away prefix.
+"""Runs the admin tool lendwatch.exe under Wine, in a throw-away prefix, each
+check a named unittest case.
 
 check-config: a table of config files, each with the exit code and the
 lines it must give; and files in folders named in Japanese and Polish,
 named on the command line and shown in a pipe and on a console as given.
 
 ask: share checks through WinHTTP against the Steam Web API stand-in
-(lendwatch-sim stand-in). Everything happens inside throw-away mount and
-network namespaces made for the test (and a user namespace, unless the test
-runs as root): the loopback is the only network,
-a file bound over /etc/hosts routes the Steam Web API's host name to it, and
-the stand-in's CA is added to the throw-away prefix's root store. Nothing
-outside changes. The cases run in the order that builds up the set-up:
-name not resolved, connection refused, certificate not trusted, answers,
-timed out.
+(lendwatch-sim stand-in), through the throw-away prefix's default WinHTTP
+proxy, as `netsh winhttp set proxy` sets it on Windows: an HTTP CONNECT proxy
+the test runs on the loopback tunnels the Steam Web API's host name to the
+stand-in, so the system never resolves that name, and the stand-in's CA is
+added to the prefix's root store. Nothing outside the prefix changes and no
+privilege is needed. The cases run in the order that builds up the set-up:
+a proxy whose name is not resolved, a proxy port that refuses, a
+certificate not trusted, answers, timed out.
+
+The options come first; what follows them goes to unittest (-k PATTERN, ...).
 """
 
 import argparse
@@ -21,40 +24,47 @@ import json
 import os
 import pty
 import select
-import shutil
-import socket
 import subprocess
 import sys
-import tempfile
-import threading
 import time
+import unittest
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_under_wine import Checks, wine_environment  # noqa: E402
+from lendwatch_testing import (KEY, KEY_REFUSED, LENT, NAME_NOT_RESOLVED, NOT_LENT,
+                               ConnectProxy, StandIn, WineFolder, closed_port, run,
+                               stand_in_scenario)
 
-KEY = "0123456789ABCDEF0123456789ABCDEF"
-# The build's Steam Web API host name, the one lendwatch.exe asks.
-STEAM_WEB_API_HOST = os.environ["LENDWATCH_STEAM_WEB_API_HOST"]
-INSIDE = "LENDWATCH_TEST_NAMESPACE"
+# The command line's options, parsed before unittest runs the tests.
+ARGS = None
+# The throw-away folder of the whole run, with its Wine prefix.
+WINE = None
 
 
-def run_tool(args, env, *tool_args, cwd=None):
-    """Runs lendwatch.exe; returns its exit code, stdout lines and stderr."""
-    done = subprocess.run([args.wine, args.tool, *tool_args], env=env, cwd=cwd,
-                          capture_output=True, encoding="utf-8", errors="replace",
-                          timeout=120)
+def setUpModule():
+    global WINE
+    WINE = WineFolder("lendwatch-tool-")
+
+
+def tearDownModule():
+    WINE.remove("-k")
+
+
+def run_tool(*tool_args, cwd=None, tool=None):
+    """Runs lendwatch.exe (or `tool`); returns its exit code, stdout lines
+    and stderr."""
+    done = run([ARGS.wine, tool or ARGS.tool, *tool_args], env=WINE.env, cwd=cwd,
+               errors="replace")
     return done.returncode, done.stdout.splitlines(), done.stderr
 
 
-def run_on_console(args, env, *tool_args, cwd):
+def run_on_console(*tool_args, cwd):
     """Runs lendwatch.exe with a terminal for its input and output, which
     Wine makes its console; returns the exit code and what the terminal
     showed. Wine's own processes may keep the terminal open after the tool
     has ended, so reading stops once the tool has ended and the terminal is
     quiet."""
     controller, terminal = pty.openpty()
-    tool = subprocess.Popen([args.wine, args.tool, *tool_args], env=env, cwd=cwd,
+    tool = subprocess.Popen([ARGS.wine, ARGS.tool, *tool_args], env=WINE.env, cwd=cwd,
                             stdin=terminal, stdout=terminal, stderr=terminal)
     os.close(terminal)
     shown = b""
@@ -110,199 +120,83 @@ UNICODE_PATHS = [os.path.join("Ark Server", "日本", "config.json"),
                  os.path.join("Zażółć", "config.json")]
 
 
-def check_unicode_names(checks, args, env, work):
-    for path in UNICODE_PATHS:
-        os.makedirs(os.path.join(work, os.path.dirname(path)))
-        with open(os.path.join(work, path), "w", encoding="utf-8") as file:
-            json.dump({"APIKey": KEY}, file)
-        found = [f"{path}: note: 0 Steam IDs are whitelisted."]
-        code, lines, errors = run_tool(args, env, "check-config", path, cwd=work)
-        checks.expect(code == 0 and lines == found,
-                      f"{path} is found and named as given ({code}, {lines}, "
-                      f"{errors.strip()!r})")
-        code, shown = run_on_console(args, env, "check-config", path, cwd=work)
-        checks.expect(code == 0 and found[0] in shown,
-                      f"{path}: a console shows the name as given ({code}, {shown!r})")
-        absent = os.path.join(os.path.dirname(path), "absent.json")
-        code, _, errors = run_tool(args, env, "check-config", absent, cwd=work)
-        said = [line for line in errors.splitlines() if line.startswith("lendwatch:")]
-        checks.expect(code == 2 and said == [f"lendwatch: {absent}: there is no such file"],
-                      f"{absent}: exit 2, named as given ({code}, {said})")
+class CheckConfigUnderWine(unittest.TestCase):
+    def test_version(self):
+        code, lines, _ = run_tool("--version")
+        self.assertEqual((code, lines), (0, [f"lendwatch {ARGS.version}"]))
 
+    def test_no_command_lists_the_commands(self):
+        code, _, errors = run_tool()
+        self.assertEqual((code, errors), (2, "lendwatch: a command is needed; the commands "
+                                             "are: check-config, ask\n"))
 
-def check_command_line(checks, args, env):
-    """No command lists the commands; a path with spaces without quotes is
-    told to take them."""
-    code, _, errors = run_tool(args, env)
-    checks.expect((code, errors) == (2, "lendwatch: a command is needed; the commands "
-                                        "are: check-config, ask\n"),
-                  f"no command: exit 2 and the commands listed ({code}, {errors!r})")
-    code, _, errors = run_tool(args, env, "check-config", "My", "Server\\config.json")
-    checks.expect((code, errors) == (2, "lendwatch: The following argument was not "
-                                        "expected: Server\\config.json; a path with spaces "
-                                        'needs quotes: "My Server\\config.json"\n'),
-                  f"a path with spaces: exit 2 and told to take quotes ({code}, {errors!r})")
+    def test_path_with_spaces_without_quotes_is_told_to_take_quotes(self):
+        code, _, errors = run_tool("check-config", "My", "Server\\config.json")
+        self.assertEqual((code, errors), (2, "lendwatch: The following argument was not "
+                                             "expected: Server\\config.json; a path with "
+                                             'spaces needs quotes: "My Server\\config.json"\n'))
 
-
-def check_package_template(checks, args, env, work):
-    """The package's own lendwatch.exe, unpacked, flags the key of the
-    package's config.json template as a placeholder."""
-    server = os.path.join(work, "server")
-    with zipfile.ZipFile(args.package) as package:
-        package.extractall(server)
-    unpacked = argparse.Namespace(wine=args.wine, tool=os.path.join(server, "lendwatch.exe"))
-    template = os.path.join("ArkApi", "Plugins", "Lendwatch", "config.json")
-    code, lines, errors = run_tool(unpacked, env, "check-config", template, cwd=server)
-    checks.expect(code == 1 and lines[:1] == [
-        f'{template}: error: "APIKey" is still the placeholder '
-        f'"PUT-YOUR-STEAM-WEB-API-KEY-HERE", not a key, so the Steam Web API refuses '
-        f'every check.'],
-        f"the package's lendwatch.exe flags the key of its template as a placeholder "
-        f"({code}, {lines}, {errors.strip()!r})")
-
-
-def check_config(args):
-    checks = Checks("lendwatch.exe check-config under Wine")
-    work = tempfile.mkdtemp(prefix="lendwatch-tool-")
-    env = wine_environment(os.path.join(work, "prefix"))
-    try:
-        code, lines, _ = run_tool(args, env, "--version")
-        checks.expect(code == 0 and lines == [f"lendwatch {args.version}"],
-                      f"--version prints lendwatch {args.version} ({lines})")
-        check_command_line(checks, args, env)
+    def test_config_files(self):
         for index, (name, content, expected_code, texts) in enumerate(config_cases()):
-            path = os.path.join(work, f"case{index}")
-            if content is None:
-                os.mkdir(path)
-            else:
-                with open(path, "wb") as file:
-                    file.write(content)
-            code, lines, errors = run_tool(args, env, "check-config", f"case{index}", cwd=work)
-            output = lines if content is not None else errors.splitlines()
-            checks.expect(code == expected_code, f"{name}: exit {expected_code} ({code})")
-            for text in texts:
-                checks.expect(any(line.startswith(f"case{index}: {text}") for line in output),
-                              f"{name}: says {text!r} ({output})")
-            if content is None:
-                checks.expect(any(f"case{index}" in line for line in output) and
-                              len([line for line in output if "lendwatch:" in line]) == 1,
-                              f"{name}: one line naming the file ({output})")
-        check_unicode_names(checks, args, env, work)
-        if args.package:
-            check_package_template(checks, args, env, work)
-    finally:
-        stop_wine(env)
-        shutil.rmtree(work, ignore_errors=True)
-    return checks.report()
+            with self.subTest(name):
+                path = os.path.join(WINE.path, f"case{index}")
+                if content is None:
+                    os.mkdir(path)
+                else:
+                    with open(path, "wb") as file:
+                        file.write(content)
+                code, lines, errors = run_tool("check-config", f"case{index}", cwd=WINE.path)
+                output = lines if content is not None else errors.splitlines()
+                self.assertEqual(code, expected_code, output)
+                for text in texts:
+                    self.assertTrue(any(line.startswith(f"case{index}: {text}")
+                                        for line in output), (text, output))
+                if content is None:
+                    self.assertTrue(any(f"case{index}" in line for line in output), output)
+                    self.assertEqual(len([line for line in output if "lendwatch:" in line]),
+                                     1, output)
+
+    def test_folders_named_in_japanese_and_polish_are_named_as_given(self):
+        for path in UNICODE_PATHS:
+            os.makedirs(os.path.join(WINE.path, os.path.dirname(path)))
+            with open(os.path.join(WINE.path, path), "w", encoding="utf-8") as file:
+                json.dump({"APIKey": KEY}, file)
+            found = [f"{path}: note: 0 Steam IDs are whitelisted."]
+            with self.subTest("found and named as given", path=path):
+                code, lines, errors = run_tool("check-config", path, cwd=WINE.path)
+                self.assertEqual((code, lines), (0, found), errors)
+            with self.subTest("a console shows the name as given", path=path):
+                code, shown = run_on_console("check-config", path, cwd=WINE.path)
+                self.assertEqual(code, 0, shown)
+                self.assertIn(found[0], shown)
+            absent = os.path.join(os.path.dirname(path), "absent.json")
+            with self.subTest("exit 2, named as given", path=absent):
+                code, _, errors = run_tool("check-config", absent, cwd=WINE.path)
+                said = [line for line in errors.splitlines() if line.startswith("lendwatch:")]
+                self.assertEqual((code, said),
+                                 (2, [f"lendwatch: {absent}: there is no such file"]))
+
+    def test_package_tool_flags_the_template_key_as_a_placeholder(self):
+        # The package's own lendwatch.exe, unpacked, flags the key of the
+        # package's config.json template as a placeholder.
+        if not ARGS.package:
+            self.skipTest("no --package given")
+        server = os.path.join(WINE.path, "server")
+        with zipfile.ZipFile(ARGS.package) as package:
+            package.extractall(server)
+        template = os.path.join("ArkApi", "Plugins", "Lendwatch", "config.json")
+        code, lines, errors = run_tool("check-config", template, cwd=server,
+                                       tool=os.path.join(server, "lendwatch.exe"))
+        self.assertEqual((code, lines[:1]), (1, [
+            f'{template}: error: "APIKey" is still the placeholder '
+            f'"PUT-YOUR-STEAM-WEB-API-KEY-HERE", not a key, so the Steam Web API refuses '
+            f'every check.']), errors)
 
 
 # ---- ask ----
 
-def namespace_command():
-    """The unshare command that makes the test's throw-away mount and network
-    namespaces. Root makes them directly; anyone else needs a user namespace
-    of their own too, as root there."""
-    if os.geteuid() == 0:
-        return ["unshare", "--mount", "--net"]
-    return ["unshare", "--user", "--map-root-user", "--mount", "--net"]
-
-
-def namespace_unavailable(command):
-    """Why the throw-away namespaces cannot be made here, or None when they
-    can: tried once with a command that does nothing."""
-    for program in ("unshare", "ip", "mount"):
-        if shutil.which(program) is None:
-            return f"{program} is not installed (scripts/setup.sh installs it)"
-    tried = subprocess.run([*command, "true"], capture_output=True, text=True)
-    if tried.returncode == 0:
-        return None
-    if os.geteuid() == 0:
-        advice = ("root may make them only outside a container, or in one that "
-                  "allows it (docker run --privileged)")
-    else:
-        advice = ("run the test as root, or where unprivileged user namespaces are on "
-                  "(sysctl kernel.unprivileged_userns_clone=1 and "
-                  "user.max_user_namespaces above 0)")
-    return f"'{' '.join(command)} true' failed ({tried.stderr.strip()}): {advice}"
-
-
-def enter_namespace():
-    """Runs this script again inside new mount and network namespaces, as
-    root there, and returns its exit code; fails at once, saying why, when
-    they cannot be made here."""
-    command = namespace_command()
-    problem = namespace_unavailable(command)
-    if problem is not None:
-        print(f"lendwatch.exe ask under Wine: FAILED: cannot make the throw-away "
-              f"namespaces the test runs in: {problem}", file=sys.stderr)
-        return 1
-    env = dict(os.environ, **{INSIDE: "1"})
-    return subprocess.run([*command, sys.executable, *sys.argv], env=env).returncode
-
-
-def route_host_name(work):
-    """Binds a hosts file that names the Steam Web API's host as the
-    loopback over /etc/hosts, in this mount namespace only."""
-    hosts = os.path.join(work, "hosts")
-    with open(hosts, "w", encoding="ascii") as file:
-        file.write(f"127.0.0.1 localhost\n127.0.0.1 {STEAM_WEB_API_HOST}\n")
-    subprocess.run(["mount", "--bind", hosts, "/etc/hosts"], check=True)
-
-
-class Forwarder:
-    """Listens on the loopback's port 443, as the Steam Web API would, and
-    passes each connection on to the stand-in's own port."""
-
-    def __init__(self, target_port):
-        self.target_port = target_port
-        self.listener = socket.create_server(("127.0.0.1", 443))
-        threading.Thread(target=self.accept, daemon=True).start()
-
-    def accept(self):
-        while True:
-            client, _ = self.listener.accept()
-            server = socket.create_connection(("127.0.0.1", self.target_port))
-            for source, sink in ((client, server), (server, client)):
-                threading.Thread(target=self.pump, args=(source, sink), daemon=True).start()
-
-    @staticmethod
-    def pump(source, sink):
-        try:
-            while data := source.recv(65536):
-                sink.sendall(data)
-        except OSError:
-            pass
-        finally:
-            for end in (source, sink):
-                try:
-                    end.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
-
-
-ANSWERS = [
-    (76561198000000011, {"lender": "76561198000000099"}, "lent (lender 76561198000000099)"),
-    (76561198000000010, None, "not lent"),
-    (76561198000000012, {"status": 403, "body": "<h1>Forbidden</h1>"}, "key refused"),
-    (76561198000000013, {"delay_ms": 4000}, "no answer (timed out)"),
-]
-
-
-def start_stand_in(args, work):
-    players = [{"steamid": steam_id, **({"answer": answer} if answer else {})}
-               for steam_id, answer, _ in ANSWERS]
-    scenario = os.path.join(work, "scenario.json")
-    with open(scenario, "w", encoding="utf-8") as file:
-        json.dump({"players": players}, file)
-    ca = os.path.join(work, "ca.pem")
-    stand_in = subprocess.Popen([args.sim, "stand-in", "--scenario", scenario,
-                                 "--cacert-out", ca],
-                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    first = stand_in.stdout.readline().split()
-    port = int(first[2].rsplit(":", 1)[1])
-    return stand_in, port, ca
-
-
+ANSWERS = [LENT, NOT_LENT, KEY_REFUSED,
+           (76561198000000013, {"delay_ms": 4000}, "no answer (timed out)")]
 # The config's whitelist holds the first of them: Steam is asked all the same.
 WHITELISTED = ANSWERS[0][0]
 
@@ -314,80 +208,97 @@ def shown(steam_id, verdict):
     return f"{steam_id}: {verdict}"
 
 
-def ask(args, env, work, *steam_ids):
-    return run_tool(args, env, "ask", "--timeout", "2", "--config", "config.json",
-                    *map(str, steam_ids), cwd=work)
-
-
-NAME_NOT_RESOLVED = ("name not resolved; check this machine's network connection, its "
-                     "DNS server and the firewall")
-
 # Wine's WinHTTP ends the handshake with an untrusted certificate as a
 # failed secure channel, without the notice Windows gives of what was wrong.
 WINE_UNTRUSTED = "secure connection failed, WinHTTP error 12157"
 
 
-def expect_no_answer(checks, args, env, work, *reasons):
-    steam_id = ANSWERS[1][0]
-    code, lines, errors = ask(args, env, work, steam_id)
-    checks.expect(code == 1 and
-                  any(lines == [f"{steam_id}: no answer ({reason})"] for reason in reasons),
-                  f"{reasons[0]}: exit 1 and says so ({code}, {lines}, {errors.strip()!r})")
+class AskThroughWinHttp(unittest.TestCase):
+    """The steps build up the set-up in the order of their numbers, each on
+    what the ones before it made."""
 
-
-def ask_in_namespace(args):
-    checks = Checks("lendwatch.exe ask under Wine, through WinHTTP")
-    work = tempfile.mkdtemp(prefix="lendwatch-ask-")
-    env = wine_environment(os.path.join(work, "prefix"))
-    stand_in = None
-    try:
-        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
-        with open(os.path.join(work, "config.json"), "w", encoding="utf-8") as file:
+    @classmethod
+    def setUpClass(cls):
+        cls.host = os.environ["LENDWATCH_STEAM_WEB_API_HOST"]
+        cls.stand_in = None
+        cls.proxy = None
+        with open(os.path.join(WINE.path, "config.json"), "w", encoding="utf-8") as file:
             json.dump({"APIKey": KEY, "Whitelist": [WHITELISTED]}, file)
-        expect_no_answer(checks, args, env, work, NAME_NOT_RESOLVED)
-        route_host_name(work)
-        expect_no_answer(checks, args, env, work, "connection refused")
-        stand_in, port, ca = start_stand_in(args, work)
-        Forwarder(port)
-        expect_no_answer(checks, args, env, work, "certificate not trusted", WINE_UNTRUSTED)
-        trusted = subprocess.run([args.wine, args.trust, ca], env=env,
-                                 capture_output=True, text=True, timeout=120)
-        checks.expect(trusted.returncode == 0,
-                      f"the stand-in's CA is added to the prefix's root store "
-                      f"({trusted.returncode}, {trusted.stderr.strip()!r})")
-        code, lines, errors = ask(args, env, work, *[a[0] for a in ANSWERS])
-        expected = [shown(steam_id, verdict) for steam_id, _, verdict in ANSWERS]
-        checks.expect(code == 1 and lines == expected,
-                      f"one verdict a line, exit 1 for a refused key and a time-out "
-                      f"({code}, {lines}, {errors.strip()!r})")
-        checks.expect(KEY not in "\n".join(lines) + errors, "the key is never shown")
-        code, lines, _ = ask(args, env, work, *[a[0] for a in ANSWERS[:2]])
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.stand_in is not None:
+            cls.stand_in.process.kill()
+            cls.stand_in.process.wait()
+
+    def ask(self, *steam_ids):
+        return run_tool("ask", "--timeout", "2", "--config", "config.json",
+                        *map(str, steam_ids), cwd=WINE.path)
+
+    def set_default_proxy(self, proxy):
+        done = run([ARGS.wine, ARGS.set_proxy, proxy], env=WINE.env, errors="replace")
+        self.assertEqual(done.returncode, 0,
+                         f"the prefix's default WinHTTP proxy is {proxy} "
+                         f"({done.stderr.strip()!r})")
+
+    def expect_no_answer(self, *reasons):
+        steam_id = ANSWERS[1][0]
+        code, lines, errors = self.ask(steam_id)
+        self.assertEqual(code, 1, errors)
+        self.assertIn(lines, [[f"{steam_id}: no answer ({reason})"] for reason in reasons],
+                      errors)
+
+    def test_1_name_not_resolved(self):
+        self.set_default_proxy("no-such-proxy.invalid:3128")
+        self.expect_no_answer(NAME_NOT_RESOLVED)
+
+    def test_2_connection_refused(self):
+        self.set_default_proxy(f"127.0.0.1:{closed_port()}")
+        self.expect_no_answer("connection refused")
+
+    def test_3_certificate_not_trusted(self):
+        ca = os.path.join(WINE.path, "ca.pem")
+        scenario = os.path.join(WINE.path, "scenario.json")
+        with open(scenario, "w", encoding="utf-8") as file:
+            json.dump(stand_in_scenario(ANSWERS), file)
+        type(self).stand_in = StandIn(ARGS.sim, scenario, ca)
+        type(self).proxy = ConnectProxy({f"{self.host}:443": self.stand_in.port})
+        self.set_default_proxy(self.proxy.address)
+        self.expect_no_answer("certificate not trusted", WINE_UNTRUSTED)
+
+    def test_4_one_verdict_a_line_once_the_ca_is_trusted(self):
+        trusted = run([ARGS.wine, ARGS.trust, os.path.join(WINE.path, "ca.pem")],
+                      env=WINE.env, errors="replace")
+        self.assertEqual(trusted.returncode, 0,
+                         f"the stand-in's CA is added to the prefix's root store "
+                         f"({trusted.stderr.strip()!r})")
+        code, lines, errors = self.ask(*[a[0] for a in ANSWERS])
+        # Exit 1 for a refused key and a time-out.
+        self.assertEqual((code, lines),
+                         (1, [shown(steam_id, verdict) for steam_id, _, verdict in ANSWERS]),
+                         errors)
+        self.assertNotIn(KEY, "\n".join(lines) + errors, "the key is never shown")
+
+    def test_5_exit_0_when_every_id_is_answered(self):
+        code, lines, _ = self.ask(*[a[0] for a in ANSWERS[:2]])
         # The stand-in's planned answers are used up: both are clean now.
-        expected = [shown(steam_id, "not lent") for steam_id, _, _ in ANSWERS[:2]]
-        checks.expect(code == 0 and lines == expected,
-                      f"exit 0 when every ID is answered ({code}, {lines})")
-        stand_in.stdin.close()
-        requests = [json.loads(line) for line in stand_in.stdout.read().splitlines()]
-        checks.expect(len(requests) == 6 and
-                      all(r["host"] == STEAM_WEB_API_HOST for r in requests),
-                      f"the stand-in got 6 checks for {STEAM_WEB_API_HOST} ({requests})")
-    finally:
-        if stand_in is not None:
-            stand_in.kill()
-            stand_in.wait()
-        stop_wine(env)
-        shutil.rmtree(work, ignore_errors=True)
-    return checks.report()
+        self.assertEqual((code, lines),
+                         (0, [shown(steam_id, "not lent") for steam_id, _, _ in ANSWERS[:2]]))
 
+    def test_6_the_stand_in_got_every_check_for_the_steam_web_api(self):
+        requests = self.stand_in.stop()
+        self.assertEqual(len(requests), 6, requests)
+        self.assertTrue(all(r["host"] == self.host for r in requests), requests)
 
-def stop_wine(env):
-    wineserver = shutil.which("wineserver")
-    if wineserver:
-        subprocess.run([wineserver, "-k"], env=env, timeout=60)
+    def test_7_the_proxy_was_asked_for_tunnels_to_the_steam_web_api_only(self):
+        self.assertTrue(self.proxy.asked)
+        self.assertEqual(set(self.proxy.asked), {f"CONNECT {self.host}:443 HTTP/1.1"})
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     commands = parser.add_subparsers(dest="command", required=True)
     config = commands.add_parser("check-config")
     config.add_argument("--version", required=True)
@@ -397,15 +308,11 @@ def main():
         parsed.add_argument("--wine", required=True)
         parsed.add_argument("--tool", required=True)
     ask_parser.add_argument("--trust", required=True, help="TrustCertificate.exe")
+    ask_parser.add_argument("--set-proxy", required=True, help="SetDefaultProxy.exe")
     ask_parser.add_argument("--sim", required=True, help="lendwatch-sim of the Linux build")
-    args = parser.parse_args()
-    if args.command == "check-config":
-        passed = check_config(args)
-    elif os.environ.get(INSIDE):
-        passed = ask_in_namespace(args)
-    else:
-        sys.exit(enter_namespace())
-    sys.exit(0 if passed else 1)
+    ARGS, rest = parser.parse_known_args()
+    tests = "CheckConfigUnderWine" if ARGS.command == "check-config" else "AskThroughWinHttp"
+    unittest.main(argv=[sys.argv[0], *rest, tests], verbosity=2)
 
 
 if __name__ == "__main__":
