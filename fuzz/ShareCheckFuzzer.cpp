@@ -23,7 +23,7 @@
 #include "FuzzChecks.h"
 #include "config/Config.h"
 #include "screening/Answer.h"
-#include "screening/KickMessage.h"
+#include "config/ConfigKeys.h"
 #include "plugin/PluginLog.h"
 #include "screening/ShareVerdict.h"
 #include "screening/ShownBody.h"

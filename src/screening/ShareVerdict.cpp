@@ -8,9 +8,9 @@
 #include <spdlog/logger.h>
 
 #include "config/Config.h"
+#include "config/ConfigKeys.h"
 #include "host/GameString.h"
 #include "screening/Answer.h"
-#include "screening/KickMessage.h"
 #include "plugin/PluginLog.h"
 #include "screening/ShownBody.h"
 
@@ -45,8 +45,7 @@ std::string KickPlayer(APlayerController* controller, SteamId steam_id) {
   if (game_mode == nullptr) {
     return "game mode";
   }
-  const std::string message =
-      Config.value("KickMessage", std::string(DefaultKickMessage));
+  const std::string message = ReadKickMessage(Config);
   const ArkApi::WideString text = ArkApi::Tools::Utf8Decode(message);
   // Looked up once: the address tested is the address called.
   const auto kick = reinterpret_cast<Game::KickPlayerControllerFn>(

@@ -13,7 +13,7 @@
 
 #include "PluginFixture.h"
 #include "config/Config.h"
-#include "screening/KickMessage.h"
+#include "config/ConfigKeys.h"
 #include "screening/ShownBody.h"
 
 namespace {

@@ -21,14 +21,13 @@
 #include <utf8.h>
 
 #include "config/ConfigFile.h"
-#include "screening/KickMessage.h"
+#include "config/ConfigKeys.h"
 #include "screening/Whitelist.h"
 
 namespace {
 
 using nlohmann::json;
 
-constexpr const char* kKnownKeys[] = {"APIKey", "KickMessage", "Whitelist"};
 constexpr const char* kKeyPage = "https://steamcommunity.com/dev/apikey";
 
 // Individual accounts: the 32-bit account IDs above 0 on top of this base.
@@ -262,20 +261,41 @@ bool SameLetters(std::string_view a, std::string_view b) {
   });
 }
 
+// The key the plugin reads that `name` is, or spells in other letter case
+// when `same_letters`; null when there is none.
+const ConfigKey* KnownKey(std::string_view name, bool same_letters) {
+  const auto found = std::find_if(std::begin(kConfigKeys), std::end(kConfigKeys),
+                                  [name, same_letters](const ConfigKey& key) {
+                                    return same_letters ? SameLetters(name, key.name)
+                                                        : name == key.name;
+                                  });
+  return found == std::end(kConfigKeys) ? nullptr : found;
+}
+
+// "\"APIKey\", \"KickMessage\" and \"Whitelist\"": the keys the plugin reads, as a
+// sentence lists them.
+std::string KnownKeysListed() {
+  std::vector<std::string> quoted;
+  for (const ConfigKey& key : kConfigKeys) {
+    quoted.push_back(fmt::format("\"{}\"", key.name));
+  }
+  const std::string last = quoted.back();
+  quoted.pop_back();
+  return quoted.empty() ? last : fmt::format("{} and {}", fmt::join(quoted, ", "), last);
+}
+
 void CheckKeys(const json& config, Findings& findings) {
   for (const auto& [key, value] : config.items()) {
-    if (std::find(std::begin(kKnownKeys), std::end(kKnownKeys), key) != std::end(kKnownKeys)) {
+    if (KnownKey(key, false) != nullptr) {
       continue;
     }
-    const auto meant = std::find_if(std::begin(kKnownKeys), std::end(kKnownKeys),
-                                    [&key](const char* known) { return SameLetters(key, known); });
-    if (meant != std::end(kKnownKeys)) {
+    if (const ConfigKey* meant = KnownKey(key, true)) {
       findings.Warning(fmt::format("the plugin never reads \"{}\"; keys are case-sensitive.", key),
-                       fmt::format("write \"{}\".", *meant));
+                       fmt::format("write \"{}\".", meant->name));
     } else {
       findings.Warning(fmt::format("the plugin never reads \"{}\".", key),
-                       "delete it, or correct its name: the plugin reads \"APIKey\", "
-                       "\"KickMessage\" and \"Whitelist\".");
+                       fmt::format("delete it, or correct its name: the plugin reads {}.",
+                                   KnownKeysListed()));
     }
   }
 }
@@ -356,23 +376,29 @@ void CheckKeyCharacters(std::string_view core, Findings& findings) {
       fmt::format("copy your key again from {}.", kKeyPage));
 }
 
-// The plugin reads the key as Config["APIKey"].get<std::string>() and sends
-// it unchanged.
-void CheckApiKey(const json& config, Findings& findings) {
-  const auto member = config.find("APIKey");
-  if (member == config.end()) {
-    findings.Error("\"APIKey\" is missing, so no player can be screened.",
-                   fmt::format("add \"APIKey\": \"<your key>\" with your key from {}.",
-                               kKeyPage));
-    return;
+// The key as the plugin reads it, or null, with the error, when it reads
+// none: absent and given as null alike, as the plugin's reading adds a null
+// key where there is none.
+const std::string* ReadApiKeyOrSay(json& config, Findings& findings) {
+  const bool given = config.contains(config_key::kApiKey.name);
+  try {
+    return &ReadApiKey(config);
+  } catch (const json::type_error&) {
+    if (!given) {
+      findings.Error("\"APIKey\" is missing, so no player can be screened.",
+                     fmt::format("add \"APIKey\": \"<your key>\" with your key from {}.",
+                                 kKeyPage));
+    } else {
+      findings.Error(fmt::format("\"APIKey\" is {}, not text, so no player can be screened.",
+                                 KindOf(config.at(config_key::kApiKey.name))),
+                     "write the key in double quotes: \"APIKey\": \"<your key>\".");
+    }
+    return nullptr;
   }
-  if (!member->is_string()) {
-    findings.Error(fmt::format("\"APIKey\" is {}, not text, so no player can be screened.",
-                               KindOf(*member)),
-                   "write the key in double quotes: \"APIKey\": \"<your key>\".");
-    return;
-  }
-  const std::string_view key = member->get_ref<const std::string&>();
+}
+
+// A key the plugin reads as text: the mistakes of copying it in.
+void CheckKeyText(std::string_view key, Findings& findings) {
   const auto first = key.find_first_not_of(kWhiteSpace);
   if (first == std::string_view::npos) {
     findings.Error("\"APIKey\" is empty, so the Steam Web API refuses every check.",
@@ -399,16 +425,27 @@ void CheckApiKey(const json& config, Findings& findings) {
   }
 }
 
+// The plugin sends the key unchanged. Returns it as the plugin reads it, or
+// null when it reads none.
+const std::string* CheckApiKey(json& config, Findings& findings) {
+  const std::string* read = ReadApiKeyOrSay(config, findings);
+  if (read == nullptr) {
+    return nullptr;
+  }
+  CheckKeyText(*read, findings);
+  return read;
+}
+
 // ---- "KickMessage" ----
 
-// The plugin reads the message at every kick with a value-with-default.
+// The plugin reads the message anew at every kick.
 void CheckKickMessage(const json& config, Findings& findings) {
   std::string message;
   try {
-    message = config.value("KickMessage", std::string(DefaultKickMessage));
+    message = ReadKickMessage(config);
   } catch (const json::type_error&) {
     findings.Error(fmt::format("\"KickMessage\" is {}, not text, so no player can be kicked.",
-                               KindOf(config["KickMessage"])),
+                               KindOf(config.at(config_key::kKickMessage.name))),
                    "write the message in double quotes, or delete \"KickMessage\" for "
                    "the plugin's own message.");
     return;
@@ -565,11 +602,11 @@ void CheckWhitelistEntry(const json& entry, std::size_t position, std::set<Steam
 // The plugin walks "Whitelist" where it stands, as the JSON library iterates
 // a value.
 std::set<SteamId> CheckWhitelist(const json& config, Findings& findings) {
-  const auto member = config.find("Whitelist");
-  if (member == config.end()) {
+  const json* found = FindWhitelist(config);
+  if (found == nullptr) {
     return {};
   }
-  const json& whitelist = *member;
+  const json& whitelist = *found;
   const std::string fix = "write \"Whitelist\": [76561198000000000, ...], the Steam IDs in "
                           "square brackets.";
   if (whitelist.is_object()) {
@@ -595,11 +632,19 @@ std::string CountLine(std::size_t ids) {
                   : fmt::format("{} Steam IDs are whitelisted.", ids);
 }
 
-void TopLevelNotAnObject(const json& config, Findings& findings) {
-  findings.Error(
-      fmt::format("the top level is {}, not an object, so no player can be screened.",
-                  KindOf(config)),
-      "write the settings inside { }: {\"APIKey\": \"<your key>\", \"Whitelist\": []}.");
+// The plugin's first reading, of "Whitelist", is the one that fails when the
+// top level is not an object. Whether it succeeds; the error when not.
+bool IsScreenable(const json& config, Findings& findings) {
+  try {
+    FindWhitelist(config);
+    return true;
+  } catch (const json::type_error&) {
+    findings.Error(
+        fmt::format("the top level is {}, not an object, so no player can be screened.",
+                    KindOf(config)),
+        "write the settings inside { }: {\"APIKey\": \"<your key>\", \"Whitelist\": []}.");
+    return false;
+  }
 }
 
 }  // namespace
@@ -642,13 +687,12 @@ std::string PathProblem(const std::string& path) {
 
 std::vector<Finding> CheckConfig(const std::string& path) {
   Findings findings;
-  const std::optional<json> config = ParseLikeThePlugin(path, findings);
+  std::optional<json> config = ParseLikeThePlugin(path, findings);
   if (!config) {
     return findings.Take();
   }
   CheckStrictly(path, findings);
-  if (!config->is_object()) {
-    TopLevelNotAnObject(*config, findings);
+  if (!IsScreenable(*config, findings)) {
     return findings.Take();
   }
   CheckApiKey(*config, findings);
@@ -665,18 +709,15 @@ std::vector<Finding> CheckConfig(const std::string& path) {
 
 std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& ask) {
   Findings findings;
-  const std::optional<json> config = ParseLikeThePlugin(path, findings);
-  if (!config) {
+  std::optional<json> config = ParseLikeThePlugin(path, findings);
+  if (!config || !IsScreenable(*config, findings)) {
     return findings.Take();
   }
-  if (!config->is_object()) {
-    TopLevelNotAnObject(*config, findings);
-    return findings.Take();
-  }
-  CheckApiKey(*config, findings);
+  const std::string* key = CheckApiKey(*config, findings);
   if (!findings.HasError()) {
-    ask.key = config->at("APIKey").get<std::string>();
-    ask.whitelist = config->value("Whitelist", json());
+    ask.key = *key;
+    const json* whitelist = FindWhitelist(*config);
+    ask.whitelist = whitelist != nullptr ? *whitelist : json();
   }
   return findings.Take();
 }
