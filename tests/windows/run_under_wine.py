@@ -19,7 +19,8 @@ space, and checks the JSON-lines report each run writes; then once
 more with config.json, exiting without FreeLibrary while a share check is
 pending, and checks how long the exit took. With --package, the plugin and
 config.json are the release zip's, unpacked into the fresh server folder.
-Wine's own messages on stderr are shown when a check of a run fails, never
+Wine's own messages on stderr, its error messages among them, are shown when a
+check of a run fails (with the exit code and how long the run took), never
 taken for a failure.
 
 The options come first; what follows them goes to unittest (-k PATTERN, ...).
@@ -30,6 +31,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import time
 import unittest
@@ -56,9 +58,15 @@ ARGS = None
 WINE = None
 
 
+# The game server's environment: the prefix's, with Wine's error messages
+# on, so that a run that fails shows why.
+SERVER_ENV = None
+
+
 def setUpModule():
-    global WINE
+    global WINE, SERVER_ENV
     WINE = WineFolder("lendwatch-wine-")
+    SERVER_ENV = dict(WINE.env, WINEDEBUG="-all,err+all")
 
 
 def tearDownModule():
@@ -212,17 +220,41 @@ def lay_out_server(root, with_config):
     shutil.copy(ARGS.host, os.path.join(root, "version.dll"))
 
 
+def text(output):
+    """Output subprocess gives as text, or as bytes when it timed out."""
+    if isinstance(output, bytes):
+        return output.decode("utf-8", "replace")
+    return output or ""
+
+
+def shown_output(stdout, stderr):
+    return (f"---- stdout ----\n{text(stdout)}\n"
+            f"---- stderr, with Wine's errors ----\n{text(stderr)}")
+
+
 def run_server(root, extra=()):
-    """Runs the game server in `root`; returns its exit code, output, report,
-    and the local minutes the run spanned."""
+    """Runs the game server in `root`; returns its exit code, what to show
+    when a check of the run fails (how it ended and its output), its report,
+    and the local minutes the run spanned. A run that times out or writes no
+    report fails the calling class's set-up, with that output: it left
+    nothing to check."""
     server = os.path.basename(ARGS.server)
+    made_prefix = not os.path.isdir(WINE.env["WINEPREFIX"])
     begin = time.time()
-    done = run([ARGS.wine, server, "report.jsonl", *extra], timeout=240, cwd=root,
-               env=WINE.env, errors="replace")
+    try:
+        done = run([ARGS.wine, server, "report.jsonl", *extra], timeout=240, cwd=root,
+                   env=SERVER_ENV, errors="replace")
+    except subprocess.TimeoutExpired as timed_out:
+        raise AssertionError(f"{server} did not end within {timed_out.timeout} s\n" +
+                             shown_output(timed_out.stdout, timed_out.stderr)) from None
+    end = time.time()
+    shown = (f"{server} exited with {done.returncode} after {end - begin:.1f} s"
+             f"{', in the run that made the Wine prefix' if made_prefix else ''}\n" +
+             shown_output(done.stdout, done.stderr))
     report_path = os.path.join(root, "report.jsonl")
-    report = Report.read(report_path) if os.path.exists(report_path) else Report([])
-    return (done.returncode, done.stdout + done.stderr, report,
-            local_minutes(begin, time.time()))
+    if not os.path.exists(report_path):
+        raise AssertionError(f"{server} wrote no report\n{shown}")
+    return done.returncode, shown, Report.read(report_path), local_minutes(begin, end)
 
 
 def windows_path(path):
