@@ -10,8 +10,8 @@
 #include "config/Config.h"
 #include "config/ConfigKeys.h"
 #include "host/GameString.h"
-#include "screening/Answer.h"
 #include "plugin/PluginLog.h"
+#include "screening/Answer.h"
 #include "screening/ShownBody.h"
 
 namespace {
