@@ -250,6 +250,17 @@ def wine_environment(prefix):
     return env
 
 
+def wine_command(wine, *arguments):
+    """The command that runs `wine` with `arguments` with the address space
+    laid out without randomisation. This Wine has no preloader to reserve
+    the addresses Windows programs need before Linux maps the loader's heap,
+    which sits just after the loader at 0x7d000000 and, randomised, lands
+    now and then over the shared user data at 0x7ffe0000: the program then
+    fails to start ("failed to map the shared user data: c0000018").
+    Without randomisation the heap lies well below it."""
+    return ["setarch", "-R", wine, *arguments]
+
+
 def end_wine(env, how="-w"):
     """Ends the prefix's wineserver: "-w" waits for its programs, "-k" kills
     them."""

@@ -32,7 +32,7 @@ import zipfile
 
 from lendwatch_testing import (KEY, KEY_REFUSED, LENT, NAME_NOT_RESOLVED, NOT_LENT,
                                ConnectProxy, StandIn, WineFolder, closed_port, run,
-                               stand_in_scenario)
+                               stand_in_scenario, wine_command)
 
 # The command line's options, parsed before unittest runs the tests.
 ARGS = None
@@ -52,8 +52,8 @@ def tearDownModule():
 def run_tool(*tool_args, cwd=None, tool=None):
     """Runs lendwatch.exe (or `tool`); returns its exit code, stdout lines
     and stderr."""
-    done = run([ARGS.wine, tool or ARGS.tool, *tool_args], env=WINE.env, cwd=cwd,
-               errors="replace")
+    done = run(wine_command(ARGS.wine, tool or ARGS.tool, *tool_args), env=WINE.env,
+               cwd=cwd, errors="replace")
     return done.returncode, done.stdout.splitlines(), done.stderr
 
 
@@ -64,8 +64,8 @@ def run_on_console(*tool_args, cwd):
     has ended, so reading stops once the tool has ended and the terminal is
     quiet."""
     controller, terminal = pty.openpty()
-    tool = subprocess.Popen([ARGS.wine, ARGS.tool, *tool_args], env=WINE.env, cwd=cwd,
-                            stdin=terminal, stdout=terminal, stderr=terminal)
+    tool = subprocess.Popen(wine_command(ARGS.wine, ARGS.tool, *tool_args), env=WINE.env,
+                            cwd=cwd, stdin=terminal, stdout=terminal, stderr=terminal)
     os.close(terminal)
     shown = b""
     deadline = time.monotonic() + 120
@@ -236,7 +236,7 @@ class AskThroughWinHttp(unittest.TestCase):
                         *map(str, steam_ids), cwd=WINE.path)
 
     def set_default_proxy(self, proxy):
-        done = run([ARGS.wine, ARGS.set_proxy, proxy], env=WINE.env, errors="replace")
+        done = run(wine_command(ARGS.wine, ARGS.set_proxy, proxy), env=WINE.env, errors="replace")
         self.assertEqual(done.returncode, 0,
                          f"the prefix's default WinHTTP proxy is {proxy} "
                          f"({done.stderr.strip()!r})")
@@ -267,7 +267,7 @@ class AskThroughWinHttp(unittest.TestCase):
         self.expect_no_answer("certificate not trusted", WINE_UNTRUSTED)
 
     def test_4_one_verdict_a_line_once_the_ca_is_trusted(self):
-        trusted = run([ARGS.wine, ARGS.trust, os.path.join(WINE.path, "ca.pem")],
+        trusted = run(wine_command(ARGS.wine, ARGS.trust, os.path.join(WINE.path, "ca.pem")),
                       env=WINE.env, errors="replace")
         self.assertEqual(trusted.returncode, 0,
                          f"the stand-in's CA is added to the prefix's root store "

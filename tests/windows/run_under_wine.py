@@ -39,7 +39,8 @@ import zipfile
 
 from lendwatch_testing import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, START_NEW_SHOOTER_PLAYER,
                                Report, ShowsOutputOnFailure, WineFolder, grown_capacity,
-                               local_minutes, log_line, masked_key, run, utf16_units)
+                               local_minutes, log_line, masked_key, run, utf16_units,
+                               wine_command)
 
 # During process termination the plugin does not wait for the share checks
 # the host holds (it would wait 5 s at most).
@@ -242,8 +243,8 @@ def run_server(root, extra=()):
     made_prefix = not os.path.isdir(WINE.env["WINEPREFIX"])
     begin = time.time()
     try:
-        done = run([ARGS.wine, server, "report.jsonl", *extra], timeout=240, cwd=root,
-                   env=SERVER_ENV, errors="replace")
+        done = run(wine_command(ARGS.wine, server, "report.jsonl", *extra), timeout=240,
+                   cwd=root, env=SERVER_ENV, errors="replace")
     except subprocess.TimeoutExpired as timed_out:
         raise AssertionError(f"{server} did not end within {timed_out.timeout} s\n" +
                              shown_output(timed_out.stdout, timed_out.stderr)) from None
