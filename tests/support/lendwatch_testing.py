@@ -257,8 +257,22 @@ def wine_command(wine, *arguments):
     which sits just after the loader at 0x7d000000 and, randomised, lands
     now and then over the shared user data at 0x7ffe0000: the program then
     fails to start ("failed to map the shared user data: c0000018").
-    Without randomisation the heap lies well below it."""
-    return ["setarch", "-R", wine, *arguments]
+    Without randomisation the heap lies well below it. Where the machine
+    forbids turning randomisation off (a container's system-call filter may),
+    Wine runs as it is, and a start can then fail as it did before."""
+    return [*NO_RANDOMISATION, wine, *arguments]
+
+
+def _no_randomisation():
+    """The prefix that runs a program without address randomisation, or none
+    where the machine does not allow it."""
+    if shutil.which("setarch") is None:
+        return []
+    probe = subprocess.run(["setarch", "-R", "true"], capture_output=True)
+    return ["setarch", "-R"] if probe.returncode == 0 else []
+
+
+NO_RANDOMISATION = _no_randomisation()
 
 
 def end_wine(env, how="-w"):
