@@ -1,5 +1,5 @@
 // API::Requests: asynchronous HTTP GET over libcurl's multi interface, on
-// one thread of the service's own with a Windows thread's 1 MiB stack. A
+// one thread of the service's own. A
 // request is handed over through a queue with a short lock of its own, so
 // the game thread never waits for the transfer work. At most
 // `max_connections` transfers run at once, over connections kept alive for
@@ -67,10 +67,6 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
   body.append(data, bytes);
   return bytes;
 }
-
-// The stack of the service's thread: a Windows server's threads get 1 MiB,
-// so a handler here has no more room than it would have there.
-constexpr std::size_t kServiceStackBytes = 1 << 20;
 
 // A finished request whose handler the game thread has yet to call.
 struct Completion {
@@ -216,12 +212,7 @@ class RequestService final : public API::Requests {
 
  private:
   bool StartWorker() {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kServiceStackBytes);
-    worker_started_ =
-        pthread_create(&worker_, &attributes, &RunWorker, this) == 0;
-    pthread_attr_destroy(&attributes);
+    worker_started_ = pthread_create(&worker_, nullptr, &RunWorker, this) == 0;
     return worker_started_;
   }
 

@@ -7,9 +7,13 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <functional>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 #include <fmt/format.h>
 
@@ -25,6 +29,11 @@ using nlohmann::json;
 
 constexpr const char* kStartNewShooterPlayer =
     "AShooterGameMode.StartNewShooterPlayer";
+
+// The game thread's stack: a Windows server's main thread gets 1 MiB, and
+// the share-check handlers run on the game thread, so a handler here has no
+// more room than it would have there.
+constexpr std::size_t kGameThreadStackBytes = 1 << 20;
 
 // A session shows its progress once it has run this long, then this often.
 constexpr std::chrono::seconds kQuietStart{2};
@@ -155,6 +164,26 @@ void PlayGame(const Scenario& scenario, standin::StandIn& stand_in,
   }
 }
 
+// Runs `play` on a thread with the game thread's stack, and waits for it.
+void RunOnGameThread(const std::function<void()>& play) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kGameThreadStackBytes);
+  const auto run = [](void* play) -> void* {
+    (*static_cast<const std::function<void()>*>(play))();
+    return nullptr;
+  };
+  pthread_t game;
+  const int error = pthread_create(&game, &attributes, run,
+                                   const_cast<std::function<void()>*>(&play));
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
+    throw std::system_error(error, std::generic_category(),
+                            "cannot start the game thread");
+  }
+  pthread_join(game, nullptr);
+}
+
 // Loads the plugin. Returns its id, or why it is inactive: it cannot be
 // loaded, or it installed no detour on the player start.
 std::optional<int> LoadPlugin(const std::string& path, std::string& inactive) {
@@ -218,14 +247,13 @@ std::string Play(const SessionOptions& options, const Scenario& scenario) {
     sim::OnDetourRemoved([&stand_in](const std::string&) { stand_in.ReleaseAll(); });
   }
   std::exception_ptr game_failure;
-  std::thread game([&] {
+  RunOnGameThread([&] {
     try {
       PlayGame(scenario, stand_in, started, bound);
     } catch (...) {
       game_failure = std::current_exception();
     }
   });
-  game.join();
   if (game_failure) {
     std::rethrow_exception(game_failure);
   }

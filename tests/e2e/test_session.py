@@ -160,9 +160,9 @@ class Kicks(SimTestCase):
 
 class HostileAnswers(SimTestCase):
     def test_deep_nesting_is_read_as_its_shape_and_a_zero_byte_is_unreadable(self):
-        # The request service calls the handler on a thread with a Windows
-        # thread's 1 MiB stack: an answer read at a cost in stack per level
-        # would end the session.
+        # The handlers run on the game thread, which has a Windows thread's
+        # 1 MiB stack: an answer read at a cost in stack per level would end
+        # the session.
         deep = "[" * 90000 + "]" * 90000
         lender = '"lender_steamid":"76561198000000099"'
 
