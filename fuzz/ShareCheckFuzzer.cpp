@@ -21,10 +21,11 @@
 
 #include "FakeHost.h"
 #include "FuzzChecks.h"
+#include "common/OneMebibyteStack.h"
 #include "config/Config.h"
-#include "screening/Answer.h"
 #include "config/ConfigKeys.h"
 #include "plugin/PluginLog.h"
+#include "screening/Answer.h"
 #include "screening/ShareVerdict.h"
 #include "screening/ShownBody.h"
 
@@ -138,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // On a stack as small as a Windows server's request threads have, so that
   // an answer that costs stack in proportion to its depth shows.
-  fake::RunOnOneMebibyteStack([&] {
+  hosts::RunOnOneMebibyteStack([&] {
     OnShareCheckResponse(success, std::move(body), player, kPlayer);
   });
 

@@ -1,11 +1,8 @@
 #include "FakeHost.h"
 
-#include <pthread.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -434,25 +431,6 @@ void CaptureSink::set_formatter(std::unique_ptr<spdlog::formatter> formatter) {
 }
 
 bool InFakesOwnWork() { return own_work_running > 0; }
-
-void RunOnOneMebibyteStack(const std::function<void()>& work) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, std::size_t{1} << 20);
-  const auto run = [](void* argument) -> void* {
-    (*static_cast<const std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  pthread_t thread;
-  const int created = pthread_create(&thread, &attributes, run,
-                                     const_cast<std::function<void()>*>(&work));
-  pthread_attr_destroy(&attributes);
-  if (created != 0) {
-    throw std::system_error(created, std::generic_category(),
-                            "a thread with a 1 MiB stack");
-  }
-  pthread_join(thread, nullptr);
-}
 
 ArkApi::WideString Wide(const std::string& utf8) {
   return utf8::utf8to16(utf8);

@@ -228,11 +228,6 @@ class CaptureSink : public spdlog::sinks::sink {
 // game's affair, and the record is the test's, not the host's behaviour.
 bool InFakesOwnWork();
 
-// Runs `work` on a new thread with a 1 MiB stack, the size of a Windows
-// server's threads, and waits for it to end. `work` must not raise. Raises
-// std::system_error when the thread cannot be made.
-void RunOnOneMebibyteStack(const std::function<void()>& work);
-
 // UTF-16 text from UTF-8, and back, for expectations.
 ArkApi::WideString Wide(const std::string& utf8);
 std::string Narrow(const ArkApi::WideString& utf16);

@@ -7,13 +7,9 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
-#include <functional>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <vector>
-
-#include <pthread.h>
 
 #include <fmt/format.h>
 
@@ -21,6 +17,7 @@
 #include "ServerDir.h"
 #include "SimHost.h"
 #include "StandIn.h"
+#include "common/OneMebibyteStack.h"
 #include "screening/ShareCheckUrl.h"
 
 namespace {
@@ -29,11 +26,6 @@ using nlohmann::json;
 
 constexpr const char* kStartNewShooterPlayer =
     "AShooterGameMode.StartNewShooterPlayer";
-
-// The game thread's stack: a Windows server's main thread gets 1 MiB, and
-// the share-check handlers run on the game thread, so a handler here has no
-// more room than it would have there.
-constexpr std::size_t kGameThreadStackBytes = 1 << 20;
 
 // A session shows its progress once it has run this long, then this often.
 constexpr std::chrono::seconds kQuietStart{2};
@@ -164,26 +156,6 @@ void PlayGame(const Scenario& scenario, standin::StandIn& stand_in,
   }
 }
 
-// Runs `play` on a thread with the game thread's stack, and waits for it.
-void RunOnGameThread(const std::function<void()>& play) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kGameThreadStackBytes);
-  const auto run = [](void* play) -> void* {
-    (*static_cast<const std::function<void()>*>(play))();
-    return nullptr;
-  };
-  pthread_t game;
-  const int error = pthread_create(&game, &attributes, run,
-                                   const_cast<std::function<void()>*>(&play));
-  pthread_attr_destroy(&attributes);
-  if (error != 0) {
-    throw std::system_error(error, std::generic_category(),
-                            "cannot start the game thread");
-  }
-  pthread_join(game, nullptr);
-}
-
 // Loads the plugin. Returns its id, or why it is inactive: it cannot be
 // loaded, or it installed no detour on the player start.
 std::optional<int> LoadPlugin(const std::string& path, std::string& inactive) {
@@ -247,7 +219,9 @@ std::string Play(const SessionOptions& options, const Scenario& scenario) {
     sim::OnDetourRemoved([&stand_in](const std::string&) { stand_in.ReleaseAll(); });
   }
   std::exception_ptr game_failure;
-  RunOnGameThread([&] {
+  // The game thread, which calls the share-check handlers, has a Windows
+  // server thread's stack.
+  hosts::RunOnOneMebibyteStack([&] {
     try {
       PlayGame(scenario, stand_in, started, bound);
     } catch (...) {

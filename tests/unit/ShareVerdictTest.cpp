@@ -12,6 +12,7 @@
 #include <utf8.h>
 
 #include "PluginFixture.h"
+#include "common/OneMebibyteStack.h"
 #include "config/Config.h"
 #include "config/ConfigKeys.h"
 #include "screening/ShownBody.h"
@@ -243,7 +244,7 @@ TEST_F(ShareVerdictTest, DeepNestingAnywhereNeedsNoMoreStack) {
     host.kicks.clear();
     StartJoiningPlayer(kPlayer);
     const std::size_t request = host.RequestCount() - 1;
-    fake::RunOnOneMebibyteStack([&] {
+    hosts::RunOnOneMebibyteStack([&] {
       EXPECT_NO_THROW(host.Answer(request, c.success, c.body));
     });
     EXPECT_EQ(host.kicks.size(), c.kicked ? 1u : 0u);
