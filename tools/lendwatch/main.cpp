@@ -24,6 +24,8 @@
 #include <iterator>
 #include <string_view>
 
+#include <windows.h>
+
 #include <utf8.h>
 #endif
 
@@ -149,6 +151,10 @@ int Run(int argc, char** argv) {
 // to a console as UTF-16 and to a pipe or file as it is, so that a name
 // shows as given either way.
 int wmain(int argc, wchar_t** wide_argv) {
+  // Every library loaded from here on (WinHTTP, delay-loaded, and what it
+  // imports) comes from the system folder only, never from the server's
+  // folder the tool runs in.
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   std::vector<std::string> arguments(argc);
   try {
     for (int i = 0; i < argc; ++i) {
