@@ -21,8 +21,9 @@ in a folder the code page holds, in one whose cp1252 bytes are also valid
 UTF-8, and in one it cannot hold; then once more with config.json, exiting
 without FreeLibrary while a share check is pending, and checks how long the
 exit took. Every run has a French locale, which Wine turns into the ANSI
-code page 1252; the test makes it with localedef in its throw-away folder. With --package, the plugin and
-config.json are the release zip's, unpacked into the fresh server folder.
+code page 1252; the test makes it with localedef in its throw-away folder.
+With --package, the plugin and config.json are the release zip's, unpacked
+into the fresh server folder.
 Wine's own messages on stderr, its error messages among them, are shown when a
 check of a run fails (with the exit code and how long the run took), never
 taken for a failure.
@@ -259,9 +260,9 @@ def shown_output(stdout, stderr):
 
 def run_server(root, extra=(), host_gives="utf8"):
     """Runs the game server in `root`, its host giving the current directory
-    as `host_gives` says (hosts/windows/Tools.cpp); returns its exit code, what to show
-    when a check of the run fails (how it ended and its output), its report,
-    and the local minutes the run spanned. A run that times out or writes no
+    as `host_gives` says (hosts/windows/Tools.cpp); returns its exit code,
+    what to show when a check of the run fails (how it ended and its
+    output), its report, and the local minutes the run spanned. A run that times out or writes no
     report fails the calling class's set-up, with that output: it left
     nothing to check."""
     server = os.path.basename(ARGS.server)
