@@ -145,10 +145,10 @@ namespace Tools {
 // UTF-8, or the text of Windows' narrow functions (GetCurrentDirectoryA), in
 // the system's ANSI code page, where a character that the code page cannot
 // hold has become '?' or a look-alike letter. The declaration names no form
-// because a real host may give either; the plugin opens files below it by
-// the rule of FileNames (config/ConfigFile.h), which tries both readings. A
-// name that lost characters to the code page names no folder, and the load
-// then reports where it looked.
+// because a real host may give either; the plugin tries text that is valid
+// UTF-8 as UTF-8 first and then in the ANSI code page, and other text in the
+// ANSI code page only. A name that lost characters to the code page names no
+// folder, and the load then reports where it looked.
 // Raises an exception derived from std::exception when the host cannot give
 // the name (one with a lone surrogate has no UTF-8 form).
 ARK_API std::string GetCurrentDir();
