@@ -88,7 +88,8 @@ class DoctorUnderWine(unittest.TestCase):
                 check_lines(self, lines, expected, "\\", on_windows=True)
                 if ARGS.linux_tool:
                     linux = run([ARGS.linux_tool, "doctor"], cwd=folder)
-                    self.assertEqual((linux.returncode, without_libraries(linux.stdout.splitlines())),
+                    found = without_libraries(linux.stdout.splitlines())
+                    self.assertEqual((linux.returncode, found),
                                      (returned, without_libraries(lines)),
                                      "the Linux tool finds the same")
 

@@ -222,8 +222,8 @@ void CheckHost(Report& report, const DllFile& host, const DllFile& plugin) {
     return;
   }
   const pe::ImportedLibrary* wanted = plugin.image ? HostImports(*plugin.image) : nullptr;
-  const bool serves_plugin =
-      wanted != nullptr && Missing(wanted->functions, *host.image).size() < wanted->functions.size();
+  const bool serves_plugin = wanted != nullptr && Missing(wanted->functions, *host.image).size() <
+                                                       wanted->functions.size();
   if (serves_plugin || Exports(*host.image, "ArkApi")) {
     report.Ok(host.path, fmt::format("the ArkApi plugin host ({} exported functions).",
                                      host.image->exports.size()));

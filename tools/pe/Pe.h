@@ -7,6 +7,7 @@
 // Windows: nothing is loaded or mapped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
