@@ -417,13 +417,16 @@ class HandlersOffTheGameThread(SimTestCase):
     costs is counted and shown, not ruled out."""
 
     PLAYERS = ReconnectionsUnderLoad.PLAYERS
-    ACCOUNTS = ReconnectionsUnderLoad.ACCOUNTS
+    # Each lent account connects twice: the first connection's answer may
+    # come as the second replaces it, and is then kicked through a
+    # controller that is gone.
+    ACCOUNTS = PLAYERS // 2
 
     def test_reconnections_while_the_service_thread_kicks(self):
-        # As under load above, with each handler called as its answer
-        # arrives, while the game thread lets the account's earlier players
-        # go. Under ThreadSanitizer the session exits non-zero at the first
-        # race it finds (run_session checks the exit code).
+        # Each handler is called as its answer arrives, while the game
+        # thread goes on starting players and letting the replaced ones go.
+        # Under ThreadSanitizer the session exits non-zero at the first race
+        # it finds (run_session checks the exit code).
         session = self.run_session({
             "players": [player(76561198000000300 + i % self.ACCOUNTS, answer=LENDER)
                         for i in range(self.PLAYERS)],
@@ -442,9 +445,9 @@ class HandlersOffTheGameThread(SimTestCase):
         kicked = [e["player"] for e in session.of("kick")]
         left = [e["player"] for e in session.of("left")]
         self.assertEqual(sorted(kicked + left), list(range(self.PLAYERS)))
-        print(f"handlers on the service thread: {len(stale)} stale kicks in "
-              f"{self.PLAYERS} starts over {self.ACCOUNTS} lent accounts",
-              file=sys.stderr)
+        print(f"handlers on the service thread, {self.PLAYERS} starts over "
+              f"{self.ACCOUNTS} lent accounts: kicks {len(kicked)}, stale kicks "
+              f"{len(stale)}", file=sys.stderr)
 
 
 class UnloadWhilePending(SimTestCase):
