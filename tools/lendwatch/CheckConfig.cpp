@@ -446,17 +446,6 @@ void CheckKeyText(std::string_view key, Findings& findings) {
   }
 }
 
-// The plugin sends the key unchanged. Returns it as the plugin reads it, or
-// null when it reads none.
-const std::string* CheckApiKey(json& config, Findings& findings) {
-  if (!ReadsValue(config, config_key::kApiKey, findings)) {
-    return nullptr;
-  }
-  const std::string& read = ReadApiKey(config);
-  CheckKeyText(read, findings);
-  return &read;
-}
-
 // ---- "KickMessage" ----
 
 // The message as the plugin reads it anew at every kick.
@@ -669,6 +658,7 @@ std::set<SteamId> JudgeValues(json& config, std::span<const ConfigKey> keys,
       continue;
     }
     if (key.name == config_key::kApiKey.name) {
+      // The plugin sends the key unchanged.
       CheckKeyText(ReadApiKey(config), findings);
     } else if (key.name == config_key::kKickMessage.name) {
       CheckKickMessage(ReadKickMessage(config), findings);
@@ -743,9 +733,9 @@ std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& ask) {
   if (!config || !IsScreenable(*config, findings)) {
     return findings.Take();
   }
-  const std::string* key = CheckApiKey(*config, findings);
+  JudgeValues(*config, std::span(&config_key::kApiKey, 1), findings);
   if (!findings.HasError()) {
-    ask.key = *key;
+    ask.key = ReadApiKey(*config);
     const json* whitelist = FindWhitelist(*config);
     ask.whitelist = whitelist != nullptr ? *whitelist : json();
   }
