@@ -3,6 +3,8 @@
 // naming it), has its values judged through that reader.
 #include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
