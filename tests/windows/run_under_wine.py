@@ -344,6 +344,15 @@ class ServerRun(ShowsOutputOnFailure):
         self.assertEqual(self.report.of("start", None), [],
                          "the game's own function is never called outside a start")
 
+    def test_every_handler_is_called_once_on_the_game_thread(self):
+        # The host's contract (API::Requests::CreateGetRequest in
+        # src/host/ArkApi.h): each answer is one call of its handler, on the
+        # game thread, which the host counts.
+        calls = self.report.one("handler_calls") or {}
+        self.assertEqual(calls.get("off_game_thread"), 0,
+                         "the host calls every share-check handler on the game thread")
+        self.assertEqual(calls.get("called"), len(self.report.of("answer")))
+
     def check_load(self, installs):
         loading = self.report.between("loading_plugin", "plugin_loaded") or []
         # Log lines are checked on their own (check_log).
