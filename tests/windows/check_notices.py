@@ -124,8 +124,8 @@ class Notices(unittest.TestCase):
         without = "\n".join(line for line in self.notices.split("\n")
                             if "libcli11-dev" not in line)
         self.assertIn("libcli11-dev", missing(without, tool)[1])
-        without = self.notices.replace("libwinhttp.a", "")
-        self.assertIn("mingw-w64-x86-64-dev: libwinhttp.a", missing(without, tool)[1])
+        without = self.notices.replace("libmingwex.a", "")
+        self.assertIn("mingw-w64-x86-64-dev: libmingwex.a", missing(without, tool)[1])
 
 
 def main():
