@@ -1,8 +1,8 @@
-#include "BenchPlugin.h"
+#include "bench/BenchPlugin.h"
 
 #include <fstream>
 
-#include "BenchHost.h"
+#include "bench/BenchHost.h"
 #include "plugin/Plugin.h"
 
 namespace bench {

@@ -19,8 +19,8 @@
 #include <system_error>
 #include <vector>
 
-#include "BenchHost.h"
-#include "BenchPlugin.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchPlugin.h"
 #include "config/Config.h"
 #include "plugin/Plugin.h"
 #include "screening/ShareVerdict.h"

@@ -20,11 +20,11 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "AllocationCounter.h"
-#include "BenchHost.h"
-#include "BenchPlugin.h"
-#include "RatioReport.h"
-#include "TimedGoals.h"
+#include "bench/AllocationCounter.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchPlugin.h"
+#include "bench/RatioReport.h"
+#include "bench/TimedGoals.h"
 #include "config/Config.h"
 #include "plugin/Plugin.h"
 #include "screening/ShareVerdict.h"

@@ -1,4 +1,4 @@
-#include "TimedGoals.h"
+#include "bench/TimedGoals.h"
 
 #include <algorithm>
 #include <optional>

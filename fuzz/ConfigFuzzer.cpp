@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "FakeHost.h"
-#include "FuzzChecks.h"
 #include "config/Config.h"
+#include "fuzz/FuzzChecks.h"
+#include "hosts/recording/RecordingHost.h"
 #include "plugin/DllMain.h"
 
 namespace {
@@ -38,15 +38,15 @@ void WriteConfig(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  fake::Host& host = fake::Host::Get();
+  recording_host::Host& host = recording_host::Host::Get();
   host.Reset();
-  host.sinks = {std::make_shared<fake::CaptureSink>()};
+  host.sinks = {std::make_shared<recording_host::CaptureSink>()};
   host.current_dir = ServerDir().string();
   WriteConfig(data, size);
   Config = nullptr;
 
   DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
-  fake::Controller* player = host.Join(kPlayer);
+  recording_host::Controller* player = host.Join(kPlayer);
   host.StartPlayer(player);
   fuzz::Require(host.starts.size() == 1,
                 "the game's own StartNewShooterPlayer did not run once");

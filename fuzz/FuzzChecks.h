@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "FakeHost.h"
+#include "hosts/recording/RecordingHost.h"
 
 namespace fuzz {
 
@@ -17,7 +17,7 @@ inline void Require(bool holds, const char* what) {
 }
 
 // Every block the plugin took from the game allocator was given back once.
-inline void RequireBalancedGameMemory(fake::Host& host) {
+inline void RequireBalancedGameMemory(recording_host::Host& host) {
   Require(host.live_blocks.empty(), "game memory left allocated");
   Require(host.bad_frees == 0, "game memory freed that was not allocated");
   Require(host.malloc_sizes.size() == static_cast<std::size_t>(host.frees),

@@ -9,9 +9,9 @@
 #include <new>
 #include <vector>
 
-#include "FakeHost.h"
-#include "FuzzChecks.h"
+#include "fuzz/FuzzChecks.h"
 #include "host/GameString.h"
+#include "hosts/recording/RecordingHost.h"
 
 namespace {
 
@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const bool allocator_fails = (data[0] & 1) != 0;
   const auto units = Units(data + 1, size - 1);
 
-  fake::Host& host = fake::Host::Get();
+  recording_host::Host& host = recording_host::Host::Get();
   host.Reset();
   if (allocator_fails) {
-    host.Fail(fake::Op::Malloc, fake::Failure::Null);
+    host.Fail(recording_host::Op::Malloc, recording_host::Failure::Null);
   }
   try {
     const GameString record(units.data());

@@ -19,11 +19,11 @@
 #include <spdlog/logger.h>
 #include <utf8.h>
 
-#include "FakeHost.h"
-#include "FuzzChecks.h"
-#include "common/OneMebibyteStack.h"
 #include "config/Config.h"
 #include "config/ConfigKeys.h"
+#include "fuzz/FuzzChecks.h"
+#include "hosts/common/OneMebibyteStack.h"
+#include "hosts/recording/RecordingHost.h"
 #include "plugin/PluginLog.h"
 #include "screening/Answer.h"
 #include "screening/ShareVerdict.h"
@@ -35,8 +35,8 @@ constexpr SteamId kPlayer = 76561198000000001;
 constexpr char kKickMessage[] = "Geliehene Kopie – hier nicht erlaubt ✓";
 
 // The plugin as Load leaves it: a logger over the host's sink, and Config.
-std::shared_ptr<fake::CaptureSink> Setup(bool with_kick_message) {
-  auto sink = std::make_shared<fake::CaptureSink>();
+std::shared_ptr<recording_host::CaptureSink> Setup(bool with_kick_message) {
+  auto sink = std::make_shared<recording_host::CaptureSink>();
   auto logger = std::make_shared<spdlog::logger>("Lendwatch", sink);
   logger->set_pattern("%D %R [%n][%l] %v", spdlog::pattern_time_type::local);
   logger->flush_on(spdlog::level::info);
@@ -78,7 +78,7 @@ Verdict DocumentVerdict(const std::string& body) {
 
 // The lines and kicks a verdict gives.
 void RequireOutcomeOf(Verdict verdict, const std::string& body,
-                      const fake::CaptureSink& sink, const fake::Host& host) {
+                      const recording_host::CaptureSink& sink, const recording_host::Host& host) {
   const std::vector<std::string> error_lines = {
       "Error while parsing json...",
       "Tried to parse [" + std::string(ShownBody(body).Text()) + "]"};
@@ -132,14 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                       body.size() <= kLargestJudgedBody;
   const std::string judged_body = judged ? body : std::string();
 
-  fake::Host& host = fake::Host::Get();
+  recording_host::Host& host = recording_host::Host::Get();
   host.Reset();
   const auto sink = Setup(with_kick_message);
-  fake::Controller* player = host.Join(kPlayer);
+  recording_host::Controller* player = host.Join(kPlayer);
 
   // On a stack as small as a Windows server's request threads have, so that
   // an answer that costs stack in proportion to its depth shows.
-  hosts::RunOnOneMebibyteStack([&] {
+  host_common::RunOnOneMebibyteStack([&] {
     OnShareCheckResponse(success, std::move(body), player, kPlayer);
   });
 
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     fuzz::Require(sink->lines.empty(), "a kick that was logged");
     const auto& kick = host.kicks.front();
     fuzz::Require(kick.controller == player, "another player kicked");
-    fuzz::Require(fake::Narrow(kick.text) ==
+    fuzz::Require(recording_host::Narrow(kick.text) ==
                       (with_kick_message ? kKickMessage : DefaultKickMessage),
                   "the kick carried another message");
   }

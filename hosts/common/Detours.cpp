@@ -1,6 +1,6 @@
-#include "common/Detours.h"
+#include "hosts/common/Detours.h"
 
-namespace hosts {
+namespace host_common {
 
 bool DetourRegistry::IsDetoured(const std::string& func_name) const {
   std::lock_guard lock(mutex_);
@@ -68,4 +68,4 @@ void RegistryHooks::DetourInstalled(const std::string& /*func_name*/,
 void RegistryHooks::DetourRemoved(const std::string& /*func_name*/,
                                   bool /*removed*/) {}
 
-}  // namespace hosts
+}  // namespace host_common

@@ -11,7 +11,7 @@
 
 #include "host/ArkApi.h"
 
-namespace hosts {
+namespace host_common {
 
 class DetourRegistry final {
  public:
@@ -49,4 +49,4 @@ class RegistryHooks : public ArkApi::IHooks {
   virtual void DetourRemoved(const std::string& func_name, bool removed);
 };
 
-}  // namespace hosts
+}  // namespace host_common

@@ -1,4 +1,4 @@
-#include "common/Game.h"
+#include "hosts/common/Game.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,11 +17,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/Detours.h"
-#include "common/HostTime.h"
-#include "common/Report.h"
-#include "common/Text.h"
 #include "host/GameString.h"
+#include "hosts/common/Detours.h"
+#include "hosts/common/HostTime.h"
+#include "hosts/common/Report.h"
+#include "hosts/common/Text.h"
 
 // What stands at the game-mode address the host hands out.
 class AShooterGameMode {};
@@ -72,7 +72,7 @@ class GameWorld final : public ArkApi::IApiUtils {
   AShooterGameMode* GetGameMode() const override { return &game_mode_; }
 
   APlayerController* FindPlayerFromSteamId(SteamId steam_id) const override {
-    const hosts::HostOperationTimer timed;
+    const host_common::HostOperationTimer timed;
     std::lock_guard lock(mutex_);
     const auto index = by_steam_id_.find(steam_id);
     return index == by_steam_id_.end()
@@ -111,7 +111,7 @@ class GameWorld final : public ArkApi::IApiUtils {
       connected_[index] = Player{steam_id, std::move(controller)};
     }
     if (replaced) {
-      hosts::RecordEvent(
+      host_common::RecordEvent(
           {{"event", "left"}, {"player", *replaced}, {"reconnected_as", index}});
     }
     return address;
@@ -126,7 +126,7 @@ class GameWorld final : public ArkApi::IApiUtils {
       }
       departed = Remove(index);
     }
-    hosts::RecordEvent({{"event", "left"}, {"player", index}});
+    host_common::RecordEvent({{"event", "left"}, {"player", index}});
     return true;
   }
 
@@ -139,7 +139,7 @@ class GameWorld final : public ArkApi::IApiUtils {
     } else {
       steam_id = SteamIdText(received.controller);
     }
-    hosts::RecordEvent(
+    host_common::RecordEvent(
         {{"event", "start"},
          {"player",
           start != nullptr ? nlohmann::json(start->index) : nlohmann::json()},
@@ -149,10 +149,10 @@ class GameWorld final : public ArkApi::IApiUtils {
 
   // The game's own KickPlayerController.
   void Kick(APlayerController* controller, const GameString& message) {
-    nlohmann::json event = {{"message", hosts::MessageText(message)},
+    nlohmann::json event = {{"message", host_common::MessageText(message)},
                             {"count", message.Count},
                             {"capacity", message.Capacity},
-                            {"terminated", hosts::IsTerminated(message)}};
+                            {"terminated", host_common::IsTerminated(message)}};
     std::unique_ptr<APlayerController> departed;
     {
       std::lock_guard lock(mutex_);
@@ -167,7 +167,7 @@ class GameWorld final : public ArkApi::IApiUtils {
         departed = Remove(player);
       }
     }
-    hosts::RecordEvent(std::move(event));
+    host_common::RecordEvent(std::move(event));
   }
 
   // Times the hook call as a whole and, apart, what of it was the plugin's
@@ -185,14 +185,14 @@ class GameWorld final : public ArkApi::IApiUtils {
                  .value2 = ArgumentValue(0x20000, index)}};
     const StartCall& call = start.call;
     const auto hook_point = reinterpret_cast<Game::StartNewShooterPlayerFn>(
-        hosts::Detours().Target(kStartNewShooterPlayer));
+        host_common::Detours().Target(kStartNewShooterPlayer));
     start_in_progress = &start;
-    const auto host_before = hosts::HostTimeOnThisThread();
+    const auto host_before = host_common::HostTimeOnThisThread();
     const auto begin = std::chrono::steady_clock::now();
     hook_point(call.game_mode, call.controller, call.flag1, call.flag2,
                call.value1, call.value2);
     const Microseconds took = std::chrono::steady_clock::now() - begin;
-    const Microseconds in_host = hosts::HostTimeOnThisThread() - host_before;
+    const Microseconds in_host = host_common::HostTimeOnThisThread() - host_before;
     start_in_progress = nullptr;
     std::lock_guard lock(timings_mutex_);
     detour_max_us_ = std::max(detour_max_us_, took.count());
@@ -285,7 +285,7 @@ std::atomic<int> game_frees{0};
 void OwnStartNewShooterPlayer(AShooterGameMode* game_mode,
                               APlayerController* controller, bool flag1,
                               bool flag2, void* value1, void* value2) {
-  const hosts::HostOperationTimer timed;
+  const host_common::HostOperationTimer timed;
   World().RecordStart(StartCall{.game_mode = game_mode,
                                 .controller = controller,
                                 .flag1 = flag1,
@@ -297,18 +297,18 @@ void OwnStartNewShooterPlayer(AShooterGameMode* game_mode,
 void OwnKickPlayerController(AShooterGameMode* /*game_mode*/,
                              APlayerController* controller,
                              GameString* message) {
-  const hosts::HostOperationTimer timed;
+  const host_common::HostOperationTimer timed;
   World().Kick(controller, *message);
 }
 
 void* OwnMalloc(std::size_t size, std::uint32_t /*alignment*/) {
-  const hosts::HostOperationTimer timed;
+  const host_common::HostOperationTimer timed;
   ++game_mallocs;
   return std::malloc(size);
 }
 
 void* OwnRealloc(void* storage, std::size_t size) {
-  const hosts::HostOperationTimer timed;
+  const host_common::HostOperationTimer timed;
   if (storage == nullptr) {
     ++game_mallocs;
   }
@@ -316,7 +316,7 @@ void* OwnRealloc(void* storage, std::size_t size) {
 }
 
 void OwnFree(void* storage) {
-  const hosts::HostOperationTimer timed;
+  const host_common::HostOperationTimer timed;
   if (storage != nullptr) {
     ++game_frees;
   }
@@ -326,7 +326,7 @@ void OwnFree(void* storage) {
 }  // namespace
 
 void* GetAddress(const std::string& name) {
-  const hosts::HostOperationTimer timed;
+  const host_common::HostOperationTimer timed;
   static const std::map<std::string, void*> functions = {
       {kStartNewShooterPlayer,
        reinterpret_cast<void*>(&OwnStartNewShooterPlayer)},
@@ -341,13 +341,13 @@ void* GetAddress(const std::string& name) {
 }
 
 SteamId ArkApi::IApiUtils::GetSteamIdFromController(AController* controller) {
-  const hosts::HostOperationTimer timed;
+  const host_common::HostOperationTimer timed;
   return World().SteamIdOf(controller);
 }
 
 ArkApi::IApiUtils& ArkApi::GetApiUtils() { return World(); }
 
-namespace hosts {
+namespace host_common {
 
 void BecomeGameThread() { game_thread.store(std::this_thread::get_id()); }
 
@@ -376,4 +376,4 @@ std::vector<double> PluginMicroseconds() {
   return World().PluginMicroseconds();
 }
 
-}  // namespace hosts
+}  // namespace host_common

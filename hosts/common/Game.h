@@ -8,7 +8,7 @@
 
 #include "host/ArkApi.h"
 
-namespace hosts {
+namespace host_common {
 
 struct AllocatorCounts {
   int mallocs = 0;
@@ -53,4 +53,4 @@ double DetourMaxMicroseconds();
 // in the host's operations and the game's own functions meanwhile.
 std::vector<double> PluginMicroseconds();
 
-}  // namespace hosts
+}  // namespace host_common

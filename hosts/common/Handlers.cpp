@@ -1,9 +1,9 @@
-#include "common/Handlers.h"
+#include "hosts/common/Handlers.h"
 
 #include <atomic>
 #include <utility>
 
-#include "common/Game.h"
+#include "hosts/common/Game.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ std::atomic<int> calls_off_game_thread{0};
 
 }  // namespace
 
-namespace hosts {
+namespace host_common {
 
 void CallAndRelease(API::Requests::Callback& handler, bool success,
                     std::string body) {
@@ -29,4 +29,4 @@ HandlerCalls CountedHandlerCalls() {
                       .off_game_thread = calls_off_game_thread.load()};
 }
 
-}  // namespace hosts
+}  // namespace host_common

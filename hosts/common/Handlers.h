@@ -7,7 +7,7 @@
 
 #include "host/ArkApi.h"
 
-namespace hosts {
+namespace host_common {
 
 // Calls `handler` with the answer, then empties it, so that the plugin's
 // closure is destroyed before this returns. An error the handler raises is
@@ -29,4 +29,4 @@ struct HandlerCalls {
 // thread other than the game thread.
 HandlerCalls CountedHandlerCalls();
 
-}  // namespace hosts
+}  // namespace host_common

@@ -16,5 +16,5 @@ function(add_host_common_sources target)
     ${HOST_COMMON_DIR}/Report.cpp
     ${HOST_COMMON_DIR}/Text.cpp
   )
-  target_include_directories(${target} PRIVATE ${HOST_COMMON_DIR}/..)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()

@@ -1,4 +1,4 @@
-#include "common/HostTime.h"
+#include "hosts/common/HostTime.h"
 
 namespace {
 
@@ -7,7 +7,7 @@ thread_local int open_timers = 0;
 
 }  // namespace
 
-namespace hosts {
+namespace host_common {
 
 HostOperationTimer::HostOperationTimer() {
   if (open_timers++ == 0) {
@@ -23,4 +23,4 @@ HostOperationTimer::~HostOperationTimer() {
 
 std::chrono::steady_clock::duration HostTimeOnThisThread() { return host_time; }
 
-}  // namespace hosts
+}  // namespace host_common

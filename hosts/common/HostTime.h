@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace hosts {
+namespace host_common {
 
 // Adds the time from its construction to its end to the calling thread's
 // host time. Nested timers count once, by the outermost.
@@ -24,4 +24,4 @@ class HostOperationTimer {
 // The calling thread's host time so far.
 std::chrono::steady_clock::duration HostTimeOnThisThread();
 
-}  // namespace hosts
+}  // namespace host_common

@@ -1,4 +1,4 @@
-#include "common/LogSinks.h"
+#include "hosts/common/LogSinks.h"
 
 #include <memory>
 #include <mutex>
@@ -7,7 +7,7 @@
 #include <spdlog/details/log_msg.h>
 #include <spdlog/sinks/base_sink.h>
 
-#include "common/Report.h"
+#include "hosts/common/Report.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ class ReportSink final : public spdlog::sinks::base_sink<std::mutex> {
       line.pop_back();
     }
     const auto level = spdlog::level::to_string_view(msg.level);
-    const bool own = msg.logger_name == hosts::kHostLoggerName;
-    hosts::RecordEvent(
+    const bool own = msg.logger_name == host_common::kHostLoggerName;
+    host_common::RecordEvent(
         {{"event", own ? "host_log" : "log"},
          {"level", std::string(level.data(), level.size())},
          {"message", std::string(msg.payload.data(), msg.payload.size())},
@@ -33,7 +33,7 @@ class ReportSink final : public spdlog::sinks::base_sink<std::mutex> {
 
 }  // namespace
 
-namespace hosts {
+namespace host_common {
 
 spdlog::sink_ptr MakeReportSink() { return std::make_shared<ReportSink>(); }
 
@@ -47,4 +47,4 @@ void WriteHostLine(const std::vector<spdlog::sink_ptr>& sinks,
   }
 }
 
-}  // namespace hosts
+}  // namespace host_common

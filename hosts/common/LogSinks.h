@@ -7,7 +7,7 @@
 
 #include <spdlog/common.h>
 
-namespace hosts {
+namespace host_common {
 
 // The logger name of the host's own lines.
 inline constexpr char kHostLoggerName[] = "ArkApi";
@@ -24,4 +24,4 @@ spdlog::sink_ptr MakeReportSink();
 void WriteHostLine(const std::vector<spdlog::sink_ptr>& sinks,
                    std::string_view message);
 
-}  // namespace hosts
+}  // namespace host_common

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace hosts {
+namespace host_common {
 
 // `url` (a whole URL or a request target) with the value of each "key"
 // query parameter masked: every character but the last four becomes '*',
@@ -32,4 +32,4 @@ inline std::string MaskKey(std::string url) {
   return url;
 }
 
-}  // namespace hosts
+}  // namespace host_common

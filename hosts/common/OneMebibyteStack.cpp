@@ -1,11 +1,11 @@
-#include "common/OneMebibyteStack.h"
+#include "hosts/common/OneMebibyteStack.h"
 
 #include <pthread.h>
 
 #include <cstddef>
 #include <system_error>
 
-namespace hosts {
+namespace host_common {
 
 void RunOnOneMebibyteStack(const std::function<void()>& work) {
   pthread_attr_t attributes;
@@ -26,4 +26,4 @@ void RunOnOneMebibyteStack(const std::function<void()>& work) {
   pthread_join(thread, nullptr);
 }
 
-}  // namespace hosts
+}  // namespace host_common

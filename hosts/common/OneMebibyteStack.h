@@ -5,11 +5,11 @@
 
 #include <functional>
 
-namespace hosts {
+namespace host_common {
 
 // Runs `work` on a new thread with a 1 MiB stack and waits for it to end.
 // `work` must not raise. Raises std::system_error when the thread cannot be
 // made.
 void RunOnOneMebibyteStack(const std::function<void()>& work);
 
-}  // namespace hosts
+}  // namespace host_common

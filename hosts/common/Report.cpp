@@ -1,4 +1,4 @@
-#include "common/Report.h"
+#include "hosts/common/Report.h"
 
 #include <deque>
 #include <mutex>
@@ -13,7 +13,7 @@ std::deque<nlohmann::json> events;
 
 }  // namespace
 
-namespace hosts {
+namespace host_common {
 
 void RecordEvent(nlohmann::json event) {
   std::lock_guard lock(events_mutex);
@@ -25,4 +25,4 @@ std::vector<nlohmann::json> RecordedEvents() {
   return {events.begin(), events.end()};
 }
 
-}  // namespace hosts
+}  // namespace host_common

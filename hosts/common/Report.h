@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace hosts {
+namespace host_common {
 
 // Appends one event. Thread-safe.
 void RecordEvent(nlohmann::json event);
@@ -14,4 +14,4 @@ void RecordEvent(nlohmann::json event);
 // Every event recorded so far, in order.
 std::vector<nlohmann::json> RecordedEvents();
 
-}  // namespace hosts
+}  // namespace host_common

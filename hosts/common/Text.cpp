@@ -1,7 +1,7 @@
 // The text conversions both hosts make, ArkApi::Tools::Utf8Decode among
 // them. The game's code unit is wchar_t on Windows and char16_t elsewhere,
 // so the conversions go through iterators, which take either.
-#include "common/Text.h"
+#include "hosts/common/Text.h"
 
 #include <iterator>
 
@@ -10,7 +10,7 @@
 #include "host/ArkApi.h"
 #include "host/GameString.h"
 
-namespace hosts {
+namespace host_common {
 
 std::string MessageText(const GameString& message) {
   if (message.Text == nullptr || message.Count <= 0) {
@@ -31,7 +31,7 @@ bool IsTerminated(const GameString& message) {
          message.Text[message.Count - 1] == 0;
 }
 
-}  // namespace hosts
+}  // namespace host_common
 
 // utfcpp raises utf8::invalid_utf8 (a std::exception) on ill-formed input.
 ArkApi::WideString ArkApi::Tools::Utf8Decode(const std::string& text) {

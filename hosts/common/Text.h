@@ -5,7 +5,7 @@
 
 struct GameString;
 
-namespace hosts {
+namespace host_common {
 
 // The text of `message` as UTF-8, from its units in use before the
 // terminating zero; "(not UTF-16)" when they are no valid UTF-16.
@@ -14,4 +14,4 @@ std::string MessageText(const GameString& message);
 // Whether the unit after the text of `message` is the terminating zero.
 bool IsTerminated(const GameString& message);
 
-}  // namespace hosts
+}  // namespace host_common

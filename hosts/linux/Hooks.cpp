@@ -5,14 +5,14 @@
 #include <string>
 #include <utility>
 
-#include "SimHost.h"
-#include "common/Detours.h"
+#include "hosts/common/Detours.h"
+#include "hosts/linux/LinuxHost.h"
 
 namespace {
 
 using RemovalListener = std::function<void(const std::string&)>;
 
-class Hooks final : public hosts::RegistryHooks {
+class Hooks final : public host_common::RegistryHooks {
  public:
   void SetRemovalListener(RemovalListener listener) {
     std::lock_guard lock(mutex_);
@@ -44,12 +44,12 @@ Hooks& TheHooks() {
 
 }  // namespace
 
-namespace sim {
+namespace linux_host {
 
 void OnDetourRemoved(std::function<void(const std::string&)> listener) {
   TheHooks().SetRemovalListener(std::move(listener));
 }
 
-}  // namespace sim
+}  // namespace linux_host
 
 ArkApi::IHooks& ArkApi::GetHooks() { return TheHooks(); }

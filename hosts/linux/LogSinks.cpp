@@ -6,8 +6,8 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
-#include "SimHost.h"
-#include "common/LogSinks.h"
+#include "hosts/common/LogSinks.h"
+#include "hosts/linux/LinuxHost.h"
 
 namespace {
 
@@ -20,17 +20,17 @@ std::vector<spdlog::sink_ptr>& Sinks() {
 
 std::vector<spdlog::sink_ptr>& GetLogSinks() { return Sinks(); }
 
-namespace sim {
+namespace linux_host {
 
 void SetUpLogSinks(const std::string& log_file) {
   auto& sinks = Sinks();
   sinks.clear();
   sinks.push_back(std::make_shared<spdlog::sinks::stdout_color_sink_mt>());
-  sinks.push_back(hosts::MakeReportSink());
+  sinks.push_back(host_common::MakeReportSink());
   if (!log_file.empty()) {
     sinks.push_back(
         std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file));
   }
 }
 
-}  // namespace sim
+}  // namespace linux_host

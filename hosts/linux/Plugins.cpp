@@ -1,4 +1,4 @@
-#include "Plugins.h"
+#include "hosts/linux/Plugins.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "SimHost.h"
-#include "common/LogSinks.h"
+#include "hosts/common/LogSinks.h"
+#include "hosts/linux/LinuxHost.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ Mapping* PublishMapping(int id, void* handle) {
 
 }  // namespace
 
-namespace sim {
+namespace linux_host {
 
 // The plugin's attach notification runs inside dlopen, before the library
 // is entered here; the plugin hands over no request during Load.
@@ -126,7 +126,7 @@ void UnloadPlugin(int id) {
   DiscardHandlersOf(id);
   dlclose(library.handle);
   library.mapping->loaded = false;
-  hosts::WriteHostLine(GetLogSinks(), "Plugin unloaded");
+  host_common::WriteHostLine(GetLogSinks(), "Plugin unloaded");
 }
 
 int PluginOwning(const void* code) {
@@ -140,4 +140,4 @@ int PluginOwning(const void* code) {
   return 0;
 }
 
-}  // namespace sim
+}  // namespace linux_host

@@ -3,7 +3,7 @@
 // that library is unloaded.
 #pragma once
 
-namespace sim {
+namespace linux_host {
 
 // The id of the loaded plugin library whose code holds `code`, or 0 when
 // it is none of them (the host or the program itself). Takes no lock.
@@ -17,4 +17,4 @@ int PluginOwning(const void* code);
 // handler of the plugin is held or running.
 void DiscardHandlersOf(int id);
 
-}  // namespace sim
+}  // namespace linux_host

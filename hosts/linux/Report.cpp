@@ -1,15 +1,15 @@
 // The session's record, kept by the host code shared with the Windows host.
 #include <utility>
 
-#include "SimHost.h"
-#include "common/Report.h"
+#include "hosts/common/Report.h"
+#include "hosts/linux/LinuxHost.h"
 
-namespace sim {
+namespace linux_host {
 
 void RecordEvent(nlohmann::json event) {
-  hosts::RecordEvent(std::move(event));
+  host_common::RecordEvent(std::move(event));
 }
 
-std::vector<nlohmann::json> RecordedEvents() { return hosts::RecordedEvents(); }
+std::vector<nlohmann::json> RecordedEvents() { return host_common::RecordedEvents(); }
 
-}  // namespace sim
+}  // namespace linux_host

@@ -32,10 +32,10 @@
 #include <utility>
 #include <vector>
 
-#include "Plugins.h"
-#include "SimHost.h"
-#include "common/Handlers.h"
-#include "common/HostTime.h"
+#include "hosts/common/Handlers.h"
+#include "hosts/common/HostTime.h"
+#include "hosts/linux/LinuxHost.h"
+#include "hosts/linux/Plugins.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ class RequestService final : public API::Requests {
 
   // The settings are the worker's alone once it runs, so only the first
   // call counts.
-  void Configure(const sim::RequestSettings& settings) {
+  void Configure(const linux_host::RequestSettings& settings) {
     std::lock_guard lock(hand_off_mutex_);
     if (worker_running_ || stopping_) {
       return;
@@ -174,8 +174,8 @@ class RequestService final : public API::Requests {
       completions_waiting_.store(0);
     }
     for (Completion& completion : batch_) {
-      hosts::CallAndRelease(*completion.handler, completion.success,
-                            std::move(completion.body));
+      host_common::CallAndRelease(*completion.handler, completion.success,
+                                  std::move(completion.body));
       Finished();
     }
     const int called = static_cast<int>(batch_.size());
@@ -378,9 +378,9 @@ class RequestService final : public API::Requests {
       Finished();
       return;
     }
-    if (settings_.handler_thread == sim::HandlerThread::kService) {
-      hosts::CallAndRelease(*completion.handler, completion.success,
-                            std::move(completion.body));
+    if (settings_.handler_thread == linux_host::HandlerThread::kService) {
+      host_common::CallAndRelease(*completion.handler, completion.success,
+                                  std::move(completion.body));
       Finished();
       return;
     }
@@ -449,7 +449,7 @@ class RequestService final : public API::Requests {
   std::vector<Completion> batch_;
 
   // The worker's own once it runs.
-  sim::RequestSettings settings_;
+  linux_host::RequestSettings settings_;
   curl_slist* connect_to_ = nullptr;
   std::deque<std::unique_ptr<Transfer>> waiting_;
   std::map<CURL*, std::unique_ptr<Transfer>> running_;
@@ -473,13 +473,13 @@ API::Requests& API::Requests::Get() { return Service(); }
 bool API::Requests::CreateGetRequest(const std::string& url,
                                      const Callback& callback,
                                      std::vector<std::string> headers) {
-  const hosts::HostOperationTimer timed;
-  const int owner = sim::PluginOwning(__builtin_return_address(0));
+  const host_common::HostOperationTimer timed;
+  const int owner = linux_host::PluginOwning(__builtin_return_address(0));
   return static_cast<RequestService&>(*this).Take(url, callback,
                                                   std::move(headers), owner);
 }
 
-namespace sim {
+namespace linux_host {
 
 void ConfigureRequests(const RequestSettings& settings) {
   Service().Configure(settings);
@@ -496,11 +496,11 @@ void StopRequests() { Service().Stop(); }
 int HandlersDiscardedAfterUnload() { return Service().Discarded(); }
 
 HandlerCalls CountedHandlerCalls() {
-  const hosts::HandlerCalls calls = hosts::CountedHandlerCalls();
+  const host_common::HandlerCalls calls = host_common::CountedHandlerCalls();
   return HandlerCalls{.called = calls.called,
                       .off_game_thread = calls.off_game_thread};
 }
 
 void DiscardHandlersOf(int id) { Service().Discard(id); }
 
-}  // namespace sim
+}  // namespace linux_host

@@ -2,7 +2,7 @@
 #include <mutex>
 #include <string>
 
-#include "SimHost.h"
+#include "hosts/linux/LinuxHost.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ std::string server_dir;
 
 }  // namespace
 
-namespace sim {
+namespace linux_host {
 
 void SetServerDir(const std::string& dir) {
   std::lock_guard lock(server_dir_mutex);
@@ -21,7 +21,7 @@ void SetServerDir(const std::string& dir) {
   }
 }
 
-}  // namespace sim
+}  // namespace linux_host
 
 std::string ArkApi::Tools::GetCurrentDir() {
   std::lock_guard lock(server_dir_mutex);

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "SubstituteHost.h"
+#include "hosts/windows/WindowsHost.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void WriteExitTiming(bool terminating) {
 
 }  // namespace
 
-namespace substitute {
+namespace windows_host {
 
 void TimeExitInto(const std::string& path) {
   if (path.size() >= sizeof timing_path) {
@@ -50,7 +50,7 @@ void TimeExitInto(const std::string& path) {
   QueryPerformanceCounter(&exit_began);
 }
 
-}  // namespace substitute
+}  // namespace windows_host
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_DETACH && timing_path[0] != '\0') {

@@ -1,25 +1,25 @@
 // The controls of the game, which the host code shared with the Linux
 // runtime host runs (common/Game.h).
-#include "SubstituteHost.h"
-#include "common/Game.h"
+#include "hosts/common/Game.h"
+#include "hosts/windows/WindowsHost.h"
 
-namespace substitute {
+namespace windows_host {
 
-void BecomeGameThread() { hosts::BecomeGameThread(); }
+void BecomeGameThread() { host_common::BecomeGameThread(); }
 
 APlayerController* ConnectPlayer(int index, SteamId steam_id) {
-  return hosts::ConnectPlayer(index, steam_id);
+  return host_common::ConnectPlayer(index, steam_id);
 }
 
 void StartPlayer(int index, APlayerController* controller) {
-  hosts::StartPlayer(index, controller);
+  host_common::StartPlayer(index, controller);
 }
 
-bool DisconnectPlayer(int index) { return hosts::DisconnectPlayer(index); }
+bool DisconnectPlayer(int index) { return host_common::DisconnectPlayer(index); }
 
 GameCounts CurrentGameCounts() {
-  const hosts::AllocatorCounts counts = hosts::CurrentAllocatorCounts();
+  const host_common::AllocatorCounts counts = host_common::CurrentAllocatorCounts();
   return GameCounts{.mallocs = counts.mallocs, .frees = counts.frees};
 }
 
-}  // namespace substitute
+}  // namespace windows_host

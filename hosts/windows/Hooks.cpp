@@ -2,21 +2,22 @@
 // removal the plugin asks for, with its outcome.
 #include <string>
 
-#include "SubstituteHost.h"
-#include "common/Detours.h"
+#include "hosts/common/Detours.h"
+#include "hosts/common/Report.h"
+#include "hosts/windows/WindowsHost.h"
 
 namespace {
 
-class RecordingHooks final : public hosts::RegistryHooks {
+class RecordingHooks final : public host_common::RegistryHooks {
  protected:
   void DetourInstalled(const std::string& func_name, bool installed) override {
-    substitute::RecordEvent({{"event", "install_detour"},
-                             {"name", func_name},
-                             {"installed", installed}});
+    host_common::RecordEvent({{"event", "install_detour"},
+                              {"name", func_name},
+                              {"installed", installed}});
   }
 
   void DetourRemoved(const std::string& func_name, bool removed) override {
-    substitute::RecordEvent(
+    host_common::RecordEvent(
         {{"event", "remove_detour"}, {"name", func_name}, {"removed", removed}});
   }
 };

@@ -2,13 +2,14 @@
 // records each line it is given as a "log" event of the report.
 #include <vector>
 
-#include "SubstituteHost.h"
-#include "common/LogSinks.h"
+#include "hosts/common/LogSinks.h"
+#include "hosts/common/Report.h"
+#include "hosts/windows/WindowsHost.h"
 
 namespace {
 
 std::vector<spdlog::sink_ptr>& Sinks() {
-  static std::vector<spdlog::sink_ptr> sinks{hosts::MakeReportSink()};
+  static std::vector<spdlog::sink_ptr> sinks{host_common::MakeReportSink()};
   return sinks;
 }
 
@@ -16,14 +17,14 @@ std::vector<spdlog::sink_ptr>& Sinks() {
 
 std::vector<spdlog::sink_ptr>& GetLogSinks() {
   auto& sinks = Sinks();
-  substitute::RecordEvent({{"event", "get_log_sinks"}, {"sinks", sinks.size()}});
+  host_common::RecordEvent({{"event", "get_log_sinks"}, {"sinks", sinks.size()}});
   return sinks;
 }
 
-namespace substitute {
+namespace windows_host {
 
 void WriteHostLine(const std::string& message) {
-  hosts::WriteHostLine(Sinks(), message);
+  host_common::WriteHostLine(Sinks(), message);
 }
 
-}  // namespace substitute
+}  // namespace windows_host

@@ -4,18 +4,18 @@
 #include <utility>
 #include <vector>
 
-#include "SubstituteHost.h"
-#include "common/Report.h"
+#include "hosts/common/Report.h"
+#include "hosts/windows/WindowsHost.h"
 
-namespace substitute {
+namespace windows_host {
 
 void RecordEvent(nlohmann::json event) {
-  hosts::RecordEvent(std::move(event));
+  host_common::RecordEvent(std::move(event));
 }
 
 bool WriteReport(const std::string& path) {
   std::ofstream report(path);
-  for (const nlohmann::json& event : hosts::RecordedEvents()) {
+  for (const nlohmann::json& event : host_common::RecordedEvents()) {
     // A log line may carry text that is not UTF-8: replace, never raise.
     report << event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
            << '\n';
@@ -24,4 +24,4 @@ bool WriteReport(const std::string& path) {
   return !report.fail();
 }
 
-}  // namespace substitute
+}  // namespace windows_host

@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "SubstituteHost.h"
-#include "common/Handlers.h"
-#include "common/MaskKey.h"
+#include "hosts/common/Handlers.h"
+#include "hosts/common/MaskKey.h"
+#include "hosts/common/Report.h"
+#include "hosts/windows/WindowsHost.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ class RequestService final : public API::Requests {
   void Take(const std::string& url, const Callback& callback,
             const std::vector<std::string>& headers) {
     const std::string steam_id = SteamIdParameter(url);
-    substitute::RecordEvent({{"event", "request"},
-                             {"url", hosts::MaskKey(url)},
-                             {"steamid", steam_id},
-                             {"headers", headers}});
+    host_common::RecordEvent({{"event", "request"},
+                              {"url", host_common::MaskKey(url)},
+                              {"steamid", steam_id},
+                              {"headers", headers}});
     std::lock_guard lock(mutex_);
     pending_.push_back(PendingRequest{steam_id, callback});
     pending_count_.store(pending_.size());
@@ -68,11 +69,11 @@ class RequestService final : public API::Requests {
     }
     for (PendingRequest& request : batch_) {
       Answer answer = AnswerFor(request.steam_id);
-      substitute::RecordEvent({{"event", "answer"},
-                               {"steamid", request.steam_id},
-                               {"success", answer.success}});
-      hosts::CallAndRelease(request.callback, answer.success,
-                            std::move(answer.body));
+      host_common::RecordEvent({{"event", "answer"},
+                                {"steamid", request.steam_id},
+                                {"success", answer.success}});
+      host_common::CallAndRelease(request.callback, answer.success,
+                                  std::move(answer.body));
     }
     batch_.clear();
   }
@@ -118,7 +119,7 @@ bool API::Requests::CreateGetRequest(const std::string& url,
   return true;
 }
 
-namespace substitute {
+namespace windows_host {
 
 void SetAnswer(SteamId steam_id, bool success, std::string body) {
   Service().SetAnswer(steam_id, Answer{success, std::move(body)});
@@ -127,11 +128,11 @@ void SetAnswer(SteamId steam_id, bool success, std::string body) {
 void DeliverAnswers() { Service().Deliver(); }
 
 HandlerCalls CountedHandlerCalls() {
-  const hosts::HandlerCalls calls = hosts::CountedHandlerCalls();
+  const host_common::HandlerCalls calls = host_common::CountedHandlerCalls();
   return HandlerCalls{.called = calls.called,
                       .off_game_thread = calls.off_game_thread};
 }
 
 int DiscardPendingRequests() { return Service().Discard(); }
 
-}  // namespace substitute
+}  // namespace windows_host

@@ -20,7 +20,8 @@
 #include <fmt/format.h>
 #include <utf8.h>
 
-#include "SubstituteHost.h"
+#include "hosts/common/Report.h"
+#include "hosts/windows/WindowsHost.h"
 
 namespace {
 
@@ -83,10 +84,10 @@ std::string ArkApi::Tools::GetCurrentDir() {
   const std::string dir =
       ansi ? CurrentDirectory<std::string>(GetCurrentDirectoryA)
            : Utf16ToUtf8(CurrentDirectory<std::wstring>(GetCurrentDirectoryW));
-  substitute::RecordEvent({{"event", "get_current_dir"},
-                           {"dir", ansi ? AnsiToUtf8(dir) : dir},
-                           {"bytes", Hex(dir)},
-                           {"function", ansi ? "GetCurrentDirectoryA" : "GetCurrentDirectoryW"},
-                           {"ansi_code_page", GetACP()}});
+  host_common::RecordEvent({{"event", "get_current_dir"},
+                            {"dir", ansi ? AnsiToUtf8(dir) : dir},
+                            {"bytes", Hex(dir)},
+                            {"function", ansi ? "GetCurrentDirectoryA" : "GetCurrentDirectoryW"},
+                            {"ansi_code_page", GetACP()}});
   return dir;
 }

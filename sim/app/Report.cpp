@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "sim/app/Report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,8 +189,8 @@ json RequestEvent(const standin::ReceivedRequest& request) {
 }
 
 json Summarize(const Scenario& scenario, const std::vector<json>& events,
-               const sim::GameCounts& counts, int discarded,
-               const sim::HandlerCalls& handler_calls,
+               const linux_host::GameCounts& counts, int discarded,
+               const linux_host::HandlerCalls& handler_calls,
                const std::string& inactive) {
   return {{"event", "summary"},
           {"plugin_inactive", inactive.empty() ? json() : json(inactive)},

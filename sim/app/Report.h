@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Scenario.h"
-#include "SimHost.h"
+#include "hosts/linux/LinuxHost.h"
+#include "sim/app/Scenario.h"
 
 // A request the stand-in received, as the report's "request" event.
 nlohmann::json RequestEvent(const standin::ReceivedRequest& request);
@@ -19,8 +19,8 @@ nlohmann::json RequestEvent(const standin::ReceivedRequest& request);
 // not.
 nlohmann::json Summarize(const Scenario& scenario,
                          const std::vector<nlohmann::json>& events,
-                         const sim::GameCounts& counts, int discarded,
-                         const sim::HandlerCalls& handler_calls,
+                         const linux_host::GameCounts& counts, int discarded,
+                         const linux_host::HandlerCalls& handler_calls,
                          const std::string& inactive);
 
 // Prints whether the plugin was inactive, the table of what happened to

@@ -1,4 +1,4 @@
-#include "RunPaths.h"
+#include "sim/app/RunPaths.h"
 
 #include <filesystem>
 #include <fstream>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Session.h"
+#include "sim/app/Session.h"
 
 // The first fault among the session's paths, as one line naming the file,
 // or an empty text: a config file that is a folder or cannot be read, a

@@ -1,4 +1,4 @@
-#include "Scenario.h"
+#include "sim/app/Scenario.h"
 
 #include <chrono>
 #include <filesystem>
@@ -125,13 +125,13 @@ UnloadMoment ReadUnload(const json& scenario) {
   throw Fault("\"unload\" must be \"after_answers\" or \"while_pending\"");
 }
 
-sim::HandlerThread ReadHandlerThread(const json& scenario) {
+linux_host::HandlerThread ReadHandlerThread(const json& scenario) {
   const auto thread = scenario.find("handler_thread");
   if (thread == scenario.end() || *thread == "game") {
-    return sim::HandlerThread::kGame;
+    return linux_host::HandlerThread::kGame;
   }
   if (*thread == "service") {
-    return sim::HandlerThread::kService;
+    return linux_host::HandlerThread::kService;
   }
   throw Fault("\"handler_thread\" must be \"game\" or \"service\"");
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "SimHost.h"
-#include "StandIn.h"
 #include "host/ArkApi.h"
+#include "hosts/linux/LinuxHost.h"
+#include "sim/standin/StandIn.h"
 
 struct ScenarioPlayer {
   SteamId steam_id = 0;
@@ -24,7 +24,7 @@ struct Scenario {
   UnloadMoment unload = UnloadMoment::kAfterAnswers;
   // The host's own promise, or a host that breaks it to show what that
   // costs the plugin.
-  sim::HandlerThread handler_thread = sim::HandlerThread::kGame;
+  linux_host::HandlerThread handler_thread = linux_host::HandlerThread::kGame;
 };
 
 // A scenario file that cannot be used; what() names the file and the fault.

@@ -1,4 +1,4 @@
-#include "ServerDir.h"
+#include "sim/app/ServerDir.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "sim/app/Session.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,12 +13,14 @@
 
 #include <fmt/format.h>
 
-#include "Report.h"
-#include "ServerDir.h"
-#include "SimHost.h"
-#include "StandIn.h"
-#include "common/OneMebibyteStack.h"
+#include "hosts/common/Game.h"
+#include "hosts/common/OneMebibyteStack.h"
+#include "hosts/common/Report.h"
+#include "hosts/linux/LinuxHost.h"
 #include "screening/ShareCheckUrl.h"
+#include "sim/app/Report.h"
+#include "sim/app/ServerDir.h"
+#include "sim/standin/StandIn.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ constexpr const char* kStartNewShooterPlayer =
 constexpr std::chrono::seconds kQuietStart{2};
 constexpr std::chrono::seconds kProgressEvery{1};
 
-sim::RequestSettings SessionRequestSettings() { return sim::RequestSettings{}; }
+linux_host::RequestSettings SessionRequestSettings() { return linux_host::RequestSettings{}; }
 
 // The answers the stand-in gives, in the order of the players who can
 // request one (players without a controller are never screened). A player
@@ -59,7 +61,7 @@ std::vector<standin::PlannedAnswer> PlanAnswers(const Scenario& scenario) {
 // once. A slow answer therefore ends within this; only a stuck host does
 // not, and its session has no trustworthy report.
 std::chrono::milliseconds AnswersBound(const Scenario& scenario,
-                                       const sim::RequestSettings& settings) {
+                                       const linux_host::RequestSettings& settings) {
   constexpr std::chrono::seconds kMargin{10};
   const std::size_t connections = std::size_t(settings.max_connections);
   const std::size_t rounds =
@@ -68,7 +70,7 @@ std::chrono::milliseconds AnswersBound(const Scenario& scenario,
 }
 
 void WaitForAnswers(std::chrono::milliseconds bound) {
-  if (!sim::WaitForRequests(bound)) {
+  if (!linux_host::WaitForRequests(bound)) {
     throw HostFailure(fmt::format("share checks still pending after {} s",
                                   bound.count() / 1000));
   }
@@ -121,7 +123,7 @@ class Progress {
 };
 
 void RecordRequest(const standin::ReceivedRequest& request) {
-  sim::RecordEvent(RequestEvent(request));
+  host_common::RecordEvent(RequestEvent(request));
 }
 
 // The game thread: every player starts in order; a player who leaves
@@ -132,15 +134,15 @@ void RecordRequest(const standin::ReceivedRequest& request) {
 void PlayScenario(const Scenario& scenario, standin::StandIn& stand_in,
                   std::atomic<int>& started) {
   for (std::size_t i = 0; i < scenario.players.size(); ++i) {
-    sim::DeliverCompletedRequests();
+    linux_host::DeliverCompletedRequests();
     const int index = static_cast<int>(i);
     const ScenarioPlayer& player = scenario.players[i];
     APlayerController* controller =
-        player.controller ? sim::ConnectPlayer(index, player.steam_id) : nullptr;
-    sim::StartPlayer(index, controller);
+        player.controller ? host_common::ConnectPlayer(index, player.steam_id) : nullptr;
+    host_common::StartPlayer(index, controller);
     ++started;
     if (player.leaves_before_answer) {
-      sim::DisconnectPlayer(index);
+      host_common::DisconnectPlayer(index);
       stand_in.Release(index);
     }
   }
@@ -163,7 +165,7 @@ std::optional<int> LoadPlugin(const std::string& path, std::string& inactive) {
   try {
     // The loader searches the library path for a name without a slash;
     // the option names a file.
-    plugin = sim::LoadPlugin(std::filesystem::absolute(path).string());
+    plugin = linux_host::LoadPlugin(std::filesystem::absolute(path).string());
   } catch (const std::runtime_error& error) {
     inactive = fmt::format("cannot load {}: {}", path, error.what());
     return std::nullopt;
@@ -177,18 +179,18 @@ std::optional<int> LoadPlugin(const std::string& path, std::string& inactive) {
 
 void UnloadAndRecord(int plugin) {
   const auto begin = std::chrono::steady_clock::now();
-  sim::UnloadPlugin(plugin);
+  linux_host::UnloadPlugin(plugin);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - begin);
-  sim::RecordEvent({{"event", "unloaded"}, {"unload_ms", took.count()}});
+  host_common::RecordEvent({{"event", "unloaded"}, {"unload_ms", took.count()}});
 }
 
 void ShowSession(const SessionOptions& options, const Scenario& scenario,
                  const std::string& inactive) {
-  const std::vector<json> events = sim::RecordedEvents();
+  const std::vector<json> events = host_common::RecordedEvents();
   const json summary =
-      Summarize(scenario, events, sim::CurrentGameCounts(),
-                sim::HandlersDiscardedAfterUnload(), sim::CountedHandlerCalls(),
+      Summarize(scenario, events, linux_host::CurrentGameCounts(),
+                linux_host::HandlersDiscardedAfterUnload(), linux_host::CountedHandlerCalls(),
                 inactive);
   std::fflush(stdout);
   PrintSessionTable(scenario, events, summary, RequestTimeout());
@@ -204,13 +206,13 @@ void ShowSession(const SessionOptions& options, const Scenario& scenario,
 // Plays the session; returns why the plugin was inactive, or an empty text.
 std::string Play(const SessionOptions& options, const Scenario& scenario) {
   standin::StandIn stand_in(SteamWebApiHost, PlanAnswers(scenario), &RecordRequest);
-  sim::RequestSettings settings = SessionRequestSettings();
+  linux_host::RequestSettings settings = SessionRequestSettings();
   settings.connect_to =
       fmt::format("{}:443:127.0.0.1:{}", SteamWebApiHost, stand_in.port());
   settings.ca_pem = stand_in.ca_pem();
   settings.max_connections = standin::kListenBacklog;
   settings.handler_thread = scenario.handler_thread;
-  sim::ConfigureRequests(settings);
+  linux_host::ConfigureRequests(settings);
   const std::chrono::milliseconds bound = AnswersBound(scenario, settings);
   std::atomic<int> started{0};
   const Progress progress(scenario, started, stand_in);
@@ -218,13 +220,13 @@ std::string Play(const SessionOptions& options, const Scenario& scenario) {
   const std::optional<int> plugin = LoadPlugin(options.plugin, inactive);
   if (plugin && scenario.unload == UnloadMoment::kWhilePending) {
     // The plugin's unload removes its detour first thing.
-    sim::OnDetourRemoved([&stand_in](const std::string&) { stand_in.ReleaseAll(); });
+    linux_host::OnDetourRemoved([&stand_in](const std::string&) { stand_in.ReleaseAll(); });
   }
   std::exception_ptr game_failure;
   // The game thread, which calls the share-check handlers, has a Windows
   // server thread's stack.
-  hosts::RunOnOneMebibyteStack([&] {
-    sim::BecomeGameThread();
+  host_common::RunOnOneMebibyteStack([&] {
+    linux_host::BecomeGameThread();
     try {
       PlayGame(scenario, stand_in, started, bound);
     } catch (...) {
@@ -237,12 +239,12 @@ std::string Play(const SessionOptions& options, const Scenario& scenario) {
   if (plugin) {
     UnloadAndRecord(*plugin);
   }
-  sim::OnDetourRemoved(nullptr);
+  linux_host::OnDetourRemoved(nullptr);
   // The plugin's handlers are gone with it: what is left are transfers
   // without one.
   stand_in.ReleaseAll();
   WaitForAnswers(bound);
-  sim::StopRequests();
+  linux_host::StopRequests();
   return inactive;
 }
 
@@ -274,8 +276,8 @@ void RunSession(const SessionOptions& options, const Scenario& scenario) {
     if (options.server_dir.empty()) {
       fresh.emplace(options.config_file);
     }
-    sim::SetServerDir(fresh ? fresh->path().string() : options.server_dir);
-    sim::SetUpLogSinks(options.log_file);
+    linux_host::SetServerDir(fresh ? fresh->path().string() : options.server_dir);
+    linux_host::SetUpLogSinks(options.log_file);
     inactive = Play(options, scenario);
   } catch (const HostFailure&) {
     throw;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Scenario.h"
+#include "sim/app/Scenario.h"
 
 struct SessionOptions {
   std::string config_file;  // copied into a fresh server directory...

@@ -1,4 +1,4 @@
-#include "StandInCommand.h"
+#include "sim/app/StandInCommand.h"
 
 #include <cstdio>
 #include <fstream>
@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "Report.h"
-#include "StandIn.h"
 #include "screening/ShareCheckUrl.h"
+#include "sim/app/Report.h"
+#include "sim/standin/StandIn.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Scenario.h"
+#include "sim/app/Scenario.h"
 
 // Writes the throw-away CA to `ca_out`, prints "listening on
 // 127.0.0.1:PORT", then serves the scenario's answers (printing each

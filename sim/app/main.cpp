@@ -10,11 +10,11 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include "RunPaths.h"
-#include "Scenario.h"
-#include "Session.h"
-#include "StandInCommand.h"
-#include "UnknownCommand.h"
+#include "cli/UnknownCommand.h"
+#include "sim/app/RunPaths.h"
+#include "sim/app/Scenario.h"
+#include "sim/app/Session.h"
+#include "sim/app/StandInCommand.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Certificates.h"
+#include "sim/standin/Certificates.h"
 
 #include <openssl/bn.h>
 #include <openssl/pem.h>

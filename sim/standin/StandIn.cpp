@@ -1,11 +1,11 @@
-#include "StandIn.h"
+#include "sim/standin/StandIn.h"
 
 #include <httplib.h>
 
 #include <stdexcept>
 #include <utility>
 
-#include "common/MaskKey.h"
+#include "hosts/common/MaskKey.h"
 
 namespace standin {
 namespace {
@@ -107,7 +107,7 @@ void StandIn::Serve(const httplib::Request& request,
       TakeAnswerFor(request.get_param_value("steamid"));
   on_request_(ReceivedRequest{
       planned ? std::optional<int>(planned->player) : std::nullopt,
-      request.get_header_value("Host"), hosts::MaskKey(request.target)});
+      request.get_header_value("Host"), host_common::MaskKey(request.target)});
   const Answer answer = planned ? planned->answer : Answer{};
   if (planned) {
     WaitUntilReleased(planned->player);

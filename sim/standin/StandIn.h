@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "Certificates.h"
+#include "sim/standin/Certificates.h"
 
 namespace httplib {
 class SSLServer;

@@ -20,7 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "SubstituteHost.h"
+#include "hosts/common/Game.h"
+#include "hosts/common/Report.h"
+#include "hosts/windows/WindowsHost.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ APlayerController* controllers[std::size(kPlayers)] = {};
 
 void Mark(const char* event, nlohmann::json fields = nlohmann::json::object()) {
   fields["event"] = event;
-  substitute::RecordEvent(std::move(fields));
+  host_common::RecordEvent(std::move(fields));
 }
 
 bool Detoured() {
@@ -81,16 +83,16 @@ void SetUpPlayers() {
                     {"steamid", std::to_string(player.steam_id)},
                     {"role", player.role}});
     if (player.role != "no_controller") {
-      controllers[i] = substitute::ConnectPlayer(player.index, player.steam_id);
+      controllers[i] = host_common::ConnectPlayer(player.index, player.steam_id);
     }
     if (player.role == "lent" || player.role == "left") {
-      substitute::SetAnswer(player.steam_id, true, kLentAnswer);
+      windows_host::SetAnswer(player.steam_id, true, kLentAnswer);
     } else if (player.role == "lent_deep") {
-      substitute::SetAnswer(player.steam_id, true, DeepLentAnswer(90000));
+      windows_host::SetAnswer(player.steam_id, true, DeepLentAnswer(90000));
     } else if (player.role == "clean") {
-      substitute::SetAnswer(player.steam_id, true, kCleanAnswer);
+      windows_host::SetAnswer(player.steam_id, true, kCleanAnswer);
     } else if (player.role == "stale") {
-      substitute::DisconnectPlayer(player.index);
+      host_common::DisconnectPlayer(player.index);
     }
   }
 }
@@ -121,28 +123,28 @@ void RunIdleThread() {
 
 void PlayRound() {
   for (std::size_t i = 0; i < std::size(kPlayers); ++i) {
-    substitute::StartPlayer(kPlayers[i].index, controllers[i]);
+    host_common::StartPlayer(kPlayers[i].index, controllers[i]);
   }
   for (const Player& player : kPlayers) {
     if (player.role == "left") {
-      substitute::DisconnectPlayer(player.index);
+      host_common::DisconnectPlayer(player.index);
     }
   }
   Mark("delivering_answers");
-  substitute::DeliverAnswers();
+  windows_host::DeliverAnswers();
 }
 
 // The host lets go of the plugin's pending checks while its code is still
 // there; after FreeLibrary it writes a line of its own through the sinks
 // the plugin's logger shared.
 void UnloadPlugin(HMODULE plugin) {
-  const int discarded = substitute::DiscardPendingRequests();
+  const int discarded = windows_host::DiscardPendingRequests();
   Mark("freeing_plugin", {{"discarded", discarded}});
   const bool freed = FreeLibrary(plugin) != 0;
   Mark("plugin_freed", {{"ok", freed},
                         {"module_gone", GetModuleHandleW(kPluginModule) == nullptr},
                         {"detoured", Detoured()}});
-  substitute::WriteHostLine("Plugin unloaded");
+  windows_host::WriteHostLine("Plugin unloaded");
 }
 
 // Where the round's one "clean" player is in kPlayers.
@@ -156,28 +158,28 @@ std::size_t CleanPlayer() {
 void StartAfterUnload() {
   const std::size_t clean = CleanPlayer();
   Mark("start_after_unload", {{"player", kPlayers[clean].index}});
-  substitute::StartPlayer(kPlayers[clean].index, controllers[clean]);
+  host_common::StartPlayer(kPlayers[clean].index, controllers[clean]);
 }
 
 // The clean player starts; the answer is never delivered.
 void StartWithPendingCheck() {
   const std::size_t clean = CleanPlayer();
-  substitute::StartPlayer(kPlayers[clean].index, controllers[clean]);
+  host_common::StartPlayer(kPlayers[clean].index, controllers[clean]);
 }
 
 int ExitWithPendingCheck(const char* report, const char* timing) {
-  substitute::BecomeGameThread();
+  windows_host::BecomeGameThread();
   SetUpPlayers();
   HMODULE plugin = LoadPlugin();
   if (plugin != nullptr) {
     StartWithPendingCheck();
   }
   Mark("exiting");
-  if (!substitute::WriteReport(report)) {
+  if (!windows_host::WriteReport(report)) {
     std::fprintf(stderr, "GameServer: cannot write %s\n", report);
     return 1;
   }
-  substitute::TimeExitInto(timing);
+  windows_host::TimeExitInto(timing);
   return plugin != nullptr ? 0 : 1;
 }
 
@@ -193,7 +195,7 @@ int main(int argc, char** argv) {
                  "[--exit-with-pending-check TIMING.jsonl]\n");
     return 2;
   }
-  substitute::BecomeGameThread();
+  windows_host::BecomeGameThread();
   SetUpPlayers();
   HMODULE plugin = LoadPlugin();
   if (plugin != nullptr) {
@@ -202,12 +204,12 @@ int main(int argc, char** argv) {
     UnloadPlugin(plugin);
     StartAfterUnload();
   }
-  const substitute::GameCounts counts = substitute::CurrentGameCounts();
+  const windows_host::GameCounts counts = windows_host::CurrentGameCounts();
   Mark("allocator", {{"mallocs", counts.mallocs}, {"frees", counts.frees}});
-  const substitute::HandlerCalls calls = substitute::CountedHandlerCalls();
+  const windows_host::HandlerCalls calls = windows_host::CountedHandlerCalls();
   Mark("handler_calls", {{"called", calls.called},
                          {"off_game_thread", calls.off_game_thread}});
-  if (!substitute::WriteReport(argv[1])) {
+  if (!windows_host::WriteReport(argv[1])) {
     std::fprintf(stderr, "GameServer: cannot write %s\n", argv[1]);
     return 1;
   }

@@ -41,7 +41,7 @@ std::wstring AnsiToUtf16(const std::string& text) {
 
 }  // namespace
 
-std::filesystem::path FilePath(const std::string& path) {
+std::filesystem::path ToFileSystemPath(const std::string& path) {
 #if defined(_WIN32)
   // Windows names files in UTF-16; its narrow file functions would take
   // the bytes in the system's ANSI code page instead.
@@ -63,7 +63,7 @@ std::vector<std::filesystem::path> FileNames(const std::string& path) {
   if (!utf8::is_valid(path.begin(), path.end())) {
     return {ansi};
   }
-  const std::filesystem::path as_utf8 = FilePath(path);
+  const std::filesystem::path as_utf8 = ToFileSystemPath(path);
   if (as_utf8 == ansi) {
     return {as_utf8};
   }

@@ -12,7 +12,7 @@
 // Windows, its bytes as they are elsewhere. Raises utf8::invalid_utf8, an
 // exception derived from std::exception, on Windows when `path` is not
 // UTF-8.
-std::filesystem::path FilePath(const std::string& path);
+std::filesystem::path ToFileSystemPath(const std::string& path);
 
 // The names under which the file system may hold `path`, narrow text that
 // is UTF-8 or in the system's ANSI code page, in the order to try them. On

@@ -4,7 +4,7 @@
 // The plugin is compiled against these declarations and linked against a host
 // library that defines them ("version.dll" on Windows, libversion.so on
 // Linux). Any library that defines all of them can stand in for the real
-// host: the test fakes, the runtime host of lendwatch-sim and the Windows
+// host: the recording host of the tests, the runtime host of lendwatch-sim and the Windows
 // substitute host are three such implementations. The plugin calls nothing
 // of the host or the game that is not declared here.
 //

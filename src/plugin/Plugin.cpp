@@ -70,7 +70,7 @@ void AwaitHandlersOrWarn() {
 Game::StartNewShooterPlayerFn GameStartNewShooterPlayer = nullptr;
 
 void Load() {
-  ResumeShareChecks();
+  ActOnAnswers();
   auto& holder = PluginLog();
   auto& sinks = GetLogSinks();
   auto logger =
@@ -90,7 +90,7 @@ void Load() {
 }
 
 void Unload() {
-  StopShareChecks();
+  IgnoreLaterAnswers();
   // The host's handler copies run code of this library whatever became of
   // the detour, so the wait happens also when the removal raises.
   try {
@@ -103,7 +103,7 @@ void Unload() {
 }
 
 void UnloadAtProcessExit() {
-  StopShareChecks();
+  IgnoreLaterAnswers();
   ArkApi::GetHooks().RemoveDetour(kStartNewShooterPlayer, DetourAddress());
 }
 

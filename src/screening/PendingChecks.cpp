@@ -30,11 +30,11 @@ void PendingCheckTicket::ReleaseAfterFree(void* storage) noexcept {
 
 int PendingShareChecks() noexcept { return live_handlers.load(); }
 
-void StopShareChecks() noexcept { answering = false; }
+void IgnoreLaterAnswers() noexcept { answering = false; }
 
-void ResumeShareChecks() noexcept { answering = true; }
+void ActOnAnswers() noexcept { answering = true; }
 
-bool ShareChecksActive() noexcept { return answering.load(); }
+bool AnswersActedOn() noexcept { return answering.load(); }
 
 bool WaitForPendingShareChecks(std::chrono::milliseconds bound) noexcept {
   const auto deadline = std::chrono::steady_clock::now() + bound;

@@ -39,13 +39,13 @@ class PendingCheckTicket {
 int PendingShareChecks() noexcept;
 
 // From now on handlers ignore their answers (they only release the body).
-void StopShareChecks() noexcept;
+void IgnoreLaterAnswers() noexcept;
 
 // Handlers act on their answers again.
-void ResumeShareChecks() noexcept;
+void ActOnAnswers() noexcept;
 
 // Whether handlers act on their answers.
-bool ShareChecksActive() noexcept;
+bool AnswersActedOn() noexcept;
 
 // Returns once no handler object is alive, or after `bound`; returns whether
 // none is.

@@ -36,17 +36,17 @@ void ScreenJoiningPlayer(APlayerController* controller) {
   }
   const std::string& api_key = ReadApiKey(Config);
   API::Requests& requests = API::Requests::Get();
-  const API::Requests::Callback handler = BoundShareCheck(controller, steam_id);
+  const API::Requests::Callback handler = ShareCheckHandler(controller, steam_id);
   const std::string url = ShareCheckUrl(api_key, steam_id);
   requests.CreateGetRequest(url, handler, {});
 }
 
-BoundShareCheck::BoundShareCheck(APlayerController* controller,
-                                 SteamId steam_id) noexcept
+ShareCheckHandler::ShareCheckHandler(APlayerController* controller,
+                                     SteamId steam_id) noexcept
     : controller_(controller), steam_id_(steam_id) {}
 
-void BoundShareCheck::operator()(bool success, std::string body) const {
-  if (!ShareChecksActive()) {
+void ShareCheckHandler::operator()(bool success, std::string body) const {
+  if (!AnswersActedOn()) {
     return;
   }
   OnShareCheckResponse(success, std::move(body), controller_, steam_id_);

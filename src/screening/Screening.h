@@ -16,9 +16,9 @@ void ScreenJoiningPlayer(APlayerController* controller);
 
 // The share-check handler as the host keeps it: OnShareCheckResponse bound
 // to the player's controller and Steam ID, by value.
-class BoundShareCheck {
+class ShareCheckHandler {
  public:
-  BoundShareCheck(APlayerController* controller, SteamId steam_id) noexcept;
+  ShareCheckHandler(APlayerController* controller, SteamId steam_id) noexcept;
 
   // Hands the answer to OnShareCheckResponse; once unloading has begun, only
   // releases the body.
@@ -26,7 +26,7 @@ class BoundShareCheck {
 
   // Deletes a heap copy so that the pending count drops only after its
   // storage is freed (see PendingCheckTicket).
-  static void operator delete(BoundShareCheck* check,
+  static void operator delete(ShareCheckHandler* check,
                               std::destroying_delete_t) noexcept {
     PendingCheckTicket::DeleteHolder(check, check->ticket_);
   }

@@ -39,7 +39,7 @@ std::string_view MissingAllocator() {
 // the last check that the controller is still the player's, and the kick
 // follows it with nothing in between, so that on a host that calls this off
 // the game thread the player has the least time to go in the meantime.
-std::string KickPlayer(APlayerController* controller, SteamId steam_id) {
+std::string KickUnlessLacking(APlayerController* controller, SteamId steam_id) {
   ArkApi::IApiUtils& utils = ArkApi::GetApiUtils();
   AShooterGameMode* game_mode = utils.GetGameMode();
   if (game_mode == nullptr) {
@@ -70,14 +70,14 @@ void JudgeAnswer(const std::string& body, APlayerController* controller,
   if (ReadLender(body) == 0) {
     return;
   }
-  const std::string missing = KickPlayer(controller, steam_id);
+  const std::string missing = KickUnlessLacking(controller, steam_id);
   if (!missing.empty()) {
     PluginLog()->error("Player not kicked: the game has no {}", missing);
   }
 }
 
-void JudgeAnswerGuarded(const std::string& body, APlayerController* controller,
-                        SteamId steam_id) {
+void JudgeAnswerLoggingErrors(const std::string& body, APlayerController* controller,
+                              SteamId steam_id) {
   try {
     JudgeAnswer(body, controller, steam_id);
   } catch (const std::exception&) {
@@ -101,7 +101,7 @@ void OnShareCheckResponse(bool success, std::string body,
     } else if (IsRefusedAnswer(body)) {
       PluginLog()->warn("Please check your config for a valid API Key");
     } else {
-      JudgeAnswerGuarded(body, controller, steam_id);
+      JudgeAnswerLoggingErrors(body, controller, steam_id);
     }
   } catch (const std::exception& error) {
     LogErrorQuietly("Share check answer dropped", error.what());

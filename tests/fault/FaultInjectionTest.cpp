@@ -31,17 +31,17 @@
 #include <gtest/gtest.h>
 #include <spdlog/logger.h>
 
-#include "FakeHost.h"
-#include "PluginFixture.h"
+#include "hosts/recording/RecordingHost.h"
 #include "plugin/DllMain.h"
 #include "plugin/Plugin.h"
-#include "screening/PendingChecks.h"
 #include "plugin/PluginLog.h"
+#include "screening/PendingChecks.h"
+#include "tests/unit/PluginFixture.h"
 
 namespace {
 
 // The process's allocator, replaced below. While `counting`, it counts the
-// allocations made outside the fakes' own work (the game's functions, the
+// allocations made outside the host's own work (the game's functions, the
 // host's record of calls) and fails the `fail_at`-th of them (from 1; 0
 // fails none), and every later one too when `out_of_memory`.
 struct AllocationPlan {
@@ -67,7 +67,7 @@ AllocationPlan allocation_plan;
 
 void* operator new(std::size_t size) {
   AllocationPlan& plan = allocation_plan;
-  if (plan.counting && !fake::InFakesOwnWork() && plan.FailsNext()) {
+  if (plan.counting && !recording_host::InHostsOwnWork() && plan.FailsNext()) {
     plan.failed = true;
     throw std::bad_alloc();
   }
@@ -90,8 +90,8 @@ class CountedAllocations {
   CountedAllocations& operator=(const CountedAllocations&) = delete;
 };
 
-using fake::Failure;
-using fake::Op;
+using recording_host::Failure;
+using recording_host::Op;
 using Texts = std::vector<std::string>;
 
 constexpr SteamId kPlayer = 76561198000000001;
@@ -215,7 +215,7 @@ class FaultInjectionTest : public ::testing::Test {
     allocation_plan.out_of_memory = out_of_memory;
     allocation_plan.failed = false;
     Outcome outcome;
-    fake::Controller* player = nullptr;
+    recording_host::Controller* player = nullptr;
     auto phase = [&](Phase which, auto step) {
       const std::size_t first_call = host_.calls.size();
       for (const Fault& fault : faults) {
@@ -256,20 +256,20 @@ class FaultInjectionTest : public ::testing::Test {
   void StartFresh() {
     host_.Reset();
     ResetPluginState();
-    sink_ = std::make_shared<fake::CaptureSink>();
+    sink_ = std::make_shared<recording_host::CaptureSink>();
     host_.sinks = {sink_};
     host_.current_dir = dir_.string();
     host_.missing_functions = missing_functions;
   }
 
-  void Collect(fake::Controller* player, Outcome& outcome) {
+  void Collect(recording_host::Controller* player, Outcome& outcome) {
     outcome.lines = sink_->LevelsAndMessages();
     for (const std::size_t live_blocks : sink_->live_blocks_at_line) {
       outcome.freed_before_each_line &= live_blocks == 0;
     }
     outcome.starts = host_.starts.size();
-    const fake::StartCall expected{host_.game_mode, player, true, false,
-                                   &outcome, this};
+    const recording_host::StartCall expected{host_.game_mode, player, true, false,
+                                             &outcome, this};
     outcome.start_unchanged = outcome.starts == 1 && host_.starts[0] == expected;
     outcome.kicks = host_.kicks.size();
     outcome.blocks_left = host_.live_blocks.size();
@@ -278,8 +278,8 @@ class FaultInjectionTest : public ::testing::Test {
     EXPECT_EQ(PendingShareChecks(), 0) << "a handler object was leaked";
   }
 
-  fake::Host& host_ = fake::Host::Get();
-  std::shared_ptr<fake::CaptureSink> sink_;
+  recording_host::Host& host_ = recording_host::Host::Get();
+  std::shared_ptr<recording_host::CaptureSink> sink_;
   std::filesystem::path dir_;
 };
 
@@ -289,7 +289,7 @@ Op OpOf(const std::string& call) {
   static const std::map<std::string, Op> ops = [] {
     std::map<std::string, Op> by_name;
     for (int op = 0; op <= static_cast<int>(Op::SinkFlush); ++op) {
-      by_name[fake::NameOf(static_cast<Op>(op))] = static_cast<Op>(op);
+      by_name[recording_host::NameOf(static_cast<Op>(op))] = static_cast<Op>(op);
     }
     return by_name;
   }();
@@ -440,7 +440,7 @@ TEST_F(FaultInjectionTest, EveryAllocationFailingIsContained) {
 // A line about a failure that cannot be formatted for lack of memory is
 // still written, from a buffer on the stack, cut to its size if it is long.
 TEST_F(FaultInjectionTest, FailureLineWithoutMemoryIsStillWritten) {
-  auto sink = std::make_shared<fake::CaptureSink>();
+  auto sink = std::make_shared<recording_host::CaptureSink>();
   PluginLog() = std::make_shared<spdlog::logger>("Lendwatch", sink);
   const std::string long_reason(300, 'x');
   for (const std::string& reason : {std::string("std::bad_alloc"), long_reason}) {
@@ -575,7 +575,7 @@ TEST_F(FaultInjectionTest, EmptyResultsAreHandledAsDecided) {
 }
 
 TEST_F(FaultInjectionTest, MissingGameFunctionsStopTheKick) {
-  for (const char* name : {fake::Host::kKickPlayerController,
+  for (const char* name : {recording_host::Host::kKickPlayerController,
                            "FMemory.Malloc", "FMemory.Free"}) {
     SCOPED_TRACE(name);
     missing_functions = {name};

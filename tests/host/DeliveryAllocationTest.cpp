@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hosts/linux/SimHost.h"
+#include "hosts/linux/LinuxHost.h"
 
 namespace {
 thread_local long allocations_on_this_thread = 0;
@@ -31,15 +31,15 @@ namespace {
 
 TEST(EmptyDelivery, AllocatesNothing) {
   constexpr int kDeliveries = 1000;
-  sim::ConfigureRequests(sim::RequestSettings{});
-  sim::BecomeGameThread();
+  linux_host::ConfigureRequests(linux_host::RequestSettings{});
+  linux_host::BecomeGameThread();
   int delivered = 0;
   const long before = allocations_on_this_thread;
   for (int i = 0; i < kDeliveries; ++i) {
-    delivered += sim::DeliverCompletedRequests();
+    delivered += linux_host::DeliverCompletedRequests();
   }
   const long allocated = allocations_on_this_thread - before;
-  sim::StopRequests();
+  linux_host::StopRequests();
   EXPECT_EQ(delivered, 0);
   EXPECT_EQ(allocated, 0) << "allocations in " << kDeliveries
                           << " empty deliveries";

@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "PluginFixture.h"
 #include "config/Config.h"
 #include "screening/PendingChecks.h"
 #include "screening/Screening.h"
 #include "screening/ShownBody.h"
+#include "tests/unit/PluginFixture.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -65,7 +65,7 @@ class AllocationTest : public PluginFixture {
     }
     whitelist.push_back(kPlayer);
     Config = {{"APIKey", "k"}, {"Whitelist", whitelist}};
-    fake::Controller* player = host.Join(kPlayer);
+    recording_host::Controller* player = host.Join(kPlayer);
     ScreenJoiningPlayer(player);  // the host's records grow here
     host.calls.clear();
     const long before = allocations;
@@ -77,7 +77,7 @@ class AllocationTest : public PluginFixture {
   // the API key `api_key`, which a copy of the key would allocate when long.
   long AllocationsToRequest(const std::string& api_key) {
     Config = {{"APIKey", api_key}};
-    fake::Controller* player = host.Join(kPlayer);
+    recording_host::Controller* player = host.Join(kPlayer);
     ScreenJoiningPlayer(player);  // the host's records grow here
     host.Release(0);
     host.requests.clear();

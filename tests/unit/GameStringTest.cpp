@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PluginFixture.h"
+#include "tests/unit/PluginFixture.h"
 
 // ThreadSanitizer keeps shadow memory for every byte a program reads.
 #if defined(__SANITIZE_THREAD__)
@@ -27,9 +27,9 @@
 
 namespace {
 
-using fake::Failure;
-using fake::Op;
-using fake::Wide;
+using recording_host::Failure;
+using recording_host::Op;
+using recording_host::Wide;
 
 struct Sizes {
   std::size_t units;
@@ -129,21 +129,21 @@ TEST_F(GameStringTest, LeavesItsStorageWhenTheGameCannotFreeIt) {
   const ArkApi::WideString text = Wide("abc");
   struct Case {
     const char* name;
-    void (*arrange)(fake::Host&);
+    void (*arrange)(recording_host::Host&);
   };
   for (const Case& c : {
            Case{"FreeMissing",
-                [](fake::Host& h) { h.missing_functions = {"FMemory.Free"}; }},
+                [](recording_host::Host& h) { h.missing_functions = {"FMemory.Free"}; }},
            Case{"LookupRaises",
-                [](fake::Host& h) {
+                [](recording_host::Host& h) {
                   h.Fail(Op::GetAddress, Failure::StandardError, 1);
                 }},
            Case{"LookupRaisesNonStandard",
-                [](fake::Host& h) {
+                [](recording_host::Host& h) {
                   h.Fail(Op::GetAddress, Failure::NonStandardError, 1);
                 }},
            Case{"FreeRaises",
-                [](fake::Host& h) {
+                [](recording_host::Host& h) {
                   h.Fail(Op::Free, Failure::StandardError, 1);
                 }},
        }) {

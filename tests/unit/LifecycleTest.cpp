@@ -15,21 +15,21 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "PluginFixture.h"
 #include "config/Config.h"
 #include "plugin/DllMain.h"
 #include "plugin/Plugin.h"
-#include "screening/PendingChecks.h"
 #include "plugin/PluginLog.h"
+#include "screening/PendingChecks.h"
+#include "tests/unit/PluginFixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 const std::string kInstall =
-    std::string("InstallDetour ") + fake::Host::kStartNewShooterPlayer;
+    std::string("InstallDetour ") + recording_host::Host::kStartNewShooterPlayer;
 const std::string kRemove =
-    std::string("RemoveDetour ") + fake::Host::kStartNewShooterPlayer;
+    std::string("RemoveDetour ") + recording_host::Host::kStartNewShooterPlayer;
 
 void* HookAddress() {
   return reinterpret_cast<void*>(&StartNewShooterPlayerHook);
@@ -59,9 +59,9 @@ TEST_F(LifecycleTest, AttachLoadsInOrderAndInstallsTheDetour) {
 
   EXPECT_EQ(host.calls,
             (Texts{"GetLogSinks", "GetCurrentDir", "GetHooks", kInstall}));
-  EXPECT_EQ(host.detours.at(fake::Host::kStartNewShooterPlayer), HookAddress());
+  EXPECT_EQ(host.detours.at(recording_host::Host::kStartNewShooterPlayer), HookAddress());
   EXPECT_EQ(reinterpret_cast<void*>(GameStartNewShooterPlayer),
-            GetAddress(fake::Host::kStartNewShooterPlayer));
+            GetAddress(recording_host::Host::kStartNewShooterPlayer));
   EXPECT_EQ(Config, nlohmann::json::parse(R"({"APIKey":"k","Whitelist":[1]})"));
   ASSERT_NE(PluginLog(), nullptr);
   EXPECT_EQ(PluginLog()->name(), "Lendwatch");
@@ -114,7 +114,7 @@ TEST_P(LifecycleLoadFailureTest, OneErrorLineNoDetourAndDetachStillRemoves) {
   EXPECT_TRUE(host.detours.empty());
 
   // The game's starts reach the game unscreened.
-  fake::Controller* player = host.Join(76561198000000001);
+  recording_host::Controller* player = host.Join(76561198000000001);
   host.StartPlayer(player);
   EXPECT_EQ(host.starts.size(), 1u);
   EXPECT_EQ(host.CountOf("GetSteamIdFromController"), 0);
@@ -187,7 +187,7 @@ TEST_F(LifecycleTest, FolderNamedInBytesThatAreNotUtf8) {
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
   EXPECT_EQ(Lines(), Texts{});
   EXPECT_EQ(Config, nlohmann::json::parse(R"({"APIKey":"k"})"));
-  EXPECT_EQ(host.detours.count(fake::Host::kStartNewShooterPlayer), 1u);
+  EXPECT_EQ(host.detours.count(recording_host::Host::kStartNewShooterPlayer), 1u);
 }
 
 class LifecycleLoadSuccessTest : public PluginFixture,
@@ -286,8 +286,8 @@ TEST_F(LifecycleTest, LogsFromInfoUpAndFlushesAfterEveryLine) {
 }
 
 TEST_F(LifecycleTest, LoggerSharesTheHostsSinkObjectsInListOrder) {
-  auto second = std::make_shared<fake::CaptureSink>();
-  auto third = std::make_shared<fake::CaptureSink>();
+  auto second = std::make_shared<recording_host::CaptureSink>();
+  auto third = std::make_shared<recording_host::CaptureSink>();
   host.sinks = {third, sink, second};
   LoadPlugin("{}");
   const auto& logger = PluginLog();
@@ -296,7 +296,7 @@ TEST_F(LifecycleTest, LoggerSharesTheHostsSinkObjectsInListOrder) {
   EXPECT_EQ(spdlog::get("Lendwatch"), nullptr) << "logger is in a registry";
 
   // Later changes to the host's list do not reach the logger.
-  host.sinks.push_back(std::make_shared<fake::CaptureSink>());
+  host.sinks.push_back(std::make_shared<recording_host::CaptureSink>());
   host.sinks.erase(host.sinks.begin());
   logger->warn("to all three");
   EXPECT_EQ(logger->sinks().size(), 3u);
@@ -308,7 +308,7 @@ TEST_F(LifecycleTest, LoggerSharesTheHostsSinkObjectsInListOrder) {
 // A formatter built by the plugin would stay in the host's sinks after the
 // library is gone; each sink builds its own from the pattern instead.
 TEST_F(LifecycleTest, EachSinkBuildsItsOwnFormatterFromThePattern) {
-  auto second = std::make_shared<fake::CaptureSink>();
+  auto second = std::make_shared<recording_host::CaptureSink>();
   host.sinks = {sink, second};
   LoadPlugin("{}");
   for (const auto& capture : {sink, second}) {
@@ -325,7 +325,7 @@ TEST_F(LifecycleTest, EmptySinkListGivesALoggerWithoutSinks) {
   // Lines go nowhere; screening and kicking go on as usual.
   StartJoiningPlayer(5);
   host.Answer(0, false, "");
-  fake::Controller* player = StartJoiningPlayer(6);
+  recording_host::Controller* player = StartJoiningPlayer(6);
   host.Answer(1, true, LenderAnswer("7"));
   ASSERT_EQ(host.kicks.size(), 1u);
   EXPECT_EQ(host.kicks[0].controller, player);
@@ -405,13 +405,13 @@ TEST_F(LifecycleTest, DetachAtProcessExitRemovesTheDetourWithoutWaiting) {
 }
 
 class LifecycleFailedRemovalTest : public PluginFixture,
-    public ::testing::WithParamInterface<fake::Op> {};
+    public ::testing::WithParamInterface<recording_host::Op> {};
 
 TEST_P(LifecycleFailedRemovalTest, UnloadStillWaitsForTheHostsHandlerCopy) {
   LoadPlugin(R"({"APIKey":"k"})");
   StartJoiningPlayer(76561198000000001);
   host.calls.clear();
-  host.Fail(GetParam(), fake::Failure::StandardError);
+  host.Fail(GetParam(), recording_host::Failure::StandardError);
 
   std::atomic<bool> let_go{false};
   std::thread service([&] {
@@ -429,10 +429,10 @@ TEST_P(LifecycleFailedRemovalTest, UnloadStillWaitsForTheHostsHandlerCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, LifecycleFailedRemovalTest,
-                         ::testing::Values(fake::Op::GetHooks,
-                                           fake::Op::RemoveDetour),
+                         ::testing::Values(recording_host::Op::GetHooks,
+                                           recording_host::Op::RemoveDetour),
                          [](const auto& info) {
-                           return std::string(fake::NameOf(info.param));
+                           return std::string(recording_host::NameOf(info.param));
                          });
 
 TEST_F(LifecycleTest, AnswersActAgainAfterTheNextLoad) {
@@ -440,7 +440,7 @@ TEST_F(LifecycleTest, AnswersActAgainAfterTheNextLoad) {
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
   LoadPlugin(R"({"APIKey":"k"})");
 
-  fake::Controller* player = StartJoiningPlayer(76561198000000001);
+  recording_host::Controller* player = StartJoiningPlayer(76561198000000001);
   host.Answer(0, true, LenderAnswer("76561198000000002"));
   ASSERT_EQ(host.kicks.size(), 1u);
   EXPECT_EQ(host.kicks[0].controller, player);

@@ -1,4 +1,4 @@
-#include "PluginFixture.h"
+#include "tests/unit/PluginFixture.h"
 
 #include <stdlib.h>
 
@@ -9,8 +9,8 @@
 #include "config/Config.h"
 #include "plugin/DllMain.h"
 #include "plugin/Plugin.h"
-#include "screening/PendingChecks.h"
 #include "plugin/PluginLog.h"
+#include "screening/PendingChecks.h"
 
 void PluginFixture::SetUp() {
   host.Reset();
@@ -21,7 +21,7 @@ void PluginFixture::SetUp() {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   dir = pattern;
   host.current_dir = dir.string();
-  sink = std::make_shared<fake::CaptureSink>();
+  sink = std::make_shared<recording_host::CaptureSink>();
   host.sinks = {sink};
 }
 
@@ -51,14 +51,14 @@ void PluginFixture::WriteConfig(std::string_view content) {
 void PluginFixture::LoadPlugin(std::string_view config) {
   WriteConfig(config);
   ASSERT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
-  ASSERT_EQ(host.detours.count(fake::Host::kStartNewShooterPlayer), 1u);
+  ASSERT_EQ(host.detours.count(recording_host::Host::kStartNewShooterPlayer), 1u);
   ASSERT_EQ(Lines(), Texts{});
 }
 
 Texts PluginFixture::Lines() const { return sink->LevelsAndMessages(); }
 
-fake::Controller* PluginFixture::StartJoiningPlayer(SteamId steam_id) {
-  fake::Controller* controller = host.Join(steam_id);
+recording_host::Controller* PluginFixture::StartJoiningPlayer(SteamId steam_id) {
+  recording_host::Controller* controller = host.Join(steam_id);
   host.StartPlayer(controller);
   return controller;
 }
@@ -67,7 +67,7 @@ void ResetPluginState() {
   Config = nullptr;
   PluginLog().reset();
   GameStartNewShooterPlayer = nullptr;
-  ResumeShareChecks();
+  ActOnAnswers();
 }
 
 std::string LenderAnswer(std::string_view lender) {

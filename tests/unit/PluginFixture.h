@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeHost.h"
+#include "hosts/recording/RecordingHost.h"
 
 using Texts = std::vector<std::string>;
 
@@ -36,10 +36,10 @@ class PluginFixture : public ::testing::Test {
   Texts Lines() const;
 
   // Starts a connected player and returns its controller.
-  fake::Controller* StartJoiningPlayer(SteamId steam_id);
+  recording_host::Controller* StartJoiningPlayer(SteamId steam_id);
 
-  fake::Host& host = fake::Host::Get();
-  std::shared_ptr<fake::CaptureSink> sink;
+  recording_host::Host& host = recording_host::Host::Get();
+  std::shared_ptr<recording_host::CaptureSink> sink;
   std::filesystem::path dir;  // the host's current directory
   // Set by a test that leaves storage behind on purpose.
   bool storage_may_stay = false;

@@ -6,15 +6,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "PluginFixture.h"
 #include "config/Config.h"
 #include "screening/PendingChecks.h"
 #include "screening/ShareCheckUrl.h"
+#include "tests/unit/PluginFixture.h"
 
 namespace {
 
-using fake::Failure;
-using fake::Op;
+using recording_host::Failure;
+using recording_host::Op;
 
 constexpr SteamId kPlayer = 76561198000000001;
 
@@ -140,7 +140,7 @@ TEST_F(ScreeningTest, ScreenedStartAsksTheHostInOrderAndHandsOffOneCheck) {
 
 TEST_F(ScreeningTest, SamePlayerStartedTwiceGivesTwoRequests) {
   LoadPlugin(R"({"APIKey":"k"})");
-  fake::Controller* player = host.Join(kPlayer);
+  recording_host::Controller* player = host.Join(kPlayer);
   host.StartPlayer(player);
   host.StartPlayer(player);
   ASSERT_EQ(host.RequestCount(), 2u);
@@ -150,8 +150,8 @@ TEST_F(ScreeningTest, SamePlayerStartedTwiceGivesTwoRequests) {
 
 TEST_F(ScreeningTest, HandlerIsBoundToItsOwnPlayersController) {
   LoadPlugin(R"({"APIKey":"k"})");
-  fake::Controller* first = StartJoiningPlayer(kPlayer);
-  fake::Controller* second = StartJoiningPlayer(kPlayer + 1);
+  recording_host::Controller* first = StartJoiningPlayer(kPlayer);
+  recording_host::Controller* second = StartJoiningPlayer(kPlayer + 1);
   host.Answer(1, true, LenderAnswer("76561198000000009"));
   host.Answer(0, true, LenderAnswer("0"));
   ASSERT_EQ(host.kicks.size(), 1u);
@@ -176,7 +176,7 @@ struct Outcome {
   const char* name;
   const char* config;
   bool null_controller;
-  void (*arrange)(fake::Host&);  // may be null
+  void (*arrange)(recording_host::Host&);  // may be null
   std::size_t requests;
   Texts lines;
 };
@@ -199,8 +199,8 @@ TEST_P(ScreeningOutcomeTest, CallsThroughOnceWithTheArgumentsUnchanged) {
   host.StartPlayer(controller, false, true, &value1, &value2);
 
   ASSERT_EQ(host.starts.size(), 1u);
-  EXPECT_EQ(host.starts[0], (fake::StartCall{host.game_mode, controller, false,
-                                             true, &value1, &value2}));
+  EXPECT_EQ(host.starts[0], (recording_host::StartCall{host.game_mode, controller, false,
+                                                       true, &value1, &value2}));
   EXPECT_EQ(host.RequestCount(), outcome.requests);
   EXPECT_EQ(PendingShareChecks(), int(outcome.requests));
   EXPECT_EQ(Lines(), outcome.lines);
@@ -210,7 +210,7 @@ const char* kGoodConfig = R"({"APIKey":"k","Whitelist":[76561198000000002]})";
 const std::string kNotScreened = "error Player start not screened: ";
 
 template <Op op, Failure failure>
-void FailAlways(fake::Host& host) {
+void FailAlways(recording_host::Host& host) {
   host.Fail(op, failure);
 }
 
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(, ScreeningOutcomeTest,
         Outcome{"Whitelisted", R"({"APIKey":"k","Whitelist":[76561198000000001]})",
                 false, nullptr, 0, {}},
         Outcome{"Refused", kGoodConfig, false,
-                [](fake::Host& h) { h.refuse_requests = true; }, 0, {}},
+                [](recording_host::Host& h) { h.refuse_requests = true; }, 0, {}},
         Outcome{"ConfigAnArray", "[1]", false, nullptr, 0,
                 {kNotScreened +
                  "[json.exception.type_error.306] cannot use value() with array"}},

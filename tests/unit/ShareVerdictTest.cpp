@@ -11,17 +11,17 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <utf8.h>
 
-#include "PluginFixture.h"
-#include "common/OneMebibyteStack.h"
 #include "config/Config.h"
 #include "config/ConfigKeys.h"
+#include "hosts/common/OneMebibyteStack.h"
 #include "screening/ShownBody.h"
+#include "tests/unit/PluginFixture.h"
 
 namespace {
 
-using fake::Failure;
-using fake::Op;
-using fake::Wide;
+using recording_host::Failure;
+using recording_host::Op;
+using recording_host::Wide;
 
 constexpr SteamId kPlayer = 76561198000000001;
 
@@ -53,7 +53,7 @@ class ShareVerdictTest : public PluginFixture {
     EXPECT_NO_THROW(host.Answer(0, success, body));
   }
 
-  fake::Controller* player = nullptr;
+  recording_host::Controller* player = nullptr;
 };
 
 struct AnswerCase {
@@ -244,7 +244,7 @@ TEST_F(ShareVerdictTest, DeepNestingAnywhereNeedsNoMoreStack) {
     host.kicks.clear();
     StartJoiningPlayer(kPlayer);
     const std::size_t request = host.RequestCount() - 1;
-    hosts::RunOnOneMebibyteStack([&] {
+    host_common::RunOnOneMebibyteStack([&] {
       EXPECT_NO_THROW(host.Answer(request, c.success, c.body));
     });
     EXPECT_EQ(host.kicks.size(), c.kicked ? 1u : 0u);
@@ -338,7 +338,7 @@ TEST_P(ShareVerdictKickMessageTest, TravelsAsAGameStringFreedRightAfterTheCall) 
   Answer(true, LenderAnswer("76561198000000002"));
 
   ASSERT_EQ(host.kicks.size(), 1u);
-  const fake::KickCall& kick = host.kicks[0];
+  const recording_host::KickCall& kick = host.kicks[0];
   EXPECT_EQ(kick.text, c.text);
   EXPECT_EQ(kick.count, c.count);
   EXPECT_EQ(kick.capacity, c.capacity);
@@ -427,7 +427,7 @@ TEST_F(ShareVerdictTest, LastCheckOfThePlayerComesRightBeforeTheKick) {
 // the answer expects.
 struct Situation {
   const char* name;
-  void (*arrange)(fake::Host& host, fake::Controller* player);
+  void (*arrange)(recording_host::Host& host, recording_host::Controller* player);
   Texts lines;  // with the lender answer's body where it is shown
   bool storage_taken = false;
 };
@@ -442,7 +442,7 @@ const Texts kParseErrors = ParseErrorLines(kLenderBody);
 const std::string kNotKicked = "error Player not kicked: the game has no ";
 
 template <Op op, Failure failure>
-void FailAlways(fake::Host& host, fake::Controller*) {
+void FailAlways(recording_host::Host& host, recording_host::Controller*) {
   host.Fail(op, failure);
 }
 
@@ -463,10 +463,10 @@ TEST_P(ShareVerdictSituationTest, NoKickAndItsLines) {
 INSTANTIATE_TEST_SUITE_P(, ShareVerdictSituationTest,
     ::testing::Values(
         Situation{"PlayerLeft",
-                  [](fake::Host& h, fake::Controller* p) { h.Leave(p); },
+                  [](recording_host::Host& h, recording_host::Controller* p) { h.Leave(p); },
                   {}, true},
         Situation{"PlayerRejoinedWithANewController",
-                  [](fake::Host& h, fake::Controller* p) {
+                  [](recording_host::Host& h, recording_host::Controller* p) {
                     h.Leave(p);
                     h.Join(kPlayer);
                   },
@@ -475,20 +475,20 @@ INSTANTIATE_TEST_SUITE_P(, ShareVerdictSituationTest,
                   FailAlways<Op::FindPlayerFromSteamId, Failure::Null>, {},
                   true},
         Situation{"NoGameMode",
-                  [](fake::Host& h, fake::Controller*) { h.game_mode = nullptr; },
+                  [](recording_host::Host& h, recording_host::Controller*) { h.game_mode = nullptr; },
                   {kNotKicked + "game mode"}},
         Situation{"NoKickPlayerController",
-                  [](fake::Host& h, fake::Controller*) {
-                    h.missing_functions = {fake::Host::kKickPlayerController};
+                  [](recording_host::Host& h, recording_host::Controller*) {
+                    h.missing_functions = {recording_host::Host::kKickPlayerController};
                   },
                   {kNotKicked + "AShooterGameMode.KickPlayerController"}},
         Situation{"NoMalloc",
-                  [](fake::Host& h, fake::Controller*) {
+                  [](recording_host::Host& h, recording_host::Controller*) {
                     h.missing_functions = {"FMemory.Malloc"};
                   },
                   {kNotKicked + "FMemory.Malloc"}},
         Situation{"NoFree",
-                  [](fake::Host& h, fake::Controller*) {
+                  [](recording_host::Host& h, recording_host::Controller*) {
                     h.missing_functions = {"FMemory.Free"};
                   },
                   {kNotKicked + "FMemory.Free"}},

@@ -1,13 +1,13 @@
-#include "Ask.h"
+#include "tools/lendwatch/Ask.h"
 
 #include <exception>
 
 #include <fmt/format.h>
 
-#include "CheckConfig.h"
 #include "screening/Answer.h"
 #include "screening/ShareCheckUrl.h"
 #include "screening/Whitelist.h"
+#include "tools/lendwatch/CheckConfig.h"
 
 namespace {
 

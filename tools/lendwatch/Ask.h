@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Https.h"
+#include "tools/lendwatch/Https.h"
 
 struct AskOptions {
   std::string config_file;

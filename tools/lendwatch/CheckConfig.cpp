@@ -1,4 +1,4 @@
-#include "CheckConfig.h"
+#include "tools/lendwatch/CheckConfig.h"
 
 #include <algorithm>
 #include <cctype>
@@ -87,7 +87,7 @@ class Findings {
 // ---- Reading the file as the plugin does ----
 
 std::string ReadBytes(const std::string& path) {
-  std::ifstream file(FilePath(path), std::ios::binary);
+  std::ifstream file(ToFileSystemPath(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
@@ -695,14 +695,14 @@ std::string SteamIdProblem(const std::string& text, SteamId& id) {
 
 std::string PathProblem(const std::string& path) {
   std::error_code error;
-  const auto status = std::filesystem::status(FilePath(path), error);
+  const auto status = std::filesystem::status(ToFileSystemPath(path), error);
   if (status.type() == std::filesystem::file_type::not_found) {
     return fmt::format("{}: there is no such file", path);
   }
   if (status.type() == std::filesystem::file_type::directory) {
     return fmt::format("{}: is a folder, not a config file", path);
   }
-  if (!std::ifstream(FilePath(path)).is_open()) {
+  if (!std::ifstream(ToFileSystemPath(path)).is_open()) {
     return fmt::format("{}: cannot be read", path);
   }
   return {};

@@ -3,7 +3,7 @@
 
 #include <curl/curl.h>
 
-#include "Https.h"
+#include "tools/lendwatch/Https.h"
 
 namespace {
 

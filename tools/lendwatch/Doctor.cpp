@@ -1,4 +1,4 @@
-#include "Doctor.h"
+#include "tools/lendwatch/Doctor.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,9 +19,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "Ask.h"
-#include "CheckConfig.h"
 #include "config/ConfigFile.h"
+#include "tools/lendwatch/Ask.h"
+#include "tools/lendwatch/CheckConfig.h"
 #include "tools/pe/Pe.h"
 
 #if defined(_WIN32)
@@ -94,7 +94,7 @@ enum class Presence { kFile, kMissing, kFolder };
 
 Presence Look(const std::string& path) {
   std::error_code error;
-  const auto type = std::filesystem::status(FilePath(path), error).type();
+  const auto type = std::filesystem::status(ToFileSystemPath(path), error).type();
   if (type == std::filesystem::file_type::directory) {
     return Presence::kFolder;
   }
@@ -117,7 +117,7 @@ DllFile ReadDll(const std::string& path) {
   if (dll.presence != Presence::kFile) {
     return dll;
   }
-  std::ifstream file(FilePath(path), std::ios::binary);
+  std::ifstream file(ToFileSystemPath(path), std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(file), {}};
   if (!file.is_open() || file.bad()) {
     dll.problem = "cannot be read.";
@@ -348,7 +348,7 @@ void CheckSystemLibraries(Report& report, const DllFile& plugin) {
                [&](const std::string& name) {
                  std::error_code error;
                  return system.empty() ||
-                        !std::filesystem::is_regular_file(system / FilePath(name), error);
+                        !std::filesystem::is_regular_file(system / ToFileSystemPath(name), error);
                });
   if (missing.empty()) {
     report.Ok(plugin.path, fmt::format("the other libraries it imports are in the system "
@@ -407,7 +407,7 @@ void AskSteam(Report& report, const DoctorOptions& options, const std::string& c
 // Why the folder cannot be looked into, or an empty text.
 std::string FolderProblem(const std::string& folder) {
   const std::string shown = folder.empty() ? std::string("the current folder") : folder;
-  const std::filesystem::path path = FilePath(folder.empty() ? std::string(".") : folder);
+  const std::filesystem::path path = ToFileSystemPath(folder.empty() ? std::string(".") : folder);
   std::error_code error;
   const auto type = std::filesystem::status(path, error).type();
   if (type == std::filesystem::file_type::not_found) {

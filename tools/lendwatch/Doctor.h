@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Https.h"
+#include "tools/lendwatch/Https.h"
 
 struct DoctorOptions {
   std::string folder;        // the server's binaries folder; empty for the current one

@@ -1,4 +1,4 @@
-#include "Https.h"
+#include "tools/lendwatch/Https.h"
 
 #include <charconv>
 #include <filesystem>

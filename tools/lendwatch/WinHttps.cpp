@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "Https.h"
+#include "tools/lendwatch/Https.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "Ask.h"
-#include "CheckConfig.h"
-#include "Doctor.h"
-#include "UnknownCommand.h"
+#include "cli/UnknownCommand.h"
+#include "tools/lendwatch/Ask.h"
+#include "tools/lendwatch/CheckConfig.h"
+#include "tools/lendwatch/Doctor.h"
 
 #if defined(_WIN32)
 #include <iterator>
@@ -147,7 +147,7 @@ int Run(int argc, char** argv) {
 #if defined(_WIN32)
 // Windows hands a program its arguments in UTF-16, through wmain (the link
 // asks for it with -municode); the tool works in UTF-8 throughout. It opens
-// files by their UTF-16 names (FilePath), and fmt::print writes its UTF-8
+// files by their UTF-16 names (ToFileSystemPath), and fmt::print writes its UTF-8
 // to a console as UTF-16 and to a pipe or file as it is, so that a name
 // shows as given either way.
 int wmain(int argc, wchar_t** wide_argv) {

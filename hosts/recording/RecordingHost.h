@@ -23,9 +23,9 @@
 
 #include "host/ArkApi.h"
 
-namespace fake {
+namespace recording_host {
 
-// A controller object of the fake game; its address is what the plugin sees.
+// A controller object of the recording host's game; its address is what the plugin sees.
 class Controller : public APlayerController {
  public:
   explicit Controller(SteamId steam_id) : steam_id(steam_id) {}
@@ -111,12 +111,12 @@ class Host {
   static constexpr const char* kKickPlayerController =
       "AShooterGameMode.KickPlayerController";
 
-  // The one fake host; Reset() before each test.
+  // The one recording host; Reset() before each test.
   static Host& Get();
 
   // Forgets everything: no sinks, no detour, no players, no requests (the
   // host's handler copies are destroyed), no planned failures, every game
-  // function present, current dir "", the fake game mode running.
+  // function present, current dir "", the recording host's game mode running.
   void Reset();
 
   // --- what the host offers ---
@@ -221,15 +221,15 @@ class CaptureSink : public spdlog::sinks::sink {
   std::unique_ptr<spdlog::formatter> formatter_;
 };
 
-// Whether the calling thread does the fakes' own work: runs one of the fake
+// Whether the calling thread does the host's own work: runs one of the fake
 // game's functions (StartNewShooterPlayer, KickPlayerController, the
 // allocator) or records a call. A test that makes the process's allocations
 // fail spares this work: what the game's own functions do then is the
 // game's affair, and the record is the test's, not the host's behaviour.
-bool InFakesOwnWork();
+bool InHostsOwnWork();
 
 // UTF-16 text from UTF-8, and back, for expectations.
 ArkApi::WideString Wide(const std::string& utf8);
 std::string Narrow(const ArkApi::WideString& utf16);
 
-}  // namespace fake
+}  // namespace recording_host

@@ -14,7 +14,7 @@
 // The controls are exported from the host library as its operations are.
 #include "host/ArkApi.h"
 
-namespace sim {
+namespace linux_host {
 
 // ---- Server directory (ArkApi::Tools::GetCurrentDir) ----
 
@@ -144,4 +144,4 @@ ARK_API bool DisconnectPlayer(int index);
 
 ARK_API GameCounts CurrentGameCounts();
 
-}  // namespace sim
+}  // namespace linux_host

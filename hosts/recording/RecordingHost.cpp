@@ -1,4 +1,4 @@
-#include "FakeHost.h"
+#include "hosts/recording/RecordingHost.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,24 +11,24 @@
 
 #include "host/GameString.h"
 
-namespace fake {
+namespace recording_host {
 namespace {
 
 Host& host() { return Host::Get(); }
 
-// The fake game's objects; their addresses are all the plugin sees.
+// The recording host's game's objects; their addresses are all the plugin sees.
 struct GameModeObject {};
 GameModeObject game_mode_object;
 
-AShooterGameMode* FakeGameMode() {
+AShooterGameMode* TheGameMode() {
   return reinterpret_cast<AShooterGameMode*>(&game_mode_object);
 }
 
-// --- the fake game's functions, reached through GetAddress ---
+// --- the recording host's game's functions, reached through GetAddress ---
 
 thread_local int own_work_running = 0;
 
-// Marks the calling thread as doing the fakes' own work while it lives: a
+// Marks the calling thread as doing the host's own work while it lives: a
 // game function, or the record of a call.
 class OwnWork {
  public:
@@ -131,7 +131,7 @@ const std::map<std::string, void*>& GameFunctions() {
 
 // --- the host's services ---
 
-class FakeHooks : public ArkApi::IHooks {
+class RecordingHooks : public ArkApi::IHooks {
  public:
   bool IsDetoured(const std::string& func_name) const override {
     std::lock_guard lock(host().mutex);
@@ -168,7 +168,7 @@ class FakeHooks : public ArkApi::IHooks {
   }
 };
 
-class FakeApiUtils : public ArkApi::IApiUtils {
+class RecordingApiUtils : public ArkApi::IApiUtils {
  public:
   UWorld* GetWorld() const override { return nullptr; }
   AShooterGameState* GetGameState() const override { return nullptr; }
@@ -183,7 +183,7 @@ class FakeApiUtils : public ArkApi::IApiUtils {
   APlayerController* FindPlayerFromSteamId(SteamId steam_id) const override;
 };
 
-class FakeRequests : public API::Requests {};
+class RecordingRequests : public API::Requests {};
 
 }  // namespace
 
@@ -231,7 +231,7 @@ void Host::Reset() {
     dropped.swap(requests);
     sinks.clear();
     current_dir.clear();
-    game_mode = FakeGameMode();
+    game_mode = TheGameMode();
     refuse_requests = false;
     missing_functions.clear();
     detours.clear();
@@ -365,7 +365,7 @@ bool Host::ShouldFail(Op op) {
   return true;
 }
 
-APlayerController* FakeApiUtils::FindPlayerFromSteamId(SteamId steam_id) const {
+APlayerController* RecordingApiUtils::FindPlayerFromSteamId(SteamId steam_id) const {
   if (host().Intercept(Op::FindPlayerFromSteamId)) {
     return nullptr;
   }
@@ -430,7 +430,7 @@ void CaptureSink::set_formatter(std::unique_ptr<spdlog::formatter> formatter) {
   formatter_ = std::move(formatter);
 }
 
-bool InFakesOwnWork() { return own_work_running > 0; }
+bool InHostsOwnWork() { return own_work_running > 0; }
 
 ArkApi::WideString Wide(const std::string& utf8) {
   return utf8::utf8to16(utf8);
@@ -440,12 +440,12 @@ std::string Narrow(const ArkApi::WideString& utf16) {
   return utf8::utf16to8(utf16);
 }
 
-}  // namespace fake
+}  // namespace recording_host
 
 // --- the operations of host/ArkApi.h ---
 
-using fake::Host;
-using fake::Op;
+using recording_host::Host;
+using recording_host::Op;
 
 std::vector<spdlog::sink_ptr>& GetLogSinks() {
   static std::vector<spdlog::sink_ptr> empty;
@@ -462,7 +462,7 @@ void* GetAddress(const std::string& name) {
     return nullptr;
   }
   std::lock_guard lock(host.mutex);
-  const auto& functions = fake::GameFunctions();
+  const auto& functions = recording_host::GameFunctions();
   const auto function = functions.find(name);
   if (function == functions.end() || host.missing_functions.count(name) != 0) {
     return nullptr;
@@ -473,13 +473,13 @@ void* GetAddress(const std::string& name) {
 namespace ArkApi {
 
 IHooks& GetHooks() {
-  static fake::FakeHooks hooks;
+  static recording_host::RecordingHooks hooks;
   Host::Get().Intercept(Op::GetHooks);
   return hooks;
 }
 
 IApiUtils& GetApiUtils() {
-  static fake::FakeApiUtils utils;
+  static recording_host::RecordingApiUtils utils;
   Host::Get().Intercept(Op::GetApiUtils);
   return utils;
 }
@@ -488,7 +488,7 @@ SteamId IApiUtils::GetSteamIdFromController(AController* controller) {
   if (Host::Get().Intercept(Op::GetSteamIdFromController)) {
     return 0;
   }
-  return static_cast<fake::Controller*>(controller)->steam_id;
+  return static_cast<recording_host::Controller*>(controller)->steam_id;
 }
 
 namespace Tools {
@@ -515,7 +515,7 @@ WideString Utf8Decode(const std::string& text) {
 namespace API {
 
 Requests& Requests::Get() {
-  static fake::FakeRequests requests;
+  static recording_host::RecordingRequests requests;
   Host::Get().Intercept(Op::RequestsGet);
   return requests;
 }

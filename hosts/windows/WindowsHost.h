@@ -11,7 +11,7 @@
 // The controls are exported from version.dll as its operations are.
 #include "host/ArkApi.h"
 
-namespace substitute {
+namespace windows_host {
 
 // ---- The run's report ----
 
@@ -91,4 +91,4 @@ ARK_API void TimeExitInto(const std::string& path);
 // sink has now.
 ARK_API void WriteHostLine(const std::string& message);
 
-}  // namespace substitute
+}  // namespace windows_host
