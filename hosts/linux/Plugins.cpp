@@ -13,6 +13,7 @@
 
 #include "hosts/common/LogSinks.h"
 #include "hosts/linux/LinuxHost.h"
+#include "hosts/linux/Requests.h"
 
 namespace {
 

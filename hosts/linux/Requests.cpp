@@ -36,6 +36,7 @@
 #include "hosts/common/HostTime.h"
 #include "hosts/linux/LinuxHost.h"
 #include "hosts/linux/Plugins.h"
+#include "hosts/linux/Requests.h"
 
 namespace {
 
