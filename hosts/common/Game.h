@@ -1,7 +1,8 @@
 // The game both hosts simulate: its game mode, the table of connected
 // players, the game functions the host hands out through GetAddress (the
 // hook point's own function, the kick and the counting allocator), and
-// IApiUtils. Each host's controls drive it through these functions.
+// IApiUtils. The programs that run a host drive it through these functions,
+// which the host library exports as it does its operations.
 #pragma once
 
 #include <vector>
@@ -19,7 +20,7 @@ struct AllocatorCounts {
 // connecting, starting and letting go of players, and the only one on which
 // the host's request service may call the plugin's completion handlers.
 // Until a thread has called this, no thread is the game thread.
-void BecomeGameThread();
+ARK_API void BecomeGameThread();
 
 // Whether the calling thread is the game thread.
 bool OnGameThread();
@@ -32,25 +33,25 @@ bool OnGameThread();
 // handlers too, so a handler never meets a destroyed controller through
 // FindPlayerFromSteamId, and a kick that still passes one counts as a
 // stale kick.
-APlayerController* ConnectPlayer(int index, SteamId steam_id);
+ARK_API APlayerController* ConnectPlayer(int index, SteamId steam_id);
 
 // Starts player `index` with `controller` (null for none): the game calls
 // "AShooterGameMode.StartNewShooterPlayer" through the detour registry.
-void StartPlayer(int index, APlayerController* controller);
+ARK_API void StartPlayer(int index, APlayerController* controller);
 
 // The player leaves; the controller is destroyed. Returns false when the
 // player was not connected.
-bool DisconnectPlayer(int index);
+ARK_API bool DisconnectPlayer(int index);
 
 // How often the game allocator gave out and took back storage.
-AllocatorCounts CurrentAllocatorCounts();
+ARK_API AllocatorCounts CurrentAllocatorCounts();
 
 // The longest single call of the hook point by StartPlayer, in microseconds.
-double DetourMaxMicroseconds();
+ARK_API double DetourMaxMicroseconds();
 
 // The plugin's own time in each call of the hook point by StartPlayer, in
 // order, in microseconds: the call less the time the calling thread spent
 // in the host's operations and the game's own functions meanwhile.
-std::vector<double> PluginMicroseconds();
+ARK_API std::vector<double> PluginMicroseconds();
 
 }  // namespace host_common

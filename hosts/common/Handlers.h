@@ -27,6 +27,6 @@ struct HandlerCalls {
 
 // The calls of CallAndRelease so far, and how many of them were made on a
 // thread other than the game thread.
-HandlerCalls CountedHandlerCalls();
+ARK_API HandlerCalls CountedHandlerCalls();
 
 }  // namespace host_common

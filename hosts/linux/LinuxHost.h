@@ -1,5 +1,7 @@
 // The runtime host's own controls: what lendwatch-sim uses to set up a
-// server, load and unload plugins, play the game and read what happened.
+// server, its requests and its log sinks, and to load and unload plugins;
+// it plays the game and reads what happened through the shared game and
+// report (hosts/common/Game.h, hosts/common/Report.h).
 // The plugin never sees these; it calls only the operations of ArkApi.h.
 #pragma once
 
@@ -8,8 +10,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 // The controls are exported from the host library as its operations are.
 #include "host/ArkApi.h"
@@ -72,15 +72,6 @@ ARK_API void StopRequests();
 // being unloaded.
 ARK_API int HandlersDiscardedAfterUnload();
 
-struct HandlerCalls {
-  int called = 0;
-  int off_game_thread = 0;  // on a thread other than the game thread
-};
-
-// How many handlers the request service has called, and how many of them
-// on a thread other than the game thread (BecomeGameThread).
-ARK_API HandlerCalls CountedHandlerCalls();
-
 // ---- Plugins ----
 
 // Loads the plugin library at `path` (its attach notification runs Load).
@@ -99,49 +90,11 @@ ARK_API void UnloadPlugin(int id);
 // its removal requested), on the thread that asks for it.
 ARK_API void OnDetourRemoved(std::function<void(const std::string&)> listener);
 
-// ---- The session's record ----
-
-// Appends one event of the report, in the order things happen. Thread-safe.
-ARK_API void RecordEvent(nlohmann::json event);
-
-// Every event recorded so far, in order.
-ARK_API std::vector<nlohmann::json> RecordedEvents();
-
 // ---- Log sinks (GetLogSinks) ----
 
 // Fills the host's sink list: the console, a sink that records each
 // formatted line as a "log" event, and a file sink when `log_file` is not
 // empty.
 ARK_API void SetUpLogSinks(const std::string& log_file);
-
-// ---- The simulated game ----
-
-// Makes the calling thread the game thread, the one that connects, starts
-// and lets go of players, and on which the request service calls the
-// plugin's handlers. Call it on that thread before the first player.
-ARK_API void BecomeGameThread();
-
-struct GameCounts {
-  int mallocs = 0;
-  int frees = 0;
-  double detour_max_us = 0;
-  // The plugin's own time in each hook call, in order of the starts.
-  std::vector<double> plugin_us;
-};
-
-// Creates a controller for player `index` (its Steam ID `steam_id`) and
-// connects the player. A player connected with the same Steam ID leaves:
-// this is the account's new connection. Returns the controller.
-ARK_API APlayerController* ConnectPlayer(int index, SteamId steam_id);
-
-// Starts player `index` with `controller` (null for none): the game calls
-// "AShooterGameMode.StartNewShooterPlayer" through the detour registry.
-ARK_API void StartPlayer(int index, APlayerController* controller);
-
-// The player leaves: the controller is destroyed. Returns false when the
-// player was not connected (already kicked).
-ARK_API bool DisconnectPlayer(int index);
-
-ARK_API GameCounts CurrentGameCounts();
 
 }  // namespace linux_host

@@ -496,12 +496,6 @@ void StopRequests() { Service().Stop(); }
 
 int HandlersDiscardedAfterUnload() { return Service().Discarded(); }
 
-HandlerCalls CountedHandlerCalls() {
-  const host_common::HandlerCalls calls = host_common::CountedHandlerCalls();
-  return HandlerCalls{.called = calls.called,
-                      .off_game_thread = calls.off_game_thread};
-}
-
 void DiscardHandlersOf(int id) { Service().Discard(id); }
 
 }  // namespace linux_host

@@ -1,17 +1,12 @@
 // The run's report: the events the shared host code records, written out
 // one JSON object a line.
 #include <fstream>
-#include <utility>
 #include <vector>
 
 #include "hosts/common/Report.h"
 #include "hosts/windows/WindowsHost.h"
 
 namespace windows_host {
-
-void RecordEvent(nlohmann::json event) {
-  host_common::RecordEvent(std::move(event));
-}
 
 bool WriteReport(const std::string& path) {
   std::ofstream report(path);

@@ -127,12 +127,6 @@ void SetAnswer(SteamId steam_id, bool success, std::string body) {
 
 void DeliverAnswers() { Service().Deliver(); }
 
-HandlerCalls CountedHandlerCalls() {
-  const host_common::HandlerCalls calls = host_common::CountedHandlerCalls();
-  return HandlerCalls{.called = calls.called,
-                      .off_game_thread = calls.off_game_thread};
-}
-
 int DiscardPendingRequests() { return Service().Discard(); }
 
 }  // namespace windows_host

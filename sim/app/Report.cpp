@@ -189,8 +189,8 @@ json RequestEvent(const standin::ReceivedRequest& request) {
 }
 
 json Summarize(const Scenario& scenario, const std::vector<json>& events,
-               const linux_host::GameCounts& counts, int discarded,
-               const linux_host::HandlerCalls& handler_calls,
+               const GameMeasures& measures, int discarded,
+               const host_common::HandlerCalls& handler_calls,
                const std::string& inactive) {
   return {{"event", "summary"},
           {"plugin_inactive", inactive.empty() ? json() : json(inactive)},
@@ -200,13 +200,13 @@ json Summarize(const Scenario& scenario, const std::vector<json>& events,
           {"kicks", CountEvents(events, "kick")},
           {"stale_kicks", CountEvents(events, "stale_kick")},
           {"log_lines", CountEvents(events, "log")},
-          {"game_mallocs", counts.mallocs},
-          {"game_frees", counts.frees},
+          {"game_mallocs", measures.allocator.mallocs},
+          {"game_frees", measures.allocator.frees},
           {"handlers_discarded_after_unload", discarded},
           {"handler_calls", handler_calls.called},
           {"handler_calls_off_game_thread", handler_calls.off_game_thread},
-          {"detour_max_us", RoundedMicroseconds(counts.detour_max_us)},
-          {"plugin_us", PluginTimes(counts.plugin_us)}};
+          {"detour_max_us", RoundedMicroseconds(measures.detour_max_us)},
+          {"plugin_us", PluginTimes(measures.plugin_us)}};
 }
 
 void PrintSessionTable(const Scenario& scenario, const std::vector<json>& events,

@@ -8,8 +8,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hosts/linux/LinuxHost.h"
+#include "hosts/common/Game.h"
+#include "hosts/common/Handlers.h"
 #include "sim/app/Scenario.h"
+
+// What the host measured of the game: its allocator's counts and the time
+// of the hook calls.
+struct GameMeasures {
+  host_common::AllocatorCounts allocator;
+  double detour_max_us = 0;
+  // The plugin's own time in each hook call, in order of the starts.
+  std::vector<double> plugin_us;
+};
 
 // A request the stand-in received, as the report's "request" event.
 nlohmann::json RequestEvent(const standin::ReceivedRequest& request);
@@ -19,8 +29,8 @@ nlohmann::json RequestEvent(const standin::ReceivedRequest& request);
 // not.
 nlohmann::json Summarize(const Scenario& scenario,
                          const std::vector<nlohmann::json>& events,
-                         const linux_host::GameCounts& counts, int discarded,
-                         const linux_host::HandlerCalls& handler_calls,
+                         const GameMeasures& measures, int discarded,
+                         const host_common::HandlerCalls& handler_calls,
                          const std::string& inactive);
 
 // Prints whether the plugin was inactive, the table of what happened to

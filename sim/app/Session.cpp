@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "hosts/common/Game.h"
+#include "hosts/common/Handlers.h"
 #include "hosts/common/OneMebibyteStack.h"
 #include "hosts/common/Report.h"
 #include "hosts/linux/LinuxHost.h"
@@ -189,9 +190,12 @@ void ShowSession(const SessionOptions& options, const Scenario& scenario,
                  const std::string& inactive) {
   const std::vector<json> events = host_common::RecordedEvents();
   const json summary =
-      Summarize(scenario, events, linux_host::CurrentGameCounts(),
-                linux_host::HandlersDiscardedAfterUnload(), linux_host::CountedHandlerCalls(),
-                inactive);
+      Summarize(scenario, events,
+                GameMeasures{host_common::CurrentAllocatorCounts(),
+                             host_common::DetourMaxMicroseconds(),
+                             host_common::PluginMicroseconds()},
+                linux_host::HandlersDiscardedAfterUnload(),
+                 host_common::CountedHandlerCalls(), inactive);
   std::fflush(stdout);
   PrintSessionTable(scenario, events, summary, RequestTimeout());
   if (!options.report_file.empty()) {
@@ -226,7 +230,7 @@ std::string Play(const SessionOptions& options, const Scenario& scenario) {
   // The game thread, which calls the share-check handlers, has a Windows
   // server thread's stack.
   host_common::RunOnOneMebibyteStack([&] {
-    linux_host::BecomeGameThread();
+    host_common::BecomeGameThread();
     try {
       PlayGame(scenario, stand_in, started, bound);
     } catch (...) {

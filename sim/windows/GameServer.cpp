@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "hosts/common/Game.h"
+#include "hosts/common/Handlers.h"
 #include "hosts/common/Report.h"
 #include "hosts/windows/WindowsHost.h"
 
@@ -168,7 +169,7 @@ void StartWithPendingCheck() {
 }
 
 int ExitWithPendingCheck(const char* report, const char* timing) {
-  windows_host::BecomeGameThread();
+  host_common::BecomeGameThread();
   SetUpPlayers();
   HMODULE plugin = LoadPlugin();
   if (plugin != nullptr) {
@@ -195,7 +196,7 @@ int main(int argc, char** argv) {
                  "[--exit-with-pending-check TIMING.jsonl]\n");
     return 2;
   }
-  windows_host::BecomeGameThread();
+  host_common::BecomeGameThread();
   SetUpPlayers();
   HMODULE plugin = LoadPlugin();
   if (plugin != nullptr) {
@@ -204,9 +205,9 @@ int main(int argc, char** argv) {
     UnloadPlugin(plugin);
     StartAfterUnload();
   }
-  const windows_host::GameCounts counts = windows_host::CurrentGameCounts();
+  const host_common::AllocatorCounts counts = host_common::CurrentAllocatorCounts();
   Mark("allocator", {{"mallocs", counts.mallocs}, {"frees", counts.frees}});
-  const windows_host::HandlerCalls calls = windows_host::CountedHandlerCalls();
+  const host_common::HandlerCalls calls = host_common::CountedHandlerCalls();
   Mark("handler_calls", {{"called", calls.called},
                          {"off_game_thread", calls.off_game_thread}});
   if (!windows_host::WriteReport(argv[1])) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hosts/common/Game.h"
 #include "hosts/linux/LinuxHost.h"
 
 namespace {
@@ -32,7 +33,7 @@ namespace {
 TEST(EmptyDelivery, AllocatesNothing) {
   constexpr int kDeliveries = 1000;
   linux_host::ConfigureRequests(linux_host::RequestSettings{});
-  linux_host::BecomeGameThread();
+  host_common::BecomeGameThread();
   int delivered = 0;
   const long before = allocations_on_this_thread;
   for (int i = 0; i < kDeliveries; ++i) {
