@@ -42,10 +42,10 @@ struct ConfigKey {
 inline constexpr char DefaultKickMessage[] =
     "Playing with a familyshared account is not allowed!";
 
-// `config`'s "Whitelist" where it stands, of whatever kind, or null when it
-// has none: what the JSON library's value-with-default would copy, the
-// absent key's empty array searching like null. Raises the JSON library's
-// type error 306 when `config` is not an object.
+// `config`'s "Whitelist" where it stands, of whatever kind, found by one
+// look-up of the key and not copied, or null when it has none (nobody is
+// then whitelisted, as with an empty whitelist). Raises the JSON
+// library's type error 306 when `config` is not an object.
 const nlohmann::json* FindWhitelist(const nlohmann::json& config);
 
 // `config`'s "APIKey" where it stands. Indexing adds a null member when the

@@ -18,9 +18,11 @@ class AnswerReader {
  public:
   using json = nlohmann::json;
 
-  // The lender the answer names, 0 for none; raises the JSON library's type
-  // error, or the number conversion's error, as value-with-default look-ups
-  // and the conversion of the text would on the parsed document.
+  // The lender the answer names, 0 for none (no "response", or a null or
+  // empty one, or no "lender_steamid" in it). Raises the JSON library's type
+  // error 306 when the top-level value or "response" is not an object, 302
+  // when "lender_steamid" is not text, and the number conversion's error
+  // when that text is not a number.
   SteamId NamedLender() const {
     if (!top_is_object_) {
       throw json::type_error::create(306, "cannot use value() with a top-level "
