@@ -5,6 +5,8 @@
 #include "bench/BenchHost.h"
 #include "plugin/Plugin.h"
 
+using lendwatch::Load;
+
 namespace bench {
 
 nlohmann::json ConfigWith(const std::vector<std::uint64_t>& whitelist) {

@@ -25,6 +25,11 @@
 #include "plugin/Plugin.h"
 #include "screening/ShareVerdict.h"
 
+using lendwatch::Config;
+using lendwatch::OnShareCheckResponse;
+using lendwatch::StartNewShooterPlayerHook;
+using lendwatch::Unload;
+
 namespace {
 
 using bench::kFirstId;

@@ -30,6 +30,14 @@
 #include "screening/ShareVerdict.h"
 #include "screening/Whitelist.h"
 
+using lendwatch::Config;
+using lendwatch::GameStartNewShooterPlayer;
+using lendwatch::IsOnWhitelist;
+using lendwatch::Load;
+using lendwatch::OnShareCheckResponse;
+using lendwatch::StartNewShooterPlayerHook;
+using lendwatch::Unload;
+
 namespace {
 
 using bench::ConfigWith;

@@ -13,6 +13,8 @@
 #include "hosts/recording/RecordingHost.h"
 #include "plugin/DllMain.h"
 
+using lendwatch::Config;
+
 namespace {
 
 constexpr SteamId kPlayer = 76561198000000001;

@@ -29,6 +29,13 @@
 #include "screening/ShareVerdict.h"
 #include "screening/ShownBody.h"
 
+using lendwatch::Config;
+using lendwatch::DefaultKickMessage;
+using lendwatch::IsRefusedAnswer;
+using lendwatch::OnShareCheckResponse;
+using lendwatch::PluginLog;
+using lendwatch::ShownBody;
+
 namespace {
 
 constexpr SteamId kPlayer = 76561198000000001;

@@ -12,6 +12,9 @@
 
 #include "screening/Answer.h"
 
+using lendwatch::IsRefusedAnswer;
+using lendwatch::ReadLender;
+
 namespace {
 
 using nlohmann::json;

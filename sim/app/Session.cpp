@@ -23,6 +23,8 @@
 #include "sim/app/ServerDir.h"
 #include "sim/standin/StandIn.h"
 
+using lendwatch::SteamWebApiHost;
+
 namespace {
 
 using nlohmann::json;

@@ -13,6 +13,8 @@
 #include "sim/app/Report.h"
 #include "sim/standin/StandIn.h"
 
+using lendwatch::SteamWebApiHost;
+
 namespace {
 
 std::mutex print_mutex;

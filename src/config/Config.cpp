@@ -5,6 +5,8 @@
 #include "config/ConfigFile.h"
 #include "host/ArkApi.h"
 
+namespace lendwatch {
+
 nlohmann::json Config;
 
 void ReadConfig() {
@@ -12,3 +14,5 @@ void ReadConfig() {
       ArkApi::Tools::GetCurrentDir() + "/ArkApi/Plugins/Lendwatch/config.json",
       Config);
 }
+
+}  // namespace lendwatch

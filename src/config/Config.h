@@ -3,9 +3,13 @@
 
 #include <nlohmann/json.hpp>
 
+namespace lendwatch {
+
 // The configuration document: null until ReadConfig fills it.
 extern nlohmann::json Config;
 
 // Parses "<current dir>/ArkApi/Plugins/Lendwatch/config.json" into Config,
 // as ParseConfigFile does.
 void ReadConfig();
+
+}  // namespace lendwatch

@@ -16,6 +16,8 @@
 #include <windows.h>
 #endif
 
+namespace lendwatch {
+
 namespace {
 
 [[noreturn]] void RaiseCannotOpen(const std::string& path) {
@@ -107,3 +109,5 @@ void ParseConfigFile(const std::string& path, nlohmann::json& into) {
     RaiseCannotOpen(path);
   }
 }
+
+}  // namespace lendwatch

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace lendwatch {
+
 // The file system's name of `path`, a path in UTF-8: its UTF-16 form on
 // Windows, its bytes as they are elsewhere. Raises utf8::invalid_utf8, an
 // exception derived from std::exception, on Windows when `path` is not
@@ -34,3 +36,5 @@ std::string ShownPath(const std::string& path);
 // cannot be read, and the JSON library's parse or out-of-range error when
 // its content is not JSON. Text after the first complete value is ignored.
 void ParseConfigFile(const std::string& path, nlohmann::json& into);
+
+}  // namespace lendwatch

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+namespace lendwatch {
+
 const nlohmann::json* FindWhitelist(const nlohmann::json& config) {
   if (!config.is_object()) {
     throw nlohmann::json::type_error::create(
@@ -28,3 +30,5 @@ std::string ReadKickMessage(const nlohmann::json& config) {
   const ConfigKey& key = config_key::kKickMessage;
   return config.value(key.name, std::string(key.absent));
 }
+
+}  // namespace lendwatch

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace lendwatch {
+
 // One key: what an admin writes, what the plugin makes of it, and what the
 // admin tool tells an admin whose value the plugin cannot read.
 struct ConfigKey {
@@ -93,3 +95,5 @@ inline constexpr ConfigKey kWhitelist{
 // Every key the plugin reads, in the order the admin's guide lists them.
 inline constexpr ConfigKey kConfigKeys[] = {
     config_key::kApiKey, config_key::kKickMessage, config_key::kWhitelist};
+
+}  // namespace lendwatch

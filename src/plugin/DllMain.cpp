@@ -5,6 +5,11 @@
 #include "plugin/Plugin.h"
 #include "plugin/PluginLog.h"
 
+using lendwatch::Load;
+using lendwatch::LogErrorQuietly;
+using lendwatch::Unload;
+using lendwatch::UnloadAtProcessExit;
+
 namespace {
 
 // No error may leave an entry notification: the loader cannot handle it.

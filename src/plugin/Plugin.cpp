@@ -12,6 +12,8 @@
 #include "plugin/PluginLog.h"
 #include "screening/Screening.h"
 
+namespace lendwatch {
+
 namespace {
 
 constexpr const char* kStartNewShooterPlayer =
@@ -119,3 +121,5 @@ void StartNewShooterPlayerHook(AShooterGameMode* game_mode,
   }
   ScreenThenStart(game_mode, controller, flag1, flag2, value1, value2);
 }
+
+}  // namespace lendwatch

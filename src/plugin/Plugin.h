@@ -4,6 +4,8 @@
 
 #include "host/ArkApi.h"
 
+namespace lendwatch {
+
 // Creates the logger over the host's sinks, reads config.json and installs
 // StartNewShooterPlayerHook. Raises whatever a step raises; the steps after
 // it then do not run.
@@ -28,3 +30,5 @@ extern Game::StartNewShooterPlayerFn GameStartNewShooterPlayer;
 void StartNewShooterPlayerHook(AShooterGameMode* game_mode,
                                APlayerController* controller, bool flag1,
                                bool flag2, void* value1, void* value2);
+
+}  // namespace lendwatch

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+namespace lendwatch {
+
 std::shared_ptr<spdlog::logger>& PluginLog() {
   static std::shared_ptr<spdlog::logger> holder;
   return holder;
@@ -32,3 +34,5 @@ void LogErrorQuietly(std::string_view context, std::string_view reason) noexcept
     LogErrorQuietly({line.data(), std::min(written.size, line.size())});
   }
 }
+
+}  // namespace lendwatch

@@ -11,6 +11,8 @@ namespace spdlog {
 class logger;
 }
 
+namespace lendwatch {
+
 // The holder of the plugin's one logger, "Lendwatch". Empty until Load fills
 // it; created on first use, exactly once even when threads race on it.
 std::shared_ptr<spdlog::logger>& PluginLog();
@@ -22,3 +24,5 @@ void LogErrorQuietly(std::string_view message) noexcept;
 // Writes "<context>: <reason>" as LogErrorQuietly does. When memory for the
 // line runs out, writes as much of it as a buffer on the stack holds.
 void LogErrorQuietly(std::string_view context, std::string_view reason) noexcept;
+
+}  // namespace lendwatch

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace lendwatch {
+
 namespace {
 
 // Reads an answer as the JSON library's events arrive, keeping only what the
@@ -162,3 +164,5 @@ SteamId ReadLender(const std::string& body) {
   nlohmann::json::sax_parse(body, &reader);  // strict: raises on any fault
   return reader.NamedLender();
 }
+
+}  // namespace lendwatch

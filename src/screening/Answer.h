@@ -6,6 +6,8 @@
 
 #include "host/ArkApi.h"
 
+namespace lendwatch {
+
 // Whether an answer that arrived says the API key was refused: an empty body,
 // or one that mentions "Forbidden" (the Steam Web API's page for a bad key).
 bool IsRefusedAnswer(const std::string& body);
@@ -16,3 +18,5 @@ bool IsRefusedAnswer(const std::string& body);
 // answer it cannot read, a zero byte included. Takes no more stack for an
 // answer nested a million deep than for a flat one.
 SteamId ReadLender(const std::string& body);
+
+}  // namespace lendwatch

@@ -4,6 +4,8 @@
 #include <new>
 #include <thread>
 
+namespace lendwatch {
+
 namespace {
 
 std::atomic<int> live_handlers{0};
@@ -46,3 +48,5 @@ bool WaitForPendingShareChecks(std::chrono::milliseconds bound) noexcept {
   }
   return true;
 }
+
+}  // namespace lendwatch

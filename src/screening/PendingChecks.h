@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+namespace lendwatch {
+
 // Lives inside every share-check handler object: while any copy of a
 // handler exists, the check counts as pending. Destroying a copy runs code
 // of this library too, so a check ends only with the host's last copy.
@@ -50,3 +52,5 @@ bool AnswersActedOn() noexcept;
 // Returns once no handler object is alive, or after `bound`; returns whether
 // none is.
 bool WaitForPendingShareChecks(std::chrono::milliseconds bound) noexcept;
+
+}  // namespace lendwatch

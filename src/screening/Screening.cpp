@@ -12,6 +12,8 @@
 #include "screening/ShareVerdict.h"
 #include "screening/Whitelist.h"
 
+namespace lendwatch {
+
 namespace {
 
 // The share-check URL, formatted by a format compiled with the plugin: made
@@ -51,3 +53,5 @@ void ShareCheckHandler::operator()(bool success, std::string body) const {
   }
   OnShareCheckResponse(success, std::move(body), controller_, steam_id_);
 }
+
+}  // namespace lendwatch

@@ -8,6 +8,8 @@
 #include "host/ArkApi.h"
 #include "screening/PendingChecks.h"
 
+namespace lendwatch {
+
 // Screens one player start: nothing for a null controller or a whitelisted
 // Steam ID, otherwise one share-check request handed to the host. Never
 // waits for the answer. Raises the JSON library's type errors when Config
@@ -36,3 +38,5 @@ class ShareCheckHandler {
   SteamId steam_id_;
   PendingCheckTicket ticket_;
 };
+
+}  // namespace lendwatch

@@ -6,6 +6,8 @@
 #error "LENDWATCH_STEAM_WEB_API_HOST comes from the build (lendwatch_options)"
 #endif
 
+namespace lendwatch {
+
 // The Steam Web API's host name, fixed when the plugin is built.
 inline constexpr char SteamWebApiHost[] = LENDWATCH_STEAM_WEB_API_HOST;
 
@@ -15,3 +17,5 @@ inline constexpr char ShareCheckUrlTemplate[] =
     "https://" LENDWATCH_STEAM_WEB_API_HOST
     "/IPlayerService/IsPlayingSharedGame/v0001/"
     "?key={}&steamid={}&appid_playing=346110&format=json";
+
+}  // namespace lendwatch

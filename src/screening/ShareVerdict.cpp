@@ -14,6 +14,8 @@
 #include "screening/Answer.h"
 #include "screening/ShownBody.h"
 
+namespace lendwatch {
+
 namespace {
 
 constexpr const char* kKickPlayerController =
@@ -109,3 +111,5 @@ void OnShareCheckResponse(bool success, std::string body,
     LogErrorQuietly("Share check answer dropped", "unknown error");
   }
 }
+
+}  // namespace lendwatch

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <utf8.h>
 
+namespace lendwatch {
+
 namespace {
 
 using Iterator = std::string_view::const_iterator;
@@ -70,3 +72,5 @@ void ShownBody::AppendCut(std::size_t body_size) noexcept {
                                     "... ({} bytes in all)", body_size);
   size_ += cut.size;
 }
+
+}  // namespace lendwatch

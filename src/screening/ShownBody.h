@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace lendwatch {
+
 class ShownBody {
  public:
   // The most bytes of shown text before the body is cut.
@@ -34,3 +36,5 @@ class ShownBody {
   std::array<char, kBound + kLongestCut.size()> text_;
   std::size_t size_ = 0;
 };
+
+}  // namespace lendwatch

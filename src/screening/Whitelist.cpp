@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace lendwatch {
+
 bool IsOnWhitelist(const nlohmann::json& whitelist, SteamId steam_id) {
   const nlohmann::json id(steam_id);
   // Entries are nearly always unsigned integers, which compare by value
@@ -22,3 +24,5 @@ bool IsOnWhitelist(const nlohmann::json& whitelist, SteamId steam_id) {
   }
   return std::any_of(whitelist.begin(), whitelist.end(), equals_id);
 }
+
+}  // namespace lendwatch

@@ -6,6 +6,10 @@
 
 #include "host/ArkApi.h"
 
+namespace lendwatch {
+
 // Whether `whitelist`, walked as the JSON library iterates a value, holds an
 // entry equal to `steam_id` as JSON numbers compare.
 bool IsOnWhitelist(const nlohmann::json& whitelist, SteamId steam_id);
+
+}  // namespace lendwatch

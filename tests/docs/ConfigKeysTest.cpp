@@ -15,6 +15,9 @@
 
 #include "config/ConfigKeys.h"
 
+using lendwatch::ConfigKey;
+using lendwatch::kConfigKeys;
+
 namespace {
 
 using nlohmann::json;
@@ -151,7 +154,7 @@ TEST(ConfigKeys, ChecksNameTheFileAndTheKey) {
   EXPECT_THAT(KeyProblems("t.json", settings, false),
               testing::Not(testing::Contains(HasSubstr("lacks"))));
 
-  using namespace config_key;
+  using namespace lendwatch::config_key;
   const std::string table = std::string(kTableHead) +
                             "| `APIKey` | string | required | the key |\n" +
                             GuideRow(kWhitelist) + "\n| `Colour` | string | red | none |\n\nText";

@@ -38,6 +38,12 @@
 #include "screening/PendingChecks.h"
 #include "tests/unit/PluginFixture.h"
 
+using lendwatch::Load;
+using lendwatch::LogErrorQuietly;
+using lendwatch::PendingShareChecks;
+using lendwatch::PluginLog;
+using lendwatch::Unload;
+
 namespace {
 
 // The process's allocator, replaced below. While `counting`, it counts the

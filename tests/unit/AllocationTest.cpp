@@ -15,6 +15,11 @@
 #include "screening/ShownBody.h"
 #include "tests/unit/PluginFixture.h"
 
+using lendwatch::Config;
+using lendwatch::PendingShareChecks;
+using lendwatch::ScreenJoiningPlayer;
+using lendwatch::ShownBody;
+
 namespace {
 std::atomic<long> allocations{0};
 // While set, every freeing records the pending count it sees.

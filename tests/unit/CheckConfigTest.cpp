@@ -16,6 +16,10 @@
 #include "config/ConfigKeys.h"
 #include "tools/lendwatch/CheckConfig.h"
 
+using lendwatch::ConfigKey;
+using lendwatch::Reading;
+using lendwatch::kConfigKeys;
+
 namespace {
 
 using nlohmann::json;

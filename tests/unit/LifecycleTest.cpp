@@ -22,6 +22,12 @@
 #include "screening/PendingChecks.h"
 #include "tests/unit/PluginFixture.h"
 
+using lendwatch::Config;
+using lendwatch::GameStartNewShooterPlayer;
+using lendwatch::PendingShareChecks;
+using lendwatch::PluginLog;
+using lendwatch::StartNewShooterPlayerHook;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+using lendwatch::PendingCheckTicket;
+using lendwatch::PendingShareChecks;
+using lendwatch::WaitForPendingShareChecks;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -12,6 +12,12 @@
 #include "plugin/PluginLog.h"
 #include "screening/PendingChecks.h"
 
+using lendwatch::ActOnAnswers;
+using lendwatch::Config;
+using lendwatch::GameStartNewShooterPlayer;
+using lendwatch::PendingShareChecks;
+using lendwatch::PluginLog;
+
 void PluginFixture::SetUp() {
   host.Reset();
   ResetPluginState();

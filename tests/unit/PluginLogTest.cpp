@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using lendwatch::PluginLog;
+
 namespace {
 
 TEST(PluginLogTest, IsCreatedOnceWhenThreadsRaceOnItsFirstUse) {

@@ -11,6 +11,10 @@
 #include "screening/ShareCheckUrl.h"
 #include "tests/unit/PluginFixture.h"
 
+using lendwatch::Config;
+using lendwatch::PendingShareChecks;
+using lendwatch::SteamWebApiHost;
+
 namespace {
 
 using recording_host::Failure;

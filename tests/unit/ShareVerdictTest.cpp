@@ -17,6 +17,10 @@
 #include "screening/ShownBody.h"
 #include "tests/unit/PluginFixture.h"
 
+using lendwatch::Config;
+using lendwatch::DefaultKickMessage;
+using lendwatch::ShownBody;
+
 namespace {
 
 using recording_host::Failure;

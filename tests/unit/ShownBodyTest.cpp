@@ -6,6 +6,8 @@
 
 #include "screening/ShownBody.h"
 
+using lendwatch::ShownBody;
+
 namespace {
 
 struct BodyCase {

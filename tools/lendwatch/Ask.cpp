@@ -9,6 +9,11 @@
 #include "screening/Whitelist.h"
 #include "tools/lendwatch/CheckConfig.h"
 
+using lendwatch::IsOnWhitelist;
+using lendwatch::IsRefusedAnswer;
+using lendwatch::ReadLender;
+using lendwatch::ShareCheckUrlTemplate;
+
 namespace {
 
 constexpr int kAllAnswered = 0;

@@ -26,6 +26,15 @@
 #include "config/ConfigKeys.h"
 #include "screening/Whitelist.h"
 
+using lendwatch::ConfigKey;
+using lendwatch::FindWhitelist;
+using lendwatch::IsOnWhitelist;
+using lendwatch::ParseConfigFile;
+using lendwatch::ReadApiKey;
+using lendwatch::ReadKickMessage;
+using lendwatch::ToFileSystemPath;
+namespace config_key = lendwatch::config_key;
+
 namespace {
 
 using nlohmann::json;

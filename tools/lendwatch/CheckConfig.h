@@ -28,7 +28,7 @@ std::string PathProblem(const std::string& path);
 // judged through the reading its record names; a key of the file that is
 // none of them is one the plugin never reads.
 std::vector<Finding> CheckConfig(const std::string& path,
-                                 std::span<const ConfigKey> keys = kConfigKeys);
+                                 std::span<const lendwatch::ConfigKey> keys = lendwatch::kConfigKeys);
 
 // What ask needs of a config.json.
 struct AskConfig {

@@ -30,6 +30,8 @@
 #include <utf8.h>
 #endif
 
+using lendwatch::ToFileSystemPath;
+
 namespace {
 
 constexpr int kWillLoad = 0;
