@@ -34,8 +34,9 @@ import unittest
 import zipfile
 
 from check_config_cases import CASES, LINE_ENDS, expected_lines, file_bytes
-from lendwatch_testing import (KEY, KEY_REFUSED, LENT, NAME_NOT_RESOLVED, NOT_LENT,
-                               ConnectProxy, StandIn, WineFolder, closed_port, run,
+from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, LENT,
+                               NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS,
+                               PARTIAL_ANSWERS, ConnectProxy, StandIn, WineFolder, closed_port, run,
                                stand_in_scenario, wine_command)
 
 # The command line's options, parsed before unittest runs the tests.
@@ -185,8 +186,10 @@ class CheckConfigUnderWine(unittest.TestCase):
 
 # ---- ask ----
 
-ANSWERS = [LENT, NOT_LENT, KEY_REFUSED,
+ANSWERS = [LENT, NOT_LENT, KEY_REFUSED, *PARTIAL_ANSWERS,
            (76561198000000013, {"delay_ms": 4000}, "no answer (timed out)")]
+# Asked on its own, as Wine cannot tell it (test_5).
+SCENARIO = [*ANSWERS, DROPPED_WITHOUT_LENGTH]
 # The config's whitelist holds the first of them: Steam is asked all the same.
 WHITELISTED = ANSWERS[0][0]
 
@@ -204,6 +207,7 @@ WINE_UNTRUSTED = "secure connection failed, WinHTTP error 12157"
 
 
 class AskThroughWinHttp(unittest.TestCase):
+    maxDiff = None
     """The steps build up the set-up in the order of their numbers, each on
     what the ones before it made."""
 
@@ -250,7 +254,7 @@ class AskThroughWinHttp(unittest.TestCase):
         ca = os.path.join(WINE.path, "ca.pem")
         scenario = os.path.join(WINE.path, "scenario.json")
         with open(scenario, "w", encoding="utf-8") as file:
-            json.dump(stand_in_scenario(ANSWERS), file)
+            json.dump(stand_in_scenario(SCENARIO), file)
         type(self).stand_in = StandIn(ARGS.sim, scenario, ca)
         type(self).proxy = ConnectProxy({f"{self.host}:443": self.stand_in.port})
         self.set_default_proxy(self.proxy.address)
@@ -269,18 +273,28 @@ class AskThroughWinHttp(unittest.TestCase):
                          errors)
         self.assertNotIn(KEY, "\n".join(lines) + errors, "the key is never shown")
 
-    def test_5_exit_0_when_every_id_is_answered(self):
+    # Wine's WinHTTP takes the end of the connection for the last chunk, so
+    # under Wine this answer reads as an empty one, "key refused (HTTP 200)";
+    # libcurl, and the plugin's host with it, fails the transfer. The case
+    # stays here so that the gap is seen, and closes once Wine tells it.
+    @unittest.expectedFailure
+    def test_5_a_connection_closed_before_the_last_chunk_is_no_answer(self):
+        steam_id, _, verdict = DROPPED_WITHOUT_LENGTH
+        code, lines, errors = self.ask(steam_id)
+        self.assertEqual((code, lines), (1, [shown(steam_id, verdict)]), errors)
+
+    def test_6_exit_0_when_every_id_is_answered(self):
         code, lines, _ = self.ask(*[a[0] for a in ANSWERS[:2]])
         # The stand-in's planned answers are used up: both are clean now.
         self.assertEqual((code, lines),
                          (0, [shown(steam_id, "not lent") for steam_id, _, _ in ANSWERS[:2]]))
 
-    def test_6_the_stand_in_got_every_check_for_the_steam_web_api(self):
+    def test_7_the_stand_in_got_every_check_for_the_steam_web_api(self):
         requests = self.stand_in.stop()
-        self.assertEqual(len(requests), 6, requests)
+        self.assertEqual(len(requests), len(SCENARIO) + 2, requests)
         self.assertTrue(all(r["host"] == self.host for r in requests), requests)
 
-    def test_7_the_proxy_was_asked_for_tunnels_to_the_steam_web_api_only(self):
+    def test_8_the_proxy_was_asked_for_tunnels_to_the_steam_web_api_only(self):
         self.assertTrue(self.proxy.asked)
         self.assertEqual(set(self.proxy.asked), {f"CONNECT {self.host}:443 HTTP/1.1"})
 
