@@ -56,6 +56,7 @@ PACKAGE_FILES = {"ArkApi/Plugins/Lendwatch/Lendwatch.dll",
                  "ArkApi/Plugins/Lendwatch/config.json",
                  "ArkApi/Plugins/Lendwatch/CHANGELOG.md",
                  "ArkApi/Plugins/Lendwatch/LICENSE.txt",
+                 "ArkApi/Plugins/Lendwatch/THIRD-PARTY-NOTICES.txt",
                  "lendwatch.exe", "Lendwatch-Admin-Guide.txt"}
 
 # The command line's options, parsed before unittest runs the tests.

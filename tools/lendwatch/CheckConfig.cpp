@@ -405,7 +405,7 @@ std::string_view SpaceKind(std::string_view space) {
   return space.find_first_of("\r\n") != std::string_view::npos ? "a line break" : "white space";
 }
 
-// A key copied into the template's "<your key>" with its angle brackets.
+// A key copied into the "<your key>" of a fix line with its angle brackets.
 bool IsBracketedKey(std::string_view key) {
   return key.size() == 34 && key.front() == '<' && key.back() == '>' &&
          IsKeyShaped(key.substr(1, 32));
