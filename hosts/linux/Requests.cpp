@@ -34,6 +34,7 @@
 
 #include "hosts/common/Handlers.h"
 #include "hosts/common/HostTime.h"
+#include "hosts/common/LargestAnswer.h"
 #include "hosts/linux/LinuxHost.h"
 #include "hosts/linux/Plugins.h"
 #include "hosts/linux/Requests.h"
@@ -41,10 +42,6 @@
 namespace {
 
 using Callback = API::Requests::Callback;
-
-// A body larger than this is a strange answer, not a share-check verdict;
-// the transfer then fails.
-constexpr std::size_t kMaxBodyBytes = 1 << 20;
 
 struct Transfer {
   std::string url;
@@ -67,7 +64,7 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
                        void* body_address) {
   auto& body = *static_cast<std::string*>(body_address);
   const std::size_t bytes = size * count;
-  if (body.size() + bytes > kMaxBodyBytes) {
+  if (body.size() + bytes > host_common::kLargestAnswerBody) {
     return 0;
   }
   body.append(data, bytes);
