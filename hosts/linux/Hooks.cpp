@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "hosts/common/Detours.h"
-#include "hosts/linux/LinuxHost.h"
+#include "hosts/linux/Hooks.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include "hosts/common/LogSinks.h"
-#include "hosts/linux/LinuxHost.h"
+#include "hosts/linux/LogSinks.h"
 
 namespace {
 

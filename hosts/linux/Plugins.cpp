@@ -12,7 +12,6 @@
 #include <string>
 
 #include "hosts/common/LogSinks.h"
-#include "hosts/linux/LinuxHost.h"
 #include "hosts/linux/Requests.h"
 
 namespace {

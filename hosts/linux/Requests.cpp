@@ -35,7 +35,6 @@
 #include "hosts/common/Handlers.h"
 #include "hosts/common/HostTime.h"
 #include "hosts/common/LargestAnswer.h"
-#include "hosts/linux/LinuxHost.h"
 #include "hosts/linux/Plugins.h"
 #include "hosts/linux/Requests.h"
 

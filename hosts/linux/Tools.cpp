@@ -2,7 +2,7 @@
 #include <mutex>
 #include <string>
 
-#include "hosts/linux/LinuxHost.h"
+#include "hosts/linux/Tools.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hosts/windows/WindowsHost.h"
+#include "hosts/windows/Exit.h"
 
 namespace {
 

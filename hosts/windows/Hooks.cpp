@@ -4,7 +4,7 @@
 
 #include "hosts/common/Detours.h"
 #include "hosts/common/Report.h"
-#include "hosts/windows/WindowsHost.h"
+#include "host/ArkApi.h"
 
 namespace {
 

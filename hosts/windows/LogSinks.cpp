@@ -4,7 +4,7 @@
 
 #include "hosts/common/LogSinks.h"
 #include "hosts/common/Report.h"
-#include "hosts/windows/WindowsHost.h"
+#include "hosts/windows/LogSinks.h"
 
 namespace {
 

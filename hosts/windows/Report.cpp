@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "hosts/common/Report.h"
-#include "hosts/windows/WindowsHost.h"
+#include "hosts/windows/Report.h"
 
 namespace windows_host {
 

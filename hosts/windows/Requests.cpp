@@ -12,7 +12,7 @@
 #include "hosts/common/Handlers.h"
 #include "hosts/common/MaskKey.h"
 #include "hosts/common/Report.h"
-#include "hosts/windows/WindowsHost.h"
+#include "hosts/windows/Requests.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <utf8.h>
 
 #include "hosts/common/Report.h"
-#include "hosts/windows/WindowsHost.h"
+#include "host/ArkApi.h"
 
 namespace {
 

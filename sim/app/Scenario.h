@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/ArkApi.h"
-#include "hosts/linux/LinuxHost.h"
+#include "hosts/linux/Requests.h"
 #include "sim/standin/StandIn.h"
 
 struct ScenarioPlayer {

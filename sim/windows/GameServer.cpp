@@ -23,7 +23,10 @@
 #include "hosts/common/Game.h"
 #include "hosts/common/Handlers.h"
 #include "hosts/common/Report.h"
-#include "hosts/windows/WindowsHost.h"
+#include "hosts/windows/Exit.h"
+#include "hosts/windows/LogSinks.h"
+#include "hosts/windows/Report.h"
+#include "hosts/windows/Requests.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "hosts/common/Game.h"
-#include "hosts/linux/LinuxHost.h"
+#include "hosts/linux/Requests.h"
 
 namespace {
 thread_local long allocations_on_this_thread = 0;
