@@ -1,21 +1,20 @@
 // API::Requests: asynchronous HTTP GET over libcurl's multi interface, on
-// one thread of the service's own. A
-// request is handed over through a queue with a short lock of its own, so
-// the game thread never waits for the transfer work. At most
-// `max_connections` transfers run at once, over connections kept alive for
-// reuse; further requests wait in a queue, so a burst of player starts
-// cannot exhaust file descriptors. A finished transfer's handler waits in
-// the queue of completions until the game thread delivers it
-// (DeliverCompletedRequests, WaitForRequests): handlers are called on the
-// game thread only, as the game lets players go only there, each exactly
-// once, and the host's copy is destroyed right after the call. The game
-// delivers between every two starts, mostly with nothing finished: such a
-// delivery reads one atomic count and returns, without a lock or an
-// allocation. Only the setting HandlerThread::kService has the service's
-// thread call each handler as its transfer ends, as a host that breaks
-// that declaration would. Before a plugin is unloaded, its handlers not yet
-// called are destroyed instead (DiscardHandlersOf). The service never logs:
-// a URL carries the API key.
+// one thread of the service's own. A request is handed over through a queue
+// with a short lock of its own, so the game thread never waits for the
+// transfer work. At most `max_connections` transfers run at once, over
+// connections kept alive for reuse; further requests wait in a queue, so a
+// burst of player starts cannot exhaust file descriptors. A finished
+// transfer's handler waits in the queue of completions until the game thread
+// delivers it (DeliverCompletedRequests, WaitForRequests), as the threads
+// contract of src/host/ArkApi.h requires; each is called exactly once, and
+// the host's copy is destroyed right after the call. The game delivers
+// between every two starts, mostly with nothing finished: such a delivery
+// reads one atomic count and returns, without a lock or an allocation. Only
+// the setting HandlerThread::kService has the service's thread call each
+// handler as its transfer ends, as a host that breaks the contract would.
+// Before a plugin is unloaded, its handlers not yet called are destroyed
+// instead (DiscardHandlersOf). The service never logs: a URL carries the
+// API key.
 #include <curl/curl.h>
 
 #include <pthread.h>
