@@ -5,9 +5,25 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace host_common {
 
 inline constexpr std::size_t kLargestAnswerBody = std::size_t{1} << 20;  // 1 MiB
+
+// A libcurl write callback (CURLOPT_WRITEFUNCTION) that appends the `count`
+// items of `size` bytes at `data` to the std::string at `body_address`, or
+// stops the transfer, by taking none of them, once the body would pass
+// kLargestAnswerBody. Returns the bytes taken.
+inline std::size_t AppendBoundedBody(char* data, std::size_t size, std::size_t count,
+                                     void* body_address) {
+  auto& body = *static_cast<std::string*>(body_address);
+  const std::size_t bytes = size * count;
+  if (body.size() + bytes > kLargestAnswerBody) {
+    return 0;
+  }
+  body.append(data, bytes);
+  return bytes;
+}
 
 }  // namespace host_common

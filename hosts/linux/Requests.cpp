@@ -58,17 +58,6 @@ struct Transfer {
   }
 };
 
-std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
-                       void* body_address) {
-  auto& body = *static_cast<std::string*>(body_address);
-  const std::size_t bytes = size * count;
-  if (body.size() + bytes > host_common::kLargestAnswerBody) {
-    return 0;
-  }
-  body.append(data, bytes);
-  return bytes;
-}
-
 // A finished request whose handler the game thread has yet to call.
 struct Completion {
   int owner = 0;
@@ -312,7 +301,7 @@ class RequestService final : public API::Requests {
                      long(settings_.connect_timeout.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                      long(settings_.total_timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &host_common::AppendBoundedBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.body);
     if (connect_to_ != nullptr) {
       curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connect_to_);

@@ -10,18 +10,6 @@
 
 namespace {
 
-// Stops the transfer, as the plugin's host does, when the body would pass
-// the host's bound.
-std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* body_address) {
-  auto& body = *static_cast<std::string*>(body_address);
-  const std::size_t bytes = size * count;
-  if (body.size() + bytes > host_common::kLargestAnswerBody) {
-    return 0;
-  }
-  body.append(data, bytes);
-  return bytes;
-}
-
 // `status` is 0 until the answer's headers have come.
 HttpsReply::Failure FailureOf(CURLcode code, long os_error, long status) {
   switch (code) {
@@ -36,7 +24,7 @@ HttpsReply::Failure FailureOf(CURLcode code, long os_error, long status) {
       return HttpsReply::Failure::kCertificateNotTrusted;
     case CURLE_OPERATION_TIMEDOUT:
       return HttpsReply::Failure::kTimedOut;
-    case CURLE_WRITE_ERROR:  // AppendBody refused the body
+    case CURLE_WRITE_ERROR:  // AppendBoundedBody refused the body
       return HttpsReply::Failure::kAnswerTooLarge;
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
@@ -64,7 +52,7 @@ HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings) {
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, long(settings.timeout.count()));
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &host_common::AppendBoundedBody);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply.body);
   if (!settings.connect_to.empty()) {
     connect_to.reset(curl_slist_append(nullptr, ("::" + settings.connect_to).c_str()));
