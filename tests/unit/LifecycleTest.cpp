@@ -344,14 +344,18 @@ struct HeldAtBound {
 class LifecycleUnloadBoundTest : public PluginFixture,
     public ::testing::WithParamInterface<HeldAtBound> {};
 
+// The bound Unload ships with is held by UnloadBoundTest.cpp, a program of
+// its own, as waiting it out takes its whole length.
 TEST_P(LifecycleUnloadBoundTest, SaysHowManyChecksTheHostStillHolds) {
   LoadPlugin(R"({"APIKey":"k"})");
   for (int i = 0; i < GetParam().held; ++i) {
     StartJoiningPlayer(76561198000000001 + i);
   }
+  host.calls.clear();
   const auto begin = std::chrono::steady_clock::now();
-  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
-  EXPECT_GE(std::chrono::steady_clock::now() - begin, 5s);
+  UnloadWaitingAtMost(50ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, 50ms);
+  EXPECT_EQ(host.calls, (Texts{"GetHooks", kRemove}));
   EXPECT_EQ(PendingShareChecks(), GetParam().held);
   EXPECT_EQ(Lines(), Texts{GetParam().line});
 }
