@@ -320,7 +320,7 @@ TEST_F(LifecycleTest, UnloadWaitsForTheHostsHandlerCopyAndItsLateAnswerDoesNothi
     while (host.CountOf(kRemove) == 0) {
       std::this_thread::sleep_for(1ms);
     }
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(50ms);
     let_go = true;
     host.Answer(0, true, LenderAnswer("76561198000000002"));
   });
@@ -399,7 +399,7 @@ TEST_P(LifecycleFailedRemovalTest, UnloadStillWaitsForTheHostsHandlerCopy) {
     while (host.CountOf("GetHooks") == 0) {  // Unload began
       std::this_thread::sleep_for(1ms);
     }
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(50ms);
     let_go = true;
     host.Release(0);
   });
