@@ -25,3 +25,11 @@ add_library(header_only_libs INTERFACE)
 target_include_directories(header_only_libs SYSTEM INTERFACE ${header_links})
 target_compile_definitions(header_only_libs INTERFACE
   FMT_HEADER_ONLY SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL=1)
+
+# The same source gives the same bytes: the linker writes no time stamp into
+# a program's or DLL's header (0 in its place), and each takes the linker's
+# fixed default base address in place of one made from a hash of the output
+# path, which differs between build folders. Windows moves an image to a
+# random address at load all the same (dynamic base).
+target_link_options(lendwatch_options INTERFACE
+  -Wl,--no-insert-timestamp -Wl,--disable-auto-image-base)

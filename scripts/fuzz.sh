@@ -14,7 +14,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(config share_check game_string)
+  targets=(config share_check game_string pe)
 fi
 
 cmake --preset fuzz >/dev/null

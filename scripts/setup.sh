@@ -5,7 +5,8 @@
 #                           the libraries of the plugin and lendwatch-sim
 #   scripts/setup.sh [all]  everything to build and test: also the test and
 #                           benchmark libraries, clang for the fuzzers, the
-#                           Windows cross compiler and Wine
+#                           Windows cross compiler and Wine, and the
+#                           locale sources the Wine tests make a locale from
 set -euo pipefail
 
 profile=${1:-all}
@@ -23,6 +24,7 @@ case "${profile}" in
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev llvm
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+      locales
       valgrind
     )
     ;;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -275,6 +276,9 @@ GameWorld& World() {
   return world;
 }
 
+// No thread's id until a thread becomes the game thread.
+std::atomic<std::thread::id> game_thread{};
+
 std::atomic<int> game_mallocs{0};
 std::atomic<int> game_frees{0};
 
@@ -344,6 +348,12 @@ SteamId ArkApi::IApiUtils::GetSteamIdFromController(AController* controller) {
 ArkApi::IApiUtils& ArkApi::GetApiUtils() { return World(); }
 
 namespace hosts {
+
+void BecomeGameThread() { game_thread.store(std::this_thread::get_id()); }
+
+bool OnGameThread() {
+  return game_thread.load() == std::this_thread::get_id();
+}
 
 APlayerController* ConnectPlayer(int index, SteamId steam_id) {
   return World().Connect(index, steam_id);

@@ -15,6 +15,15 @@ struct AllocatorCounts {
   int frees = 0;
 };
 
+// Makes the calling thread the game thread: the one that plays the game,
+// connecting, starting and letting go of players, and the only one on which
+// the host's request service may call the plugin's completion handlers.
+// Until a thread has called this, no thread is the game thread.
+void BecomeGameThread();
+
+// Whether the calling thread is the game thread.
+bool OnGameThread();
+
 // Creates a controller for player `index` (its Steam ID `steam_id`) and
 // connects the player. A player connected with the same Steam ID leaves:
 // this is the account's new connection. Returns the controller, which is

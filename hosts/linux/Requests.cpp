@@ -8,9 +8,14 @@
 // the queue of completions until the game thread delivers it
 // (DeliverCompletedRequests, WaitForRequests): handlers are called on the
 // game thread only, as the game lets players go only there, each exactly
-// once, and the host's copy is destroyed right after the call. Before a
-// plugin is unloaded, its handlers not yet called are destroyed instead
-// (DiscardHandlersOf). The service never logs: a URL carries the API key.
+// once, and the host's copy is destroyed right after the call. The game
+// delivers between every two starts, mostly with nothing finished: such a
+// delivery reads one atomic count and returns, without a lock or an
+// allocation. Only the setting HandlerThread::kService has the service's
+// thread call each handler as its transfer ends, as a host that breaks
+// that declaration would. Before a plugin is unloaded, its handlers not yet
+// called are destroyed instead (DiscardHandlersOf). The service never logs:
+// a URL carries the API key.
 #include <curl/curl.h>
 
 #include <pthread.h>
@@ -156,20 +161,26 @@ class RequestService final : public API::Requests {
   }
 
   // On the game thread: calls the handlers of the requests finished so far.
-  // Returns how many it called.
+  // Returns how many it called. The batch swaps places with the queue, so
+  // both keep their storage from one delivery to the next.
   int Deliver() {
+    if (completions_waiting_.load() == 0) {
+      return 0;
+    }
     std::lock_guard delivering(delivery_mutex_);
-    std::deque<Completion> batch;
     {
       std::lock_guard lock(completed_mutex_);
-      batch.swap(completed_);
+      batch_.swap(completed_);
+      completions_waiting_.store(0);
     }
-    for (Completion& completion : batch) {
+    for (Completion& completion : batch_) {
       hosts::CallAndRelease(*completion.handler, completion.success,
                             std::move(completion.body));
       Finished();
     }
-    return static_cast<int>(batch.size());
+    const int called = static_cast<int>(batch_.size());
+    batch_.clear();
+    return called;
   }
 
   // On the game thread: delivers completions as they come until every
@@ -354,7 +365,8 @@ class RequestService final : public API::Requests {
   // An HTTP response of any status is a success; anything else (refused,
   // TLS failure, time-out, dropped connection) a failure with no body. The
   // handler waits for the game thread, which is woken when the queue was
-  // empty: it takes the whole queue at each delivery.
+  // empty: it takes the whole queue at each delivery. With
+  // HandlerThread::kService it is called here instead.
   void Complete(std::unique_ptr<Transfer> transfer, bool answered) {
     std::string body = answered ? std::move(transfer->body) : std::string();
     Completion completion{.owner = transfer->owner,
@@ -366,8 +378,15 @@ class RequestService final : public API::Requests {
       Finished();
       return;
     }
+    if (settings_.handler_thread == sim::HandlerThread::kService) {
+      hosts::CallAndRelease(*completion.handler, completion.success,
+                            std::move(completion.body));
+      Finished();
+      return;
+    }
     std::lock_guard lock(completed_mutex_);
     completed_.push_back(std::move(completion));
+    completions_waiting_.store(completed_.size());
     if (completed_.size() == 1) {
       completed_changed_.notify_all();
     }
@@ -377,15 +396,19 @@ class RequestService final : public API::Requests {
   // uncalled; waits for a delivery under way to end first.
   void DiscardCompletions(int owner) {
     std::lock_guard delivering(delivery_mutex_);
-    std::deque<Completion> discarded;
+    std::vector<Completion> discarded;
     {
       std::lock_guard lock(completed_mutex_);
-      std::deque<Completion> kept;
+      const auto theirs = [owner](const Completion& completion) {
+        return completion.owner == owner;
+      };
       for (Completion& completion : completed_) {
-        (completion.owner == owner ? discarded : kept)
-            .push_back(std::move(completion));
+        if (theirs(completion)) {
+          discarded.push_back(std::move(completion));
+        }
       }
-      completed_.swap(kept);
+      std::erase_if(completed_, theirs);
+      completions_waiting_.store(completed_.size());
     }
     for (Completion& completion : discarded) {
       completion.handler.reset();
@@ -411,16 +434,19 @@ class RequestService final : public API::Requests {
   bool stopping_ = false;
   bool worker_running_ = false;
 
-  // Finished transfers whose handlers wait for the game thread, and the
-  // number of requests taken and not completed. That number drops only
-  // under completed_mutex_, so a waiter never misses its 0; it grows
-  // without the lock. delivery_mutex_ is held while the game thread calls
-  // handlers.
+  // Finished transfers whose handlers wait for the game thread, how many
+  // they are (written under completed_mutex_, read without it by a
+  // delivery), and the number of requests taken and not completed. That
+  // number drops only under completed_mutex_, so a waiter never misses its
+  // 0; it grows without the lock. delivery_mutex_ is held while the game
+  // thread calls handlers, from batch_.
   std::mutex completed_mutex_;
   std::condition_variable completed_changed_;
-  std::deque<Completion> completed_;
+  std::vector<Completion> completed_;
+  std::atomic<std::size_t> completions_waiting_{0};
   std::atomic<int> outstanding_{0};
   std::mutex delivery_mutex_;
+  std::vector<Completion> batch_;
 
   // The worker's own once it runs.
   sim::RequestSettings settings_;
@@ -468,6 +494,12 @@ bool WaitForRequests(std::chrono::milliseconds bound) {
 void StopRequests() { Service().Stop(); }
 
 int HandlersDiscardedAfterUnload() { return Service().Discarded(); }
+
+HandlerCalls CountedHandlerCalls() {
+  const hosts::HandlerCalls calls = hosts::CountedHandlerCalls();
+  return HandlerCalls{.called = calls.called,
+                      .off_game_thread = calls.off_game_thread};
+}
 
 void DiscardHandlersOf(int id) { Service().Discard(id); }
 

@@ -22,6 +22,17 @@ ARK_API void SetServerDir(const std::string& dir);
 
 // ---- Request service (API::Requests) ----
 
+// Where the request service calls the plugin's completion handlers.
+enum class HandlerThread {
+  // Between the game's own work, on the game thread, as this host declares
+  // (DeliverCompletedRequests, WaitForRequests).
+  kGame,
+  // On the service's own thread, as soon as a transfer ends: a host that
+  // breaks its own declaration, as one the plugin may meet does. A handler
+  // then runs while the game thread lets players go.
+  kService,
+};
+
 struct RequestSettings {
   // libcurl connect-to entries ("HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT");
   // empty: connect where the URL says.
@@ -34,6 +45,7 @@ struct RequestSettings {
   int max_connections = 8;
   std::chrono::milliseconds connect_timeout{3000};
   std::chrono::milliseconds total_timeout{4000};
+  HandlerThread handler_thread = HandlerThread::kGame;
 };
 
 // Starts the service's thread; requests before this are refused. Call it
@@ -41,8 +53,10 @@ struct RequestSettings {
 ARK_API void ConfigureRequests(const RequestSettings& settings);
 
 // The request service calls a handler only here, on the thread that calls
-// this: the game thread, the one thread on which players leave. Calls the
-// handlers of the requests finished so far; returns how many.
+// this: the game thread, the one thread on which players leave (unless the
+// settings say HandlerThread::kService). Calls the handlers of the requests
+// finished so far; returns how many. When none has finished, it takes no
+// lock and allocates nothing.
 ARK_API int DeliverCompletedRequests();
 
 // Delivers the handlers of finished requests on the calling thread, as
@@ -57,6 +71,15 @@ ARK_API void StopRequests();
 // How many handlers were destroyed uncalled because their library was
 // being unloaded.
 ARK_API int HandlersDiscardedAfterUnload();
+
+struct HandlerCalls {
+  int called = 0;
+  int off_game_thread = 0;  // on a thread other than the game thread
+};
+
+// How many handlers the request service has called, and how many of them
+// on a thread other than the game thread (BecomeGameThread).
+ARK_API HandlerCalls CountedHandlerCalls();
 
 // ---- Plugins ----
 
@@ -92,6 +115,11 @@ ARK_API std::vector<nlohmann::json> RecordedEvents();
 ARK_API void SetUpLogSinks(const std::string& log_file);
 
 // ---- The simulated game ----
+
+// Makes the calling thread the game thread, the one that connects, starts
+// and lets go of players, and on which the request service calls the
+// plugin's handlers. Call it on that thread before the first player.
+ARK_API void BecomeGameThread();
 
 struct GameCounts {
   int mallocs = 0;

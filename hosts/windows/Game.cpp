@@ -5,6 +5,8 @@
 
 namespace substitute {
 
+void BecomeGameThread() { hosts::BecomeGameThread(); }
+
 APlayerController* ConnectPlayer(int index, SteamId steam_id) {
   return hosts::ConnectPlayer(index, steam_id);
 }

@@ -2,6 +2,7 @@
 // game-server program set, without any network. Requests wait until the
 // game thread delivers the answers: it calls each handler and lets go of
 // it, as a game's own request service completes on the game thread.
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -46,6 +47,7 @@ class RequestService final : public API::Requests {
                              {"headers", headers}});
     std::lock_guard lock(mutex_);
     pending_.push_back(PendingRequest{steam_id, callback});
+    pending_count_.store(pending_.size());
   }
 
   void SetAnswer(SteamId steam_id, Answer answer) {
@@ -53,14 +55,18 @@ class RequestService final : public API::Requests {
     answers_[std::to_string(steam_id)] = std::move(answer);
   }
 
-  // On the game thread.
+  // On the game thread. The batch swaps places with the queue, so both
+  // keep their storage from one delivery to the next.
   void Deliver() {
-    std::vector<PendingRequest> taken;
+    if (pending_count_.load() == 0) {
+      return;
+    }
     {
       std::lock_guard lock(mutex_);
-      taken.swap(pending_);
+      batch_.swap(pending_);
+      pending_count_.store(0);
     }
-    for (PendingRequest& request : taken) {
+    for (PendingRequest& request : batch_) {
       Answer answer = AnswerFor(request.steam_id);
       substitute::RecordEvent({{"event", "answer"},
                                {"steamid", request.steam_id},
@@ -68,6 +74,7 @@ class RequestService final : public API::Requests {
       hosts::CallAndRelease(request.callback, answer.success,
                             std::move(answer.body));
     }
+    batch_.clear();
   }
 
   // Destroys the handlers of the requests not answered yet, uncalled.
@@ -76,6 +83,7 @@ class RequestService final : public API::Requests {
     {
       std::lock_guard lock(mutex_);
       taken.swap(pending_);
+      pending_count_.store(0);
     }
     return static_cast<int>(taken.size());
   }
@@ -89,7 +97,9 @@ class RequestService final : public API::Requests {
 
   mutable std::mutex mutex_;
   std::vector<PendingRequest> pending_;
+  std::atomic<std::size_t> pending_count_{0};  // written under mutex_
   std::map<std::string, Answer> answers_;
+  std::vector<PendingRequest> batch_;  // the game thread's own
 };
 
 RequestService& Service() {
@@ -115,6 +125,12 @@ void SetAnswer(SteamId steam_id, bool success, std::string body) {
 }
 
 void DeliverAnswers() { Service().Deliver(); }
+
+HandlerCalls CountedHandlerCalls() {
+  const hosts::HandlerCalls calls = hosts::CountedHandlerCalls();
+  return HandlerCalls{.called = calls.called,
+                      .off_game_thread = calls.off_game_thread};
+}
 
 int DiscardPendingRequests() { return Service().Discard(); }
 

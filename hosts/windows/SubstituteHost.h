@@ -25,6 +25,11 @@ ARK_API bool WriteReport(const std::string& path);
 
 // ---- The game ----
 
+// Makes the calling thread the game thread, the one that connects, starts
+// and lets go of players, and on which the request service calls the
+// plugin's handlers. Call it on that thread before the first player.
+ARK_API void BecomeGameThread();
+
 struct GameCounts {
   int mallocs = 0;
   int frees = 0;
@@ -54,8 +59,18 @@ ARK_API GameCounts CurrentGameCounts();
 ARK_API void SetAnswer(SteamId steam_id, bool success, std::string body);
 
 // Answers every request taken so far: calls each handler on the calling
-// thread, the game thread, and lets go of it.
+// thread, the game thread, and lets go of it. With no request waiting, it
+// takes no lock and allocates nothing.
 ARK_API void DeliverAnswers();
+
+struct HandlerCalls {
+  int called = 0;
+  int off_game_thread = 0;  // on a thread other than the game thread
+};
+
+// How many handlers DeliverAnswers has called, and how many of them on a
+// thread other than the game thread (BecomeGameThread).
+ARK_API HandlerCalls CountedHandlerCalls();
 
 // Destroys, uncalled, the handlers of every request not answered yet, as the
 // host does before it unloads the plugin that handed them over. Returns how

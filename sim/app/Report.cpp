@@ -190,6 +190,7 @@ json RequestEvent(const standin::ReceivedRequest& request) {
 
 json Summarize(const Scenario& scenario, const std::vector<json>& events,
                const sim::GameCounts& counts, int discarded,
+               const sim::HandlerCalls& handler_calls,
                const std::string& inactive) {
   return {{"event", "summary"},
           {"plugin_inactive", inactive.empty() ? json() : json(inactive)},
@@ -202,6 +203,8 @@ json Summarize(const Scenario& scenario, const std::vector<json>& events,
           {"game_mallocs", counts.mallocs},
           {"game_frees", counts.frees},
           {"handlers_discarded_after_unload", discarded},
+          {"handler_calls", handler_calls.called},
+          {"handler_calls_off_game_thread", handler_calls.off_game_thread},
           {"detour_max_us", RoundedMicroseconds(counts.detour_max_us)},
           {"plugin_us", PluginTimes(counts.plugin_us)}};
 }
@@ -239,11 +242,13 @@ void PrintSessionTable(const Scenario& scenario, const std::vector<json>& events
              count("log_lines", "log line", "log lines"));
   const json& plugin_us = summary["plugin_us"];
   fmt::print(
-      "Host: game memory {} taken, {} freed; {} discarded after unload; "
-      "longest hook call {:.2f} us; plugin's own time per start p50 {:.2f} "
-      "us, p99 {:.2f} us, max {:.2f} us\n",
+      "Host: game memory {} taken, {} freed; {} discarded after unload; {} "
+      "called, {} off the game thread; longest hook call {:.2f} us; plugin's "
+      "own time per start p50 {:.2f} us, p99 {:.2f} us, max {:.2f} us\n",
       count("game_mallocs", "block", "blocks"), summary["game_frees"].get<int>(),
       count("handlers_discarded_after_unload", "handler", "handlers"),
+      count("handler_calls", "handler", "handlers"),
+      summary["handler_calls_off_game_thread"].get<int>(),
       summary["detour_max_us"].get<double>(), plugin_us["p50"].get<double>(),
       plugin_us["p99"].get<double>(), plugin_us["max"].get<double>());
 }

@@ -14,11 +14,13 @@
 // A request the stand-in received, as the report's "request" event.
 nlohmann::json RequestEvent(const standin::ReceivedRequest& request);
 
-// The last line of the report, counted from the events. `inactive` says
-// why the plugin was inactive; empty when it was not.
+// The last line of the report, counted from the events and the host's
+// counts. `inactive` says why the plugin was inactive; empty when it was
+// not.
 nlohmann::json Summarize(const Scenario& scenario,
                          const std::vector<nlohmann::json>& events,
                          const sim::GameCounts& counts, int discarded,
+                         const sim::HandlerCalls& handler_calls,
                          const std::string& inactive);
 
 // Prints whether the plugin was inactive, the table of what happened to

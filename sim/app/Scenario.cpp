@@ -125,11 +125,23 @@ UnloadMoment ReadUnload(const json& scenario) {
   throw Fault("\"unload\" must be \"after_answers\" or \"while_pending\"");
 }
 
+sim::HandlerThread ReadHandlerThread(const json& scenario) {
+  const auto thread = scenario.find("handler_thread");
+  if (thread == scenario.end() || *thread == "game") {
+    return sim::HandlerThread::kGame;
+  }
+  if (*thread == "service") {
+    return sim::HandlerThread::kService;
+  }
+  throw Fault("\"handler_thread\" must be \"game\" or \"service\"");
+}
+
 Scenario ReadDocument(const json& document) {
   if (!document.is_object()) {
     throw Fault("the top level must be an object");
   }
-  RequireOnlyKeys(document, "the top level", {"players", "unload"});
+  RequireOnlyKeys(document, "the top level",
+                  {"players", "unload", "handler_thread"});
   const auto players = document.find("players");
   if (players == document.end() || !players->is_array()) {
     throw Fault("\"players\" must be an array");
@@ -140,6 +152,7 @@ Scenario ReadDocument(const json& document) {
         ReadPlayer((*players)[i], fmt::format("players[{}]", i)));
   }
   scenario.unload = ReadUnload(document);
+  scenario.handler_thread = ReadHandlerThread(document);
   return scenario;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SimHost.h"
 #include "StandIn.h"
 #include "host/ArkApi.h"
 
@@ -21,6 +22,9 @@ enum class UnloadMoment { kAfterAnswers, kWhilePending };
 struct Scenario {
   std::vector<ScenarioPlayer> players;
   UnloadMoment unload = UnloadMoment::kAfterAnswers;
+  // The host's own promise, or a host that breaks it to show what that
+  // costs the plugin.
+  sim::HandlerThread handler_thread = sim::HandlerThread::kGame;
 };
 
 // A scenario file that cannot be used; what() names the file and the fault.

@@ -188,7 +188,8 @@ void ShowSession(const SessionOptions& options, const Scenario& scenario,
   const std::vector<json> events = sim::RecordedEvents();
   const json summary =
       Summarize(scenario, events, sim::CurrentGameCounts(),
-                sim::HandlersDiscardedAfterUnload(), inactive);
+                sim::HandlersDiscardedAfterUnload(), sim::CountedHandlerCalls(),
+                inactive);
   std::fflush(stdout);
   PrintSessionTable(scenario, events, summary, RequestTimeout());
   if (!options.report_file.empty()) {
@@ -208,6 +209,7 @@ std::string Play(const SessionOptions& options, const Scenario& scenario) {
       fmt::format("{}:443:127.0.0.1:{}", SteamWebApiHost, stand_in.port());
   settings.ca_pem = stand_in.ca_pem();
   settings.max_connections = standin::kListenBacklog;
+  settings.handler_thread = scenario.handler_thread;
   sim::ConfigureRequests(settings);
   const std::chrono::milliseconds bound = AnswersBound(scenario, settings);
   std::atomic<int> started{0};
@@ -222,6 +224,7 @@ std::string Play(const SessionOptions& options, const Scenario& scenario) {
   // The game thread, which calls the share-check handlers, has a Windows
   // server thread's stack.
   hosts::RunOnOneMebibyteStack([&] {
+    sim::BecomeGameThread();
     try {
       PlayGame(scenario, stand_in, started, bound);
     } catch (...) {

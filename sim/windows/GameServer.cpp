@@ -4,6 +4,8 @@
 // plays one fixed round of player starts through the hook point, delivers
 // the share-check answers and unloads the plugin with FreeLibrary. What
 // happened is written as JSON lines to the file named by its first argument.
+// Its main thread is the game thread: it starts the players and delivers the
+// answers, and the report says how many handlers were called off it.
 //
 // With "--exit-with-pending-check TIMING", it instead starts one player and
 // exits at once, without FreeLibrary, while that player's share check is
@@ -164,6 +166,7 @@ void StartWithPendingCheck() {
 }
 
 int ExitWithPendingCheck(const char* report, const char* timing) {
+  substitute::BecomeGameThread();
   SetUpPlayers();
   HMODULE plugin = LoadPlugin();
   if (plugin != nullptr) {
@@ -190,6 +193,7 @@ int main(int argc, char** argv) {
                  "[--exit-with-pending-check TIMING.jsonl]\n");
     return 2;
   }
+  substitute::BecomeGameThread();
   SetUpPlayers();
   HMODULE plugin = LoadPlugin();
   if (plugin != nullptr) {
@@ -200,6 +204,9 @@ int main(int argc, char** argv) {
   }
   const substitute::GameCounts counts = substitute::CurrentGameCounts();
   Mark("allocator", {{"mallocs", counts.mallocs}, {"frees", counts.frees}});
+  const substitute::HandlerCalls calls = substitute::CountedHandlerCalls();
+  Mark("handler_calls", {{"called", calls.called},
+                         {"off_game_thread", calls.off_game_thread}});
   if (!substitute::WriteReport(argv[1])) {
     std::fprintf(stderr, "GameServer: cannot write %s\n", argv[1]);
     return 1;

@@ -5,18 +5,39 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+#include <utf8.h>
 
 #if defined(_WIN32)
-#include <utf8.h>
+// The C++ library's headers above have defined NOMINMAX already.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #endif
 
 namespace {
 
 [[noreturn]] void RaiseCannotOpen(const std::string& path) {
-  throw std::runtime_error("Can't open config.json (looked for " + path + ")");
+  throw std::runtime_error("Can't open config.json (looked for " +
+                           ShownPath(path) + ")");
 }
+
+#if defined(_WIN32)
+// `text` read in the system's ANSI code page, as Windows' narrow file
+// functions read a name. A byte the code page does not define becomes the
+// code page's default character, so every text has a reading.
+std::wstring AnsiToUtf16(const std::string& text) {
+  if (text.empty()) {
+    return {};
+  }
+  const int length = static_cast<int>(text.size());
+  const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+  std::wstring wide(size, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), size);
+  return wide;
+}
+#endif
 
 }  // namespace
 
@@ -32,8 +53,49 @@ std::filesystem::path FilePath(const std::string& path) {
 #endif
 }
 
+std::vector<std::filesystem::path> FileNames(const std::string& path) {
+#if defined(_WIN32)
+  // A host may fill narrow text from Windows' wide functions, in UTF-8, or
+  // from its narrow ones, in the ANSI code page. Text in a code page seldom
+  // reads as valid UTF-8, and where it does (cp1252's "Ã©" is UTF-8's "é"),
+  // the ANSI reading that comes second still finds the file.
+  const std::filesystem::path ansi(AnsiToUtf16(path));
+  if (!utf8::is_valid(path.begin(), path.end())) {
+    return {ansi};
+  }
+  const std::filesystem::path as_utf8 = FilePath(path);
+  if (as_utf8 == ansi) {
+    return {as_utf8};
+  }
+  return {as_utf8, ansi};
+#else
+  return {std::filesystem::path(path)};
+#endif
+}
+
+std::string ShownPath(const std::string& path) {
+  if (utf8::is_valid(path.begin(), path.end())) {
+    return path;
+  }
+#if defined(_WIN32)
+  // The code page's text in UTF-16 holds no lone surrogate.
+  const std::wstring wide = AnsiToUtf16(path);
+  std::string shown;
+  utf8::utf16to8(wide.begin(), wide.end(), std::back_inserter(shown));
+  return shown;
+#else
+  return utf8::replace_invalid(path);
+#endif
+}
+
 void ParseConfigFile(const std::string& path, nlohmann::json& into) {
-  std::ifstream file(FilePath(path));
+  std::ifstream file;
+  for (const std::filesystem::path& name : FileNames(path)) {
+    file.open(name);
+    if (file.is_open()) {
+      break;
+    }
+  }
   if (!file.is_open()) {
     RaiseCannotOpen(path);
   }

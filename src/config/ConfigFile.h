@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -13,9 +14,23 @@
 // UTF-8.
 std::filesystem::path FilePath(const std::string& path);
 
-// Parses the configuration file at `path`, a path in UTF-8, into `into`,
-// building it there as parsing proceeds. Raises std::runtime_error("Can't
-// open config.json (looked for <path>)") when the file cannot be opened or
-// read, and the JSON library's parse or out-of-range error when its content
-// is not JSON. Text after the first complete value is ignored.
+// The names under which the file system may hold `path`, narrow text that
+// is UTF-8 or in the system's ANSI code page, in the order to try them. On
+// Windows, text that is valid UTF-8 names its UTF-16 form first and then,
+// when it differs, the UTF-16 form of the same bytes read in the ANSI code
+// page; other text names only the ANSI reading. Elsewhere a file's name is
+// its bytes, and there is one name: `path` as it is.
+std::vector<std::filesystem::path> FileNames(const std::string& path);
+
+// `path`, narrow text as FileNames takes it, in UTF-8 for a message: as it
+// is when it is valid UTF-8; otherwise read in the ANSI code page on Windows,
+// and elsewhere with U+FFFD in place of each byte that is not UTF-8.
+std::string ShownPath(const std::string& path);
+
+// Parses the configuration file at `path`, narrow text as FileNames takes
+// it, into `into`, building it there as parsing proceeds: from the first of
+// FileNames(path) that opens. Raises std::runtime_error("Can't open
+// config.json (looked for <ShownPath(path)>)") when none opens or the file
+// cannot be read, and the JSON library's parse or out-of-range error when
+// its content is not JSON. Text after the first complete value is ignored.
 void ParseConfigFile(const std::string& path, nlohmann::json& into);

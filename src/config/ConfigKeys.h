@@ -1,9 +1,11 @@
 // The keys of config.json that the plugin reads, each written down once,
 // and the plugin's reading of each. Calls no host operation: the admin tool
-// links it as well as the plugin, and judges a file by these readers.
+// links it as well as the plugin, and judges a file by the readers that the
+// records name.
 //
-// Adding a key: a record here, in kConfigKeys, and a reader beside the
-// others; the tests of the documents then name each file that must show it.
+// Adding a key: its reader beside the others, and a record naming that
+// reader, in kConfigKeys; the admin tool judges the key from then on, and the
+// tests of the documents name each file that must show it.
 #pragma once
 
 #include <string>
@@ -11,7 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-// One key: what an admin writes, and what the plugin makes of it.
+// One key: what an admin writes, what the plugin makes of it, and what the
+// admin tool tells an admin whose value the plugin cannot read.
 struct ConfigKey {
   std::string_view name;          // matched byte for byte, case-sensitively
   nlohmann::json::value_t kind;   // the JSON kind the plugin expects
@@ -20,31 +23,24 @@ struct ConfigKey {
   // another kind the admin's word for it; empty for a key that must be given.
   std::string_view absent;
   std::string_view meaning;       // what the plugin does with the value
+  // The plugin's own reading of the key from an object, Reading<its
+  // reader>: it raises, as the reader does, for each value the plugin
+  // cannot use (an absent key's too, when the key must be given), and only
+  // for those.
+  void (*read)(nlohmann::json& config);
+  // The admin tool's words when that reading raises: "<name>" is <the
+  // value>, not <wanted>, so <refused>; or "<name>" is missing, so
+  // <refused>. Empty for a key whose reading takes every value.
+  std::string_view wanted;
+  std::string_view refused;
+  // What to write instead of a value the plugin cannot use or should not
+  // be given.
+  std::string_view fix;
 };
 
 // The message a kicked player sees when config.json sets no "KickMessage".
 inline constexpr char DefaultKickMessage[] =
     "Playing with a familyshared account is not allowed!";
-
-// The records, in a namespace of their own so that their names stay apart
-// from those of the code that uses them.
-namespace config_key {
-
-inline constexpr ConfigKey kApiKey{
-    "APIKey", nlohmann::json::value_t::string, "string", "",
-    "Steam Web API key; sent in the request URL (over HTTPS only)"};
-inline constexpr ConfigKey kKickMessage{
-    "KickMessage", nlohmann::json::value_t::string, "string (UTF-8)",
-    DefaultKickMessage, "what a kicked player sees"};
-inline constexpr ConfigKey kWhitelist{
-    "Whitelist", nlohmann::json::value_t::array,
-    "array of Steam IDs as JSON integers", "empty", "players never screened"};
-
-}  // namespace config_key
-
-// Every key the plugin reads, in the order the admin's guide lists them.
-inline constexpr ConfigKey kConfigKeys[] = {
-    config_key::kApiKey, config_key::kKickMessage, config_key::kWhitelist};
 
 // `config`'s "Whitelist" where it stands, of whatever kind, or null when it
 // has none: what the JSON library's value-with-default would copy, the
@@ -62,3 +58,38 @@ const std::string& ReadApiKey(nlohmann::json& config);
 // Raises the JSON library's type error 302 when the key is not text, and 306
 // when `config` is not an object.
 std::string ReadKickMessage(const nlohmann::json& config);
+
+// A reader as a record holds it: called for what it raises, its result
+// dropped.
+template <auto reader>
+void Reading(nlohmann::json& config) {
+  static_cast<void>(reader(config));
+}
+
+// The records, in a namespace of their own so that their names stay apart
+// from those of the code that uses them.
+namespace config_key {
+
+inline constexpr ConfigKey kApiKey{
+    "APIKey", nlohmann::json::value_t::string, "string", "",
+    "Steam Web API key; sent in the request URL (over HTTPS only)",
+    Reading<ReadApiKey>, "text", "no player can be screened",
+    "write the key in double quotes: \"APIKey\": \"<your key>\"."};
+inline constexpr ConfigKey kKickMessage{
+    "KickMessage", nlohmann::json::value_t::string, "string (UTF-8)",
+    DefaultKickMessage, "what a kicked player sees",
+    Reading<ReadKickMessage>, "text", "no player can be kicked",
+    "write the message in double quotes, or delete \"KickMessage\" for the "
+    "plugin's own message."};
+inline constexpr ConfigKey kWhitelist{
+    "Whitelist", nlohmann::json::value_t::array,
+    "array of Steam IDs as JSON integers", "empty", "players never screened",
+    Reading<FindWhitelist>, "", "",
+    "write \"Whitelist\": [76561198000000000, ...], the Steam IDs in square "
+    "brackets."};
+
+}  // namespace config_key
+
+// Every key the plugin reads, in the order the admin's guide lists them.
+inline constexpr ConfigKey kConfigKeys[] = {
+    config_key::kApiKey, config_key::kKickMessage, config_key::kWhitelist};

@@ -138,13 +138,19 @@ ARK_API IApiUtils& GetApiUtils();
 
 namespace Tools {
 
-// Returns the host's current directory in UTF-8, without a trailing
-// separator: on Windows the directory's UTF-16 name converted to UTF-8,
-// elsewhere its name's bytes as the file system holds them. On Windows a
-// caller opens files below it by their UTF-16 names: the system's ANSI code
-// page cannot hold every folder's name. Raises an exception derived from
-// std::exception when the name has no UTF-8 form (a lone surrogate, on
-// Windows).
+// Returns the host's current directory as narrow text, without a trailing
+// separator. Elsewhere than on Windows that is the name's bytes as the file
+// system holds them. On Windows a host may give it in either of two forms,
+// and the plugin accepts both: the directory's UTF-16 name converted to
+// UTF-8, or the text of Windows' narrow functions (GetCurrentDirectoryA), in
+// the system's ANSI code page, where a character that the code page cannot
+// hold has become '?' or a look-alike letter. The declaration names no form
+// because a real host may give either; the plugin tries text that is valid
+// UTF-8 as UTF-8 first and then in the ANSI code page, and other text in the
+// ANSI code page only. A name that lost characters to the code page names no
+// folder, and the load then reports where it looked.
+// Raises an exception derived from std::exception when the host cannot give
+// the name (one with a lone surrogate has no UTF-8 form).
 ARK_API std::string GetCurrentDir();
 
 // Returns `text`, which must be well-formed UTF-8, as UTF-16. Raises an

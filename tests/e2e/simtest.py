@@ -33,6 +33,11 @@ os.environ["TSAN_OPTIONS"] = ":".join(filter(None, [
                                    "tsan.supp")]))
 
 
+# What our hosts declare of every completion handler, and the reports count.
+HANDLER_CONTRACT = ("the host calls every share-check handler on the game thread "
+                    "(API::Requests::CreateGetRequest in src/host/ArkApi.h)")
+
+
 class Session(Report):
     """One finished `lendwatch-sim run`: its exit code, output and report."""
 
@@ -76,7 +81,10 @@ class SimTestCase(unittest.TestCase):
 
     def run_session(self, scenario, config=None, server_dir=None, extra=(),
                     discarded=0, file_limit=None):
-        """Runs a session and checks what must hold in every one of them."""
+        """Runs a session and checks what must hold in every one of them. A
+        scenario whose host calls the handlers on its service thread breaks
+        the host's contract on purpose: every call is then off the game
+        thread, and a kick of a departed player is what it may cost."""
         report = os.path.join(self.dir, "report.jsonl")
         args = ["run", "--scenario", self.write("scenario.json", scenario),
                 "--report", report, *extra]
@@ -90,7 +98,12 @@ class SimTestCase(unittest.TestCase):
         summary = session.summary
         self.assertEqual(summary["event"], "summary")
         self.assertEqual(summary["game_mallocs"], summary["game_frees"])
-        self.assertEqual(summary["stale_kicks"], 0)
+        if isinstance(scenario, dict) and scenario.get("handler_thread") == "service":
+            self.assertEqual(summary["handler_calls_off_game_thread"],
+                             summary["handler_calls"])
+        else:
+            self.assertEqual(summary["handler_calls_off_game_thread"], 0, HANDLER_CONTRACT)
+            self.assertEqual(summary["stale_kicks"], 0)
         self.assertEqual(summary["handlers_discarded_after_unload"], discarded)
         self.assertEqual(len(session.of("unloaded")),
                          0 if "cannot load" in (summary["plugin_inactive"] or "") else 1)

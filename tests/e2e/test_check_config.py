@@ -176,7 +176,7 @@ class CheckConfig(SimTestCase):
                 completed = self.tool(*args)
                 self.assertEqual(completed.returncode, 2)
                 self.assertEqual(completed.stderr,
-                                 f"lendwatch: {said}; the commands are: check-config, ask\n")
+                                 f"lendwatch: {said}; the commands are: check-config, ask, doctor\n")
 
     def test_path_with_spaces_without_quotes_is_told_to_take_quotes(self):
         completed = self.tool("check-config", "My", "Server/config.json")

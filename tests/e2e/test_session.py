@@ -6,6 +6,7 @@ import os
 import re
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -94,7 +95,8 @@ class ExampleSession(SimTestCase):
         # the handler found the player gone: 2 blocks for 1 kick.
         self.assertIn("\nPlayers: 8 players, 8 starts, 6 share checks, 1 kick, "
                       "0 stale kicks, 4 log lines\nHost: game memory 2 blocks "
-                      "taken, 2 freed; 0 handlers discarded after unload; ",
+                      "taken, 2 freed; 0 handlers discarded after unload; 6 handlers "
+                      "called, 0 off the game thread; ",
                       session.stdout)
         # The times, to the nanosecond in the report, shown to one precision.
         times = [session.summary["detour_max_us"]] + [
@@ -408,6 +410,46 @@ class ReconnectionsUnderLoad(SimTestCase):
         self.assertLessEqual(last, set(kicked))
 
 
+class HandlersOffTheGameThread(SimTestCase):
+    """A host that calls the handlers on its request service's own thread, as
+    a host the plugin may meet does: the plugin's check that the player is
+    still there no longer holds for the kick that follows it. What that
+    costs is counted and shown, not ruled out."""
+
+    PLAYERS = ReconnectionsUnderLoad.PLAYERS
+    # Each lent account connects twice: the first connection's answer may
+    # come as the second replaces it, and is then kicked through a
+    # controller that is gone.
+    ACCOUNTS = PLAYERS // 2
+
+    def test_reconnections_while_the_service_thread_kicks(self):
+        # Each handler is called as its answer arrives, while the game
+        # thread goes on starting players and letting the replaced ones go.
+        # Under ThreadSanitizer the session exits non-zero at the first race
+        # it finds (run_session checks the exit code).
+        session = self.run_session({
+            "players": [player(76561198000000300 + i % self.ACCOUNTS, answer=LENDER)
+                        for i in range(self.PLAYERS)],
+            "handler_thread": "service"}, config())
+        summary = session.summary
+        self.assertEqual(summary["handler_calls"], self.PLAYERS)
+        self.assertEqual(session.log_messages(), [])
+        stale = session.of("stale_kick")
+        self.assertEqual(summary["stale_kicks"], len(stale))
+        # Every kick of a departed player stands out in the table and the
+        # summary line.
+        shown = [line for line in session.stdout.splitlines()
+                 if line.endswith("KICKED AFTER LEAVING")]
+        self.assertEqual(len(shown), len({e["player"] for e in stale}))
+        self.assertIn(f", {len(stale)} stale kick", session.stdout)
+        kicked = [e["player"] for e in session.of("kick")]
+        left = [e["player"] for e in session.of("left")]
+        self.assertEqual(sorted(kicked + left), list(range(self.PLAYERS)))
+        print(f"handlers on the service thread, {self.PLAYERS} starts over "
+              f"{self.ACCOUNTS} lent accounts: kicks {len(kicked)}, stale kicks "
+              f"{len(stale)}", file=sys.stderr)
+
+
 class UnloadWhilePending(SimTestCase):
     def test_twenty_pending_checks_at_unload(self):
         # The host destroys the handlers it still holds before it unloads
@@ -458,6 +500,8 @@ class BadInput(SimTestCase):
             ("steamid as text", {"players": [{"steamid": "7656"}]},
              "players[0].steamid must be an unsigned integer"),
             ("unknown unload", {"players": [], "unload": "never"}, '"unload" must be'),
+            ("unknown handler thread", {"players": [], "handler_thread": "pool"},
+             '"handler_thread" must be'),
             ("unknown key", {"players": [{"steamid": 1, "leave": "before_answer"}]},
              'unknown key "leave"'),
             ("two answers", {"players": [{"steamid": 1, "answer": {"fail": True,

@@ -9,7 +9,7 @@ import unittest
 
 from lendwatch_testing import (KEY_WARNING, LENDER_ID, TIME_ZONE, Report, local_minutes,
                                log_line, run)
-from simtest import SIM, SimTestCase
+from simtest import HANDLER_CONTRACT, SIM, SimTestCase
 
 LENDER = {"lender": LENDER_ID}
 
@@ -86,6 +86,8 @@ class UnloadWithThousandsPending(SimTestCase):
                 self.assertEqual(summary["starts"], self.PLAYERS)
                 self.assertEqual(summary["requests"], self.PLAYERS)
                 self.assertEqual(summary["kicks"], 0)
+                self.assertEqual(summary["handler_calls_off_game_thread"], 0,
+                                 HANDLER_CONTRACT)
                 # Answers come only once the detour goes, after the host has
                 # dropped the handlers: a handler called before that met a
                 # time-out and wrote its one warning line.

@@ -167,6 +167,29 @@ TEST_F(LifecycleTest, ConfigThatCannotBeReadNamesThePath) {
   }
 }
 
+// Elsewhere than on Windows a folder's name is its bytes: a server folder
+// named in Latin-1, which is not UTF-8, is where config.json is looked for,
+// and the line that finds none there names it in UTF-8, with U+FFFD in place
+// of each byte that is not UTF-8.
+TEST_F(LifecycleTest, FolderNamedInBytesThatAreNotUtf8) {
+  const std::string server = host.current_dir;
+  host.current_dir = server + "/Serveur \xE9t\xE9";
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+  EXPECT_EQ(Lines(), Texts{"error Load failed: Can't open config.json (looked for " +
+                           server + "/Serveur \uFFFDt\uFFFD/ArkApi/Plugins/"
+                           "Lendwatch/config.json)"});
+
+  sink->messages.clear();
+  sink->levels.clear();
+  const std::filesystem::path folder(host.current_dir + "/ArkApi/Plugins/Lendwatch");
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "config.json") << R"({"APIKey":"k"})";
+  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+  EXPECT_EQ(Lines(), Texts{});
+  EXPECT_EQ(Config, nlohmann::json::parse(R"({"APIKey":"k"})"));
+  EXPECT_EQ(host.detours.count(fake::Host::kStartNewShooterPlayer), 1u);
+}
+
 class LifecycleLoadSuccessTest : public PluginFixture,
                                  public ::testing::WithParamInterface<
                             std::pair<const char*, std::string>> {};

@@ -128,7 +128,7 @@ class CheckConfigUnderWine(unittest.TestCase):
     def test_no_command_lists_the_commands(self):
         code, _, errors = run_tool()
         self.assertEqual((code, errors), (2, "lendwatch: a command is needed; the commands "
-                                             "are: check-config, ask\n"))
+                                             "are: check-config, ask, doctor\n"))
 
     def test_path_with_spaces_without_quotes_is_told_to_take_quotes(self):
         code, _, errors = run_tool("check-config", "My", "Server\\config.json")

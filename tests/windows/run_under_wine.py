@@ -15,10 +15,15 @@ run: lays out a game server folder (GameServer.exe, version.dll, and
 ArkApi/Plugins/Lendwatch/ with Lendwatch.dll and config.json), runs the game
 server under Wine in a throw-away prefix, once with config.json and once
 without it, each in a folder whose name holds CJK and Polish letters and a
-space, and checks the JSON-lines report each run writes; then once
-more with config.json, exiting without FreeLibrary while a share check is
-pending, and checks how long the exit took. With --package, the plugin and
-config.json are the release zip's, unpacked into the fresh server folder.
+space, and checks the JSON-lines report each run writes; then three times
+with a host that gives the folder in the system's ANSI code page (cp1252):
+in a folder the code page holds, in one whose cp1252 bytes are also valid
+UTF-8, and in one it cannot hold; then once more with config.json, exiting
+without FreeLibrary while a share check is pending, and checks how long the
+exit took. Every run has a French locale, which Wine turns into the ANSI
+code page 1252; the test makes it with localedef in its throw-away folder.
+With --package, the plugin and config.json are the release zip's, unpacked
+into the fresh server folder.
 Wine's own messages on stderr, its error messages among them, are shown when a
 check of a run fails (with the exit code and how long the run took), never
 taken for a failure.
@@ -51,6 +56,7 @@ PACKAGE_FILES = {"ArkApi/Plugins/Lendwatch/Lendwatch.dll",
                  "ArkApi/Plugins/Lendwatch/config.json",
                  "ArkApi/Plugins/Lendwatch/CHANGELOG.md",
                  "ArkApi/Plugins/Lendwatch/LICENSE.txt",
+                 "ArkApi/Plugins/Lendwatch/THIRD-PARTY-NOTICES.txt",
                  "lendwatch.exe", "Lendwatch-Admin-Guide.txt"}
 
 # The command line's options, parsed before unittest runs the tests.
@@ -60,14 +66,34 @@ WINE = None
 
 
 # The game server's environment: the prefix's, with Wine's error messages
-# on, so that a run that fails shows why.
+# on, so that a run that fails shows why, and with a locale whose Windows
+# ANSI code page is cp1252 (ANSI_LOCALE).
 SERVER_ENV = None
+
+# Wine takes the system's ANSI code page from the language of the locale
+# (French: 1252) and reads Linux file names in the locale's character set,
+# UTF-8. The locale is made from Debian's locale sources (package locales)
+# into the run's folder, which LOCPATH names.
+ANSI_LOCALE = "fr_FR.UTF-8"
+ANSI_CODE_PAGE = 1252
+
+
+def ansi_locale_env():
+    folder = os.path.join(WINE.path, "locales")
+    os.makedirs(folder)
+    done = run(["localedef", "-i", "fr_FR", "-f", "UTF-8",
+                os.path.join(folder, ANSI_LOCALE)])
+    if done.returncode != 0:
+        raise AssertionError(f"localedef could not make {ANSI_LOCALE} (is the package "
+                             f"locales installed?):\n{done.stdout}{done.stderr}")
+    return {"LOCPATH": folder, "LC_ALL": ANSI_LOCALE}
 
 
 def setUpModule():
     global WINE, SERVER_ENV
     WINE = WineFolder("lendwatch-wine-")
-    SERVER_ENV = dict(WINE.env, WINEDEBUG="-all,err+all")
+    if ARGS.command == "run":
+        SERVER_ENV = dict(WINE.env, WINEDEBUG="-all,err+all", **ansi_locale_env())
 
 
 def tearDownModule():
@@ -233,10 +259,11 @@ def shown_output(stdout, stderr):
             f"---- stderr, with Wine's errors ----\n{text(stderr)}")
 
 
-def run_server(root, extra=()):
-    """Runs the game server in `root`; returns its exit code, what to show
-    when a check of the run fails (how it ended and its output), its report,
-    and the local minutes the run spanned. A run that times out or writes no
+def run_server(root, extra=(), host_gives="utf8"):
+    """Runs the game server in `root`, its host giving the current directory
+    as `host_gives` says (hosts/windows/Tools.cpp); returns its exit code,
+    what to show when a check of the run fails (how it ended and its
+    output), its report, and the local minutes the run spanned. A run that times out or writes no
     report fails the calling class's set-up, with that output: it left
     nothing to check."""
     server = os.path.basename(ARGS.server)
@@ -244,7 +271,8 @@ def run_server(root, extra=()):
     begin = time.time()
     try:
         done = run(wine_command(ARGS.wine, server, "report.jsonl", *extra), timeout=240,
-                   cwd=root, env=SERVER_ENV, errors="replace")
+                   cwd=root, env=dict(SERVER_ENV, LENDWATCH_HOST_CURRENT_DIR=host_gives),
+                   errors="replace")
     except subprocess.TimeoutExpired as timed_out:
         raise AssertionError(f"{server} did not end within {timed_out.timeout} s\n" +
                              shown_output(timed_out.stdout, timed_out.stderr)) from None
@@ -278,23 +306,23 @@ def unlisted_players(report, config):
             if int(p["steamid"]) not in config.get("Whitelist", [])]
 
 
-# Admins' server folders carry their own languages: the runs with and
-# without config.json lie in folders named in Japanese and Polish, with
-# spaces, which the system's ANSI code page cannot hold.
-SERVER_FOLDERS = {True: "Ark 日本 Zażółć", False: "Serwer Zażółć 日本"}
-
-
 class ServerRun(ShowsOutputOnFailure):
     """One game server session under Wine, which the tests then read; the
-    checks both sessions share."""
+    checks the sessions share. Admins' server folders carry their own
+    languages: each session lies in a folder of its own name (`folder`), with
+    or without config.json, its host giving the folder in UTF-8 or in the
+    ANSI code page (`host_gives`)."""
 
+    folder = None
     with_config = None
+    host_gives = "utf8"
 
     @classmethod
     def setUpClass(cls):
-        cls.root = os.path.join(WINE.path, SERVER_FOLDERS[cls.with_config])
+        cls.root = os.path.join(WINE.path, cls.folder)
         lay_out_server(cls.root, cls.with_config)
-        cls.code, output, cls.report, cls.minutes = run_server(cls.root)
+        cls.code, output, cls.report, cls.minutes = run_server(
+            cls.root, host_gives=cls.host_gives)
         cls.shown = (output + "\n---- report ----\n" +
                      "\n".join(json.dumps(e) for e in cls.report.events))
 
@@ -316,6 +344,15 @@ class ServerRun(ShowsOutputOnFailure):
         self.assertEqual(self.report.of("start", None), [],
                          "the game's own function is never called outside a start")
 
+    def test_every_handler_is_called_once_on_the_game_thread(self):
+        # The host's contract (API::Requests::CreateGetRequest in
+        # src/host/ArkApi.h): each answer is one call of its handler, on the
+        # game thread, which the host counts.
+        calls = self.report.one("handler_calls") or {}
+        self.assertEqual(calls.get("off_game_thread"), 0,
+                         "the host calls every share-check handler on the game thread")
+        self.assertEqual(calls.get("called"), len(self.report.of("answer")))
+
     def check_load(self, installs):
         loading = self.report.between("loading_plugin", "plugin_loaded") or []
         # Log lines are checked on their own (check_log).
@@ -326,9 +363,15 @@ class ServerRun(ShowsOutputOnFailure):
         with self.subTest("the attach notification runs Load: the logger over the "
                           "host's sinks first, then the config"):
             self.assertEqual(order[:2], ["get_log_sinks", "get_current_dir"])
+        current = self.report.one("get_current_dir") or {}
         with self.subTest("config.json is looked up below the current directory"):
-            current = self.report.one("get_current_dir") or {}
-            self.assertEqual(current.get("dir"), windows_path(self.root))
+            self.assertEqual(current.get("dir"), self.given_dir())
+        with self.subTest(f"the host gives it in {self.host_gives}, the system's ANSI code "
+                          f"page being {ANSI_CODE_PAGE}, as the locale {ANSI_LOCALE} makes it"):
+            self.assertEqual((current.get("function"), current.get("ansi_code_page")),
+                             (HOST_FUNCTIONS[self.host_gives], ANSI_CODE_PAGE))
+            self.assertEqual(bytes.fromhex(current.get("bytes", "")),
+                             self.given_dir().encode(HOST_ENCODINGS[self.host_gives]))
         with self.subTest(f"Load then installs the detour: {installs}"):
             self.assertEqual(order[2:], ["install_detour"] if installs else [])
         if installs:
@@ -338,6 +381,10 @@ class ServerRun(ShowsOutputOnFailure):
                                  (START_NEW_SHOOTER_PLAYER, True))
         with self.subTest(f"after LoadLibrary the game function is detoured: {installs}"):
             self.assertIs(loaded.get("detoured"), installs)
+
+    def given_dir(self):
+        """The current directory as the host gives it, in UTF-8."""
+        return windows_path(self.root)
 
     def check_log(self, expected):
         lines = self.report.of("log")
@@ -387,7 +434,14 @@ class ServerRun(ShowsOutputOnFailure):
                          f"the game allocator is balanced: {blocks} taken and freed")
 
 
+# The host's function for the current directory in each mode, and the
+# encoding of the text it gives.
+HOST_FUNCTIONS = {"utf8": "GetCurrentDirectoryW", "ansi": "GetCurrentDirectoryA"}
+HOST_ENCODINGS = {"utf8": "utf-8", "ansi": "cp1252"}
+
+
 class ServerWithConfig(ServerRun):
+    folder = "Ark 日本 Zażółć"
     with_config = True
 
     @classmethod
@@ -487,8 +541,22 @@ class ServerWithConfig(ServerRun):
         self.check_allocator(blocks=len(self.lent) + len(self.report.players("left")))
 
 
-class ServerWithoutConfig(ServerRun):
-    with_config = False
+class AnsiHostInFolderTheCodePageHolds(ServerWithConfig):
+    """A host that gives the folder from Windows' narrow functions: bytes
+    that are not UTF-8 ("\xe9" for "é"), read in the ANSI code page."""
+    folder = "Serveur été"
+    host_gives = "ansi"
+
+
+class AnsiHostInFolderWhoseCodePageBytesAreUtf8(ServerWithConfig):
+    """cp1252's "Ã©" is 0xC3 0xA9, UTF-8's "é": the UTF-8 reading, tried
+    first, names no folder, and the ANSI reading finds config.json."""
+    folder = "Serveur Ã©"
+    host_gives = "ansi"
+
+
+class ServerLoadFails(ServerRun):
+    """A session whose config.json the plugin cannot open."""
 
     def test_load_fails_and_installs_no_detour(self):
         self.check_load(installs=False)
@@ -500,13 +568,31 @@ class ServerWithoutConfig(ServerRun):
     def test_log_says_where_config_json_was_looked_for(self):
         self.check_log([
             ("error", "Load failed: Can't open config.json (looked for "
-                      f"{windows_path(self.root)}/ArkApi/Plugins/Lendwatch/config.json)")])
+                      f"{self.given_dir()}/ArkApi/Plugins/Lendwatch/config.json)")])
 
     def test_free_library_unloads(self):
         self.check_unload(removes=False)
 
     def test_game_allocator_is_untouched(self):
         self.check_allocator(blocks=0)
+
+
+class ServerWithoutConfig(ServerLoadFails):
+    folder = "Serwer Zażółć 日本"
+    with_config = False
+
+
+class AnsiHostInFolderOutsideCodePage(ServerLoadFails):
+    """config.json is in place, but cp1252 cannot hold the folder's name:
+    Windows gives "?" for each CJK letter and the look-alikes z, l, c for
+    "ż", "ł", "ć" ("ó" it holds). That name names no folder, and the load
+    fails with the one line that shows, in UTF-8, where it looked."""
+    folder = "Serveur 日本 Zażółć"
+    with_config = True
+    host_gives = "ansi"
+
+    def given_dir(self):
+        return windows_path(os.path.join(WINE.path, "Serveur ?? Zazólc"))
 
 
 class ExitWithPendingCheck(ShowsOutputOnFailure):
@@ -543,7 +629,9 @@ class ExitWithPendingCheck(ShowsOutputOnFailure):
 
 TESTS = {"check-dll": ["DllTables"],
          "check-package": ["PackageContents", "PackagedDllTables"],
-         "run": ["ServerWithConfig", "ServerWithoutConfig", "ExitWithPendingCheck"]}
+         "run": ["ServerWithConfig", "ServerWithoutConfig", "AnsiHostInFolderTheCodePageHolds",
+                 "AnsiHostInFolderWhoseCodePageBytesAreUtf8", "AnsiHostInFolderOutsideCodePage",
+                 "ExitWithPendingCheck"]}
 
 
 def main():

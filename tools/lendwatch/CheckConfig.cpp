@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
@@ -261,22 +263,23 @@ bool SameLetters(std::string_view a, std::string_view b) {
   });
 }
 
-// The key the plugin reads that `name` is, or spells in other letter case
-// when `same_letters`; null when there is none.
-const ConfigKey* KnownKey(std::string_view name, bool same_letters) {
-  const auto found = std::find_if(std::begin(kConfigKeys), std::end(kConfigKeys),
+// The one of `keys` that `name` is, or spells in other letter case when
+// `same_letters`; null when there is none.
+const ConfigKey* KnownKey(std::span<const ConfigKey> keys, std::string_view name,
+                          bool same_letters) {
+  const auto found = std::find_if(keys.begin(), keys.end(),
                                   [name, same_letters](const ConfigKey& key) {
                                     return same_letters ? SameLetters(name, key.name)
                                                         : name == key.name;
                                   });
-  return found == std::end(kConfigKeys) ? nullptr : found;
+  return found == keys.end() ? nullptr : &*found;
 }
 
 // "\"APIKey\", \"KickMessage\" and \"Whitelist\"": the keys the plugin reads, as a
 // sentence lists them.
-std::string KnownKeysListed() {
+std::string KnownKeysListed(std::span<const ConfigKey> keys) {
   std::vector<std::string> quoted;
-  for (const ConfigKey& key : kConfigKeys) {
+  for (const ConfigKey& key : keys) {
     quoted.push_back(fmt::format("\"{}\"", key.name));
   }
   const std::string last = quoted.back();
@@ -284,19 +287,59 @@ std::string KnownKeysListed() {
   return quoted.empty() ? last : fmt::format("{} and {}", fmt::join(quoted, ", "), last);
 }
 
-void CheckKeys(const json& config, Findings& findings) {
+void CheckKeys(const json& config, std::span<const ConfigKey> keys, Findings& findings) {
   for (const auto& [key, value] : config.items()) {
-    if (KnownKey(key, false) != nullptr) {
+    if (KnownKey(keys, key, false) != nullptr) {
       continue;
     }
-    if (const ConfigKey* meant = KnownKey(key, true)) {
+    if (const ConfigKey* meant = KnownKey(keys, key, true)) {
       findings.Warning(fmt::format("the plugin never reads \"{}\"; keys are case-sensitive.", key),
                        fmt::format("write \"{}\".", meant->name));
     } else {
       findings.Warning(fmt::format("the plugin never reads \"{}\".", key),
                        fmt::format("delete it, or correct its name: the plugin reads {}.",
-                                   KnownKeysListed()));
+                                   KnownKeysListed(keys)));
     }
+  }
+}
+
+// A value the plugin cannot use, as the admin is told of it: the value
+// itself when it is of the JSON type the key takes (a number out of range,
+// say), else its type.
+std::string Described(const json& value, const ConfigKey& key) {
+  const bool same_type = std::string_view(value.type_name()) == json(key.kind).type_name();
+  return same_type ? Shown(value) : KindOf(value);
+}
+
+// What to add for a key that must be given: its record's fix, save that the
+// admin who lacks "APIKey" is told where keys come from.
+std::string MissingFix(const ConfigKey& key) {
+  if (key.name == config_key::kApiKey.name) {
+    return fmt::format("add \"APIKey\": \"<your key>\" with your key from {}.", kKeyPage);
+  }
+  return std::string(key.fix);
+}
+
+// Reads `key` from `config` through the reading its record names, as the
+// plugin does. False, with the error in the record's words, when the
+// reading raises: the plugin cannot use the value. Whether the key was
+// given is taken first, as "APIKey"'s reading adds a null member where
+// there is none.
+bool ReadsValue(json& config, const ConfigKey& key, Findings& findings) {
+  const bool given = config.contains(key.name);
+  try {
+    key.read(config);
+    return true;
+  } catch (const std::exception&) {
+    if (given) {
+      findings.Error(fmt::format("\"{}\" is {}, not {}, so {}.", key.name,
+                                 Described(config.at(key.name), key), key.wanted, key.refused),
+                     std::string(key.fix));
+    } else {
+      findings.Error(fmt::format("\"{}\" is missing, so {}.", key.name, key.refused),
+                     MissingFix(key));
+    }
+    return false;
   }
 }
 
@@ -329,7 +372,7 @@ std::string_view SpaceKind(std::string_view space) {
   return space.find_first_of("\r\n") != std::string_view::npos ? "a line break" : "white space";
 }
 
-// A key copied into the template's "<your key>" with its angle brackets.
+// A key copied into the "<your key>" of a fix line with its angle brackets.
 bool IsBracketedKey(std::string_view key) {
   return key.size() == 34 && key.front() == '<' && key.back() == '>' &&
          IsKeyShaped(key.substr(1, 32));
@@ -376,27 +419,6 @@ void CheckKeyCharacters(std::string_view core, Findings& findings) {
       fmt::format("copy your key again from {}.", kKeyPage));
 }
 
-// The key as the plugin reads it, or null, with the error, when it reads
-// none: absent and given as null alike, as the plugin's reading adds a null
-// key where there is none.
-const std::string* ReadApiKeyOrSay(json& config, Findings& findings) {
-  const bool given = config.contains(config_key::kApiKey.name);
-  try {
-    return &ReadApiKey(config);
-  } catch (const json::type_error&) {
-    if (!given) {
-      findings.Error("\"APIKey\" is missing, so no player can be screened.",
-                     fmt::format("add \"APIKey\": \"<your key>\" with your key from {}.",
-                                 kKeyPage));
-    } else {
-      findings.Error(fmt::format("\"APIKey\" is {}, not text, so no player can be screened.",
-                                 KindOf(config.at(config_key::kApiKey.name))),
-                     "write the key in double quotes: \"APIKey\": \"<your key>\".");
-    }
-    return nullptr;
-  }
-}
-
 // A key the plugin reads as text: the mistakes of copying it in.
 void CheckKeyText(std::string_view key, Findings& findings) {
   const auto first = key.find_first_not_of(kWhiteSpace);
@@ -425,31 +447,10 @@ void CheckKeyText(std::string_view key, Findings& findings) {
   }
 }
 
-// The plugin sends the key unchanged. Returns it as the plugin reads it, or
-// null when it reads none.
-const std::string* CheckApiKey(json& config, Findings& findings) {
-  const std::string* read = ReadApiKeyOrSay(config, findings);
-  if (read == nullptr) {
-    return nullptr;
-  }
-  CheckKeyText(*read, findings);
-  return read;
-}
-
 // ---- "KickMessage" ----
 
-// The plugin reads the message anew at every kick.
-void CheckKickMessage(const json& config, Findings& findings) {
-  std::string message;
-  try {
-    message = ReadKickMessage(config);
-  } catch (const json::type_error&) {
-    findings.Error(fmt::format("\"KickMessage\" is {}, not text, so no player can be kicked.",
-                               KindOf(config.at(config_key::kKickMessage.name))),
-                   "write the message in double quotes, or delete \"KickMessage\" for "
-                   "the plugin's own message.");
-    return;
-  }
+// The message as the plugin reads it anew at every kick.
+void CheckKickMessage(std::string_view message, Findings& findings) {
   if (message.find_first_not_of(kWhiteSpace) == std::string::npos) {
     findings.Warning(fmt::format("\"KickMessage\" is {}, so a kicked player is shown no "
                                  "reason.", message.empty() ? "empty" : "only white space"),
@@ -607,8 +608,7 @@ std::set<SteamId> CheckWhitelist(const json& config, Findings& findings) {
     return {};
   }
   const json& whitelist = *found;
-  const std::string fix = "write \"Whitelist\": [76561198000000000, ...], the Steam IDs in "
-                          "square brackets.";
+  const std::string fix(config_key::kWhitelist.fix);
   if (whitelist.is_object()) {
     findings.Warning("\"Whitelist\" is an object, not an array; only the values of its "
                      "members are used.", fix);
@@ -645,6 +645,29 @@ bool IsScreenable(const json& config, Findings& findings) {
         "write the settings inside { }: {\"APIKey\": \"<your key>\", \"Whitelist\": []}.");
     return false;
   }
+}
+
+// Each of `keys` through the reading its record names; then, where the
+// plugin can use the value, through check-config's own checks of the key,
+// for the values it reads that are wrong all the same. Returns the Steam IDs
+// whitelisted.
+std::set<SteamId> JudgeValues(json& config, std::span<const ConfigKey> keys,
+                              Findings& findings) {
+  std::set<SteamId> ids;
+  for (const ConfigKey& key : keys) {
+    if (!ReadsValue(config, key, findings)) {
+      continue;
+    }
+    if (key.name == config_key::kApiKey.name) {
+      // The plugin sends the key unchanged.
+      CheckKeyText(ReadApiKey(config), findings);
+    } else if (key.name == config_key::kKickMessage.name) {
+      CheckKickMessage(ReadKickMessage(config), findings);
+    } else if (key.name == config_key::kWhitelist.name) {
+      ids = CheckWhitelist(config, findings);
+    }
+  }
+  return ids;
 }
 
 }  // namespace
@@ -685,7 +708,7 @@ std::string PathProblem(const std::string& path) {
   return {};
 }
 
-std::vector<Finding> CheckConfig(const std::string& path) {
+std::vector<Finding> CheckConfig(const std::string& path, std::span<const ConfigKey> keys) {
   Findings findings;
   std::optional<json> config = ParseLikeThePlugin(path, findings);
   if (!config) {
@@ -695,10 +718,8 @@ std::vector<Finding> CheckConfig(const std::string& path) {
   if (!IsScreenable(*config, findings)) {
     return findings.Take();
   }
-  CheckApiKey(*config, findings);
-  CheckKickMessage(*config, findings);
-  const std::set<SteamId> ids = CheckWhitelist(*config, findings);
-  CheckKeys(*config, findings);
+  const std::set<SteamId> ids = JudgeValues(*config, keys, findings);
+  CheckKeys(*config, keys, findings);
   const bool has_error = findings.HasError();
   std::vector<Finding> list = findings.Take();
   if (!has_error) {
@@ -713,9 +734,9 @@ std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& ask) {
   if (!config || !IsScreenable(*config, findings)) {
     return findings.Take();
   }
-  const std::string* key = CheckApiKey(*config, findings);
+  JudgeValues(*config, std::span(&config_key::kApiKey, 1), findings);
   if (!findings.HasError()) {
-    ask.key = *key;
+    ask.key = ReadApiKey(*config);
     const json* whitelist = FindWhitelist(*config);
     ask.whitelist = whitelist != nullptr ? *whitelist : json();
   }

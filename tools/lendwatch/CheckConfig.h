@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "config/ConfigKeys.h"
 
 struct Finding {
   enum class Kind { kError, kWarning, kNote };
@@ -21,8 +24,11 @@ struct Finding {
 std::string PathProblem(const std::string& path);
 
 // Reads `path` with the plugin's own reading and lookup code and returns
-// the findings, errors first where one stops the reading.
-std::vector<Finding> CheckConfig(const std::string& path);
+// the findings, errors first where one stops the reading. Each of `keys` is
+// judged through the reading its record names; a key of the file that is
+// none of them is one the plugin never reads.
+std::vector<Finding> CheckConfig(const std::string& path,
+                                 std::span<const ConfigKey> keys = kConfigKeys);
 
 // What ask needs of a config.json.
 struct AskConfig {

@@ -1,10 +1,12 @@
 // lendwatch: the admin's tool for the Lendwatch plugin. check-config says
 // what the plugin will make of a config.json; ask sends share checks with
-// its key and reads the answers as the plugin does.
+// its key and reads the answers as the plugin does; doctor says whether the
+// plugin will load and screen players in a server's binaries folder.
 //
 // Exit codes: 0 when all is well, 1 when check-config found an error (or,
-// with --strict, a warning) or ask did not get every answer, 2 for bad
-// arguments or a file that cannot be read.
+// with --strict, a warning), ask did not get every answer or doctor found
+// something wrong in the folder, 2 for bad arguments or a file or folder
+// that cannot be read.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -15,11 +17,14 @@
 
 #include "Ask.h"
 #include "CheckConfig.h"
+#include "Doctor.h"
 #include "UnknownCommand.h"
 
 #if defined(_WIN32)
 #include <iterator>
 #include <string_view>
+
+#include <windows.h>
 
 #include <utf8.h>
 #endif
@@ -93,6 +98,26 @@ int Run(int argc, char** argv) {
 #endif
   ask_command->add_option("STEAMID", ask.steam_ids, "Steam IDs to check")->required();
 
+  DoctorOptions doctor;
+  int doctor_timeout_seconds = static_cast<int>(doctor.https.timeout.count());
+  CLI::App* doctor_command = app.add_subcommand(
+      "doctor", "Say whether the plugin will load and screen players in a server's folder");
+  doctor_command->add_option("FOLDER", doctor.folder,
+                             "The server's binaries folder, where version.dll goes (default: "
+                             "the current folder)");
+  doctor_command->add_option("--ask", doctor.ask_steam_id,
+                             "Also send one share check for this Steam ID");
+  doctor_command->add_option("--timeout", doctor_timeout_seconds,
+                             "Seconds to wait for the answer")
+      ->check(CLI::Range(1, 600))
+      ->capture_default_str();
+#if !defined(_WIN32)
+  doctor_command->add_option("--connect-to", doctor.https.connect_to,
+                             "Connect to HOST:PORT instead (for a local stand-in)");
+  doctor_command->add_option("--cacert", doctor.https.ca_file,
+                             "Trust the certificate authorities in this PEM file");
+#endif
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -103,10 +128,15 @@ int Run(int argc, char** argv) {
     if (!unknown.empty()) {
       return Fail(unknown);
     }
-    return Fail(error.what() + UnquotedPath(*check_command, checked_file));
+    return Fail(error.what() + UnquotedPath(*check_command, checked_file) +
+                UnquotedPath(*doctor_command, doctor.folder));
   }
   if (check_command->parsed()) {
     return RunCheckConfig(checked_file, strict);
+  }
+  if (doctor_command->parsed()) {
+    doctor.https.timeout = std::chrono::seconds(doctor_timeout_seconds);
+    return Doctor(doctor);
   }
   ask.https.timeout = std::chrono::seconds(timeout_seconds);
   return RunAsk(ask);
@@ -121,6 +151,10 @@ int Run(int argc, char** argv) {
 // to a console as UTF-16 and to a pipe or file as it is, so that a name
 // shows as given either way.
 int wmain(int argc, wchar_t** wide_argv) {
+  // Every library loaded from here on (WinHTTP, delay-loaded, and what it
+  // imports) comes from the system folder only, never from the server's
+  // folder the tool runs in.
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   std::vector<std::string> arguments(argc);
   try {
     for (int i = 0; i < argc; ++i) {

@@ -1,0 +1,155 @@
+"""The PE reader (tools/pe, through pe-tables) against llvm-readobj on the
+same files: the fixture DLLs and Wine's own DLLs give the same import and
+export tables; those files cut short at several lengths, and damaged at the
+places the reader follows, are errors wherever llvm-readobj finds one, and a
+file cut short is an error every time."""
+
+import os
+import struct
+import tempfile
+import unittest
+
+from lendwatch_testing import run
+
+PE_TABLES = os.environ["LENDWATCH_PE_TABLES"]
+READOBJ = os.environ["LLVM_READOBJ"]
+FIXTURES = os.environ["LENDWATCH_FIXTURE_DLLS"]
+WINE_DLLS = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows"
+
+FILES = [os.path.join(FIXTURES, *parts) for parts in
+         (("plugin", "Lendwatch.dll"), ("host", "version.dll"), ("msvc-host", "version.dll"))]
+FILES += [os.path.join(WINE_DLLS, name)
+          for name in ("version.dll", "kernel32.dll", "winhttp.dll", "msvcrt.dll", "user32.dll")
+          if os.path.exists(os.path.join(WINE_DLLS, name))]
+
+
+def ours(path):
+    """(imports as [(library, [names])], sorted export names), or None for
+    an error."""
+    done = run([PE_TABLES, path])
+    if done.returncode == 1 and done.stdout.startswith("error: "):
+        return None
+    if done.returncode != 0:
+        raise AssertionError(f"pe-tables {path} ended with {done.returncode}: {done.stderr}")
+    imports, exports = [], []
+    for line in done.stdout.splitlines():
+        if line.startswith("import "):
+            imports.append((line[len("import "):], []))
+        elif line.startswith("  "):
+            imports[-1][1].append(line[2:])
+        elif line.startswith("export "):
+            exports.append(line[len("export "):])
+    return imports, sorted(exports)
+
+
+def readobj(path):
+    """The same from llvm-readobj's listing, or None when it finds an error.
+    Its delay imports, which the reader does not read, are left out."""
+    done = run([READOBJ, "--coff-imports", "--coff-exports", path], errors="replace")
+    if done.returncode != 0 or "error" in done.stderr:
+        return None
+    imports, exports, block = [], [], None
+    for line in done.stdout.splitlines():
+        line = line.strip()
+        if line in ("Import {", "DelayImport {", "Export {"):
+            block = line.split()[0]
+        elif line == "}":
+            block = None
+        elif block == "Import" and line.startswith("Name: "):
+            imports.append((line[len("Name: "):], []))
+        elif block == "Import" and line.startswith("Symbol: "):
+            name = line[len("Symbol: "):].rsplit(" (", 1)[0]
+            if name:
+                imports[-1][1].append(name)
+        elif block == "Export" and line.startswith("Name: ") and line != "Name:":
+            exports.append(line[len("Name: "):])
+    return imports, sorted(exports)
+
+
+def damaged(data):
+    """(what, bytes) for the places the reader follows, each made to point
+    where it must not."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    optional = pe + 24
+    magic = struct.unpack_from("<H", data, optional)[0]
+    directories = optional + (112 if magic == 0x20B else 96)
+    sections = optional + struct.unpack_from("<H", data, pe + 20)[0]
+
+    def put(offset, fmt, value):
+        changed = bytearray(data)
+        struct.pack_into(fmt, changed, offset, value)
+        return bytes(changed)
+
+    import_rva = struct.unpack_from("<I", data, directories + 8)[0]
+    cases = [
+        ("PE header beyond the end", put(0x3C, "<I", len(data) + 16)),
+        ("no PE signature", put(pe, "<I", 0x00004550 ^ 0xFF)),
+        ("65535 sections", put(pe + 6, "<H", 0xFFFF)),
+        ("a section's bytes beyond the end", put(sections + 20, "<I", len(data))),
+        ("the import directory outside every section", put(directories + 8, "<I", 0x7FFFFFF0)),
+        ("the export directory outside every section", put(directories, "<I", 0x7FFFFFF0)),
+        ("the resource directory outside every section", put(directories + 16, "<I", 0x7FFFFFF0)),
+        ("too many data directories", put(directories - 4, "<I", 0x1000)),
+    ]
+    if import_rva:
+        # The first import descriptor's library name, then its lookup table.
+        for section in range(struct.unpack_from("<H", data, pe + 6)[0]):
+            at = sections + 40 * section
+            address, raw_size, raw = struct.unpack_from("<III", data, at + 12)
+            if address <= import_rva < address + raw_size:
+                descriptor = raw + import_rva - address
+                cases.append(("an imported library's name outside every section",
+                              put(descriptor + 12, "<I", 0x7FFFFFF0)))
+                cases.append(("an import lookup table outside every section",
+                              put(descriptor, "<I", 0x7FFFFFF0)))
+    return cases
+
+
+class PeReaderAgainstReadobj(unittest.TestCase):
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self._dir.cleanup)
+
+    def written(self, name, data):
+        path = os.path.join(self._dir.name, name)
+        with open(path, "wb") as file:
+            file.write(data)
+        return path
+
+    def test_whole_files_give_the_same_tables(self):
+        self.assertGreaterEqual(len(FILES), 3)
+        for path in FILES:
+            with self.subTest(path=path):
+                listed = readobj(path)
+                self.assertIsNotNone(listed, "llvm-readobj reads it")
+                self.assertEqual(ours(path), listed)
+                self.assertTrue(listed[0], "it imports something")
+
+    def test_files_cut_short_are_errors(self):
+        for path in FILES:
+            with open(path, "rb") as file:
+                data = file.read()
+            for size in sorted({0, 2, 64, 600, 3000, len(data) // 2, len(data) - 1}):
+                with self.subTest(path=path, size=size):
+                    cut = self.written("cut.dll", data[:size])
+                    self.assertIsNone(ours(cut), "no table for a file cut short")
+
+    def test_damaged_files_are_errors_where_readobj_finds_one(self):
+        for path in FILES:
+            with open(path, "rb") as file:
+                data = file.read()
+            for what, changed in damaged(data):
+                with self.subTest(path=path, damage=what):
+                    file = self.written("damaged.dll", changed)
+                    listed, read = readobj(file), ours(file)
+                    if listed is None:
+                        self.assertIsNone(read, "llvm-readobj finds an error")
+                    else:
+                        self.assertIn(read, (None, listed))
+
+    def test_linux_library_is_an_error(self):
+        self.assertIsNone(ours(os.environ["LENDWATCH_PLUGIN_SO"]))
+
+
+if __name__ == "__main__":
+    unittest.main()

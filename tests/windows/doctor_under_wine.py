@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Runs `lendwatch.exe doctor` under Wine, in a throw-away prefix, in server
+folders unpacked from the release package over the substitute host: the
+table of tests/support/doctor_cases.py (the host that exports MSVC's names,
+and Wine's own version.dll, among them), and a folder named in Japanese and
+Polish. The package's own lendwatch.exe runs in each folder beside its
+version.dll, with Wine told to take a version.dll beside a program over its
+own: the fixture hosts end any process that loads them with exit code 86, so
+the tool must never load it. Given the Linux build's lendwatch, each folder
+is also checked by it: the same lines, but for the one on the other
+libraries, which only Windows looks for. And lendwatch.exe's own import
+table holds no version.dll.
+
+The options come first; what follows them goes to unittest (-k PATTERN, ...).
+"""
+
+import argparse
+import os
+import re
+import sys
+import unittest
+import zipfile
+
+from doctor_cases import LIBRARIES, PLUGIN, Files, cases, check_lines, make_folder
+from lendwatch_testing import WineFolder, run, wine_command
+
+ARGS = None
+WINE = None
+WINE_HOST = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/version.dll"
+TRAPPED = 86  # the exit code of a process that loaded a fixture host
+
+
+def setUpModule():
+    global WINE
+    WINE = WineFolder("lendwatch-doctor-")
+
+
+def tearDownModule():
+    WINE.remove("-k")
+
+
+def files():
+    plugin = os.path.join(WINE.path, "package", *PLUGIN.split("/"))
+    with open(ARGS.imports_list) as listed:
+        imports = len([line for line in listed if line.strip() and not line.startswith("#")])
+    return Files(plugin=plugin, version=ARGS.version + ".0", host=ARGS.host,
+                 msvc_host=os.path.join(ARGS.fixtures, "msvc-host", "version.dll"),
+                 wine_host=WINE_HOST if os.path.exists(WINE_HOST) else None,
+                 elf=ARGS.linux_tool or os.path.realpath(sys.executable), imports=imports)
+
+
+def server_folder(name, changes, fixture_files):
+    """The package unpacked into a new folder, with the host beside it and
+    then `changes`."""
+    folder = os.path.join(WINE.path, name)
+    with zipfile.ZipFile(ARGS.package) as package:
+        package.extractall(folder)
+    make_folder(folder, fixture_files, changes)
+    return folder
+
+
+def doctor(folder, *args, cwd=None):
+    done = run(wine_command(ARGS.wine, os.path.join(folder, "lendwatch.exe"), "doctor", *args),
+               env=WINE.env, cwd=cwd or folder, errors="replace")
+    return done.returncode, done.stdout.splitlines(), done.stderr
+
+
+def without_libraries(lines):
+    """The lines but the one on the other libraries, paths with "\\"."""
+    libraries = re.compile(r": (ok|note): the other libraries it imports ")
+    return [line.replace("/", "\\") for line in lines if not libraries.search(line)]
+
+
+class DoctorUnderWine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with zipfile.ZipFile(ARGS.package) as package:
+            package.extractall(os.path.join(WINE.path, "package"))
+        cls.files = files()
+
+    def test_each_check_a_line_with_its_fix(self):
+        for index, (name, changes, code, expected) in enumerate(cases(self.files)):
+            with self.subTest(name):
+                folder = server_folder(f"case{index}", changes, self.files)
+                returned, lines, errors = doctor(folder)
+                self.assertNotEqual(returned, TRAPPED, "lendwatch.exe loaded the version.dll")
+                self.assertEqual(returned, code, "\n".join(lines) + errors)
+                check_lines(self, lines, expected, "\\", on_windows=True)
+                if ARGS.linux_tool:
+                    linux = run([ARGS.linux_tool, "doctor"], cwd=folder)
+                    found = without_libraries(linux.stdout.splitlines())
+                    self.assertEqual((linux.returncode, found),
+                                     (returned, without_libraries(lines)),
+                                     "the Linux tool finds the same")
+
+    def test_a_folder_named_in_japanese_and_polish_given_as_it_is(self):
+        _, changes, code, expected = cases(self.files)[0]
+        given = "Ark Server\\日本\\Zażółć"
+        folder = server_folder(given.replace("\\", "/"), changes, self.files)
+        returned, lines, errors = doctor(folder, given, cwd=WINE.path)
+        self.assertEqual(returned, code, errors)
+        check_lines(self, lines, expected, "\\", on_windows=True, prefix=given + "\\")
+
+    def test_an_absent_folder_exits_2(self):
+        folder = os.path.join(WINE.path, "package")
+        returned, lines, errors = doctor(folder, "C:\\no\\such\\folder")
+        self.assertEqual((returned, lines), (2, []), errors)
+        self.assertIn("lendwatch: C:\\no\\such\\folder: there is no such folder\n", errors)
+
+    def test_lendwatch_exe_imports_nothing_from_a_version_dll(self):
+        # Windows looks for an imported library in the program's own folder
+        # first, where the plugin host's version.dll lies.
+        tool = os.path.join(WINE.path, "package", "lendwatch.exe")
+        listing = run([ARGS.objdump, "-p", tool])
+        self.assertEqual(listing.returncode, 0, listing.stderr)
+        libraries = [name.lower() for name in re.findall(r"DLL Name: (\S+)", listing.stdout)]
+        self.assertIn("kernel32.dll", libraries)
+        self.assertNotIn("version.dll", libraries)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--wine", required=True)
+    parser.add_argument("--objdump", required=True)
+    parser.add_argument("--package", required=True, help="the release zip")
+    parser.add_argument("--version", required=True, help="the project version")
+    parser.add_argument("--host", required=True, help="the substitute host's version.dll")
+    parser.add_argument("--fixtures", required=True, help="the fixture DLLs' folder")
+    parser.add_argument("--imports-list", required=True, help="src/host/imports-windows.txt")
+    parser.add_argument("--linux-tool", help="lendwatch of the Linux build")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

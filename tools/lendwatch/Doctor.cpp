@@ -1,0 +1,469 @@
+#include "Doctor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <cxxabi.h>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "Ask.h"
+#include "CheckConfig.h"
+#include "config/ConfigFile.h"
+#include "tools/pe/Pe.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <utf8.h>
+#endif
+
+namespace {
+
+constexpr int kWillLoad = 0;
+constexpr int kFoundWrong = 1;
+constexpr int kBadInput = 2;
+
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+// Where the server keeps what doctor looks at, from its binaries folder.
+constexpr std::string_view kHostFile = "version.dll";
+constexpr std::string_view kPluginFile = "ArkApi/Plugins/Lendwatch/Lendwatch.dll";
+constexpr std::string_view kConfigFile = "ArkApi/Plugins/Lendwatch/config.json";
+
+// How many of the missing names an error line shows.
+constexpr std::size_t kNamesShown = 3;
+
+// `relative`, a path with "/", inside `folder`, written with the system's
+// separator; `relative` alone for the current folder.
+std::string InFolder(const std::string& folder, std::string_view relative) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/' && path.back() != kSeparator) {
+    path += kSeparator;
+  }
+  std::replace_copy(relative.begin(), relative.end(), std::back_inserter(path), '/',
+                    kSeparator);
+  return path;
+}
+
+// One line a check, "PATH: ok: ...", "PATH: error: ..." followed by
+// "PATH: fix: ...", or "PATH: note: ...", as check-config writes its
+// findings; counts what stops the plugin.
+class Report {
+ public:
+  void Ok(const std::string& path, const std::string& text) {
+    fmt::print("{}: ok: {}\n", path, text);
+  }
+  void Note(const std::string& path, const std::string& text) {
+    Findings(path, {Finding{Finding::Kind::kNote, text, {}}});
+  }
+  void Error(const std::string& path, const std::string& text, const std::string& fix) {
+    Findings(path, {Finding{Finding::Kind::kError, text, fix}});
+  }
+  void Findings(const std::string& path, const std::vector<Finding>& findings) {
+    PrintFindings(path, findings, stdout);
+    std::fflush(stdout);
+    problems_ += static_cast<std::size_t>(std::count_if(
+        findings.begin(), findings.end(),
+        [](const Finding& finding) { return finding.kind == Finding::Kind::kError; }));
+  }
+  void Problem() { ++problems_; }
+  std::size_t problems() const { return problems_; }
+
+ private:
+  std::size_t problems_ = 0;
+};
+
+enum class Presence { kFile, kMissing, kFolder };
+
+Presence Look(const std::string& path) {
+  std::error_code error;
+  const auto type = std::filesystem::status(FilePath(path), error).type();
+  if (type == std::filesystem::file_type::directory) {
+    return Presence::kFolder;
+  }
+  return type == std::filesystem::file_type::not_found ? Presence::kMissing : Presence::kFile;
+}
+
+// A DLL of the folder as read: its tables, or why they cannot be had.
+struct DllFile {
+  std::string path;
+  Presence presence = Presence::kMissing;
+  std::optional<pe::Image> image;
+  std::string problem;  // why a file that is there cannot be used
+};
+
+DllFile ReadDll(const std::string& path) {
+  DllFile dll{path, Look(path), std::nullopt, {}};
+  if (dll.presence == Presence::kFolder) {
+    dll.problem = "is a folder, not a DLL.";
+  }
+  if (dll.presence != Presence::kFile) {
+    return dll;
+  }
+  std::ifstream file(FilePath(path), std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+  if (!file.is_open() || file.bad()) {
+    dll.problem = "cannot be read.";
+    return dll;
+  }
+  try {
+    dll.image = pe::Read(bytes);
+  } catch (const pe::Error& error) {
+    dll.problem = fmt::format("cannot be read as a DLL: {}.", error.what());
+  }
+  return dll;
+}
+
+// Why the server cannot load the DLL whatever it holds, or an empty text:
+// the server is a 64-bit x86 program.
+std::string FormProblem(const pe::Image& image) {
+  if (!image.dll) {
+    return "is a Windows program, not a DLL.";
+  }
+  if (image.machine != pe::kMachineAmd64 || !image.pe32_plus) {
+    return fmt::format("is a {} DLL; the server is a 64-bit x86 program and loads only "
+                       "64-bit x86 DLLs.",
+                       pe::MachineName(image.machine));
+  }
+  return {};
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// What the plugin imports from the host, or null when nothing.
+const pe::ImportedLibrary* HostImports(const pe::Image& plugin) {
+  const auto found = std::find_if(
+      plugin.imports.begin(), plugin.imports.end(),
+      [](const pe::ImportedLibrary& library) { return SameName(library.name, kHostFile); });
+  return found == plugin.imports.end() ? nullptr : &*found;
+}
+
+// The imported names that `host` does not export.
+std::vector<std::string> Missing(const std::vector<std::string>& imported,
+                                 const pe::Image& host) {
+  const std::set<std::string> exported(host.exports.begin(), host.exports.end());
+  std::vector<std::string> missing;
+  std::copy_if(imported.begin(), imported.end(), std::back_inserter(missing),
+               [&](const std::string& name) { return !exported.contains(name); });
+  return missing;
+}
+
+bool Exports(const pe::Image& image, std::string_view part) {
+  return std::any_of(image.exports.begin(), image.exports.end(),
+                     [&](const std::string& name) { return name.find(part) != name.npos; });
+}
+
+// A function's name in the form a programmer writes it, without its
+// parameters, whose types spell out in full take a line each
+// ("API::Requests::CreateGetRequest"): GCC's and Clang's mangled names
+// demangled; any other name as it is.
+std::string Readable(const std::string& name) {
+  int status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> demangled(
+      abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status), &std::free);
+  if (status != 0) {
+    return name;
+  }
+  const std::string_view readable = demangled.get();
+  return std::string(readable.substr(0, readable.find('(')));
+}
+
+// "a, b, c and 4 more": the first few names, readable.
+std::string FirstNames(const std::vector<std::string>& names) {
+  std::vector<std::string> shown;
+  std::transform(names.begin(), names.begin() + std::min(names.size(), kNamesShown),
+                 std::back_inserter(shown), Readable);
+  const std::string more =
+      names.size() > kNamesShown ? fmt::format(" and {} more", names.size() - kNamesShown) : "";
+  return fmt::format("{}{}", fmt::join(shown, ", "), more);
+}
+
+// ---- The checks, in the order they are printed ----
+
+void CheckHost(Report& report, const DllFile& host, const DllFile& plugin) {
+  const std::string fix = "install the ArkApi plugin host: its version.dll goes here, beside "
+                          "the server's ShooterGameServer.exe, in place of this one.";
+  if (host.presence == Presence::kMissing) {
+    report.Error(host.path, "there is no version.dll here, so the server loads no plugins.",
+                 fmt::format("install the ArkApi plugin host here, beside the server's "
+                             "ShooterGameServer.exe, or run lendwatch doctor in that folder "
+                             "(ShooterGame{0}Binaries{0}Win64).",
+                             kSeparator));
+    return;
+  }
+  if (!host.image) {
+    report.Error(host.path, host.problem, fix);
+    return;
+  }
+  if (const std::string problem = FormProblem(*host.image); !problem.empty()) {
+    report.Error(host.path, problem, fix);
+    return;
+  }
+  const pe::ImportedLibrary* wanted = plugin.image ? HostImports(*plugin.image) : nullptr;
+  const bool serves_plugin = wanted != nullptr && Missing(wanted->functions, *host.image).size() <
+                                                       wanted->functions.size();
+  if (serves_plugin || Exports(*host.image, "ArkApi")) {
+    report.Ok(host.path, fmt::format("the ArkApi plugin host ({} exported functions).",
+                                     host.image->exports.size()));
+  } else if (Exports(*host.image, "GetFileVersionInfo")) {
+    report.Error(host.path,
+                 "is Windows' own version.dll, the library of file versions (it exports "
+                 "GetFileVersionInfoW, VerQueryValueW, ...), not the ArkApi plugin host, so the "
+                 "server loads no plugins.",
+                 fix);
+  } else {
+    report.Error(host.path,
+                 fmt::format("is another program's version.dll, not the ArkApi plugin host: it "
+                             "exports none of the host's functions ({} exported: {}), so the "
+                             "server loads no plugins.",
+                             host.image->exports.size(),
+                             host.image->exports.empty() ? std::string("none")
+                                                         : FirstNames(host.image->exports)),
+                 fix);
+  }
+}
+
+void CheckPlugin(Report& report, const DllFile& plugin) {
+  const std::string fix = "unpack Lendwatch.dll from the release package again.";
+  if (plugin.presence == Presence::kMissing) {
+    report.Error(plugin.path, "there is no Lendwatch.dll here.",
+                 fmt::format("unpack the release package into this folder: its ArkApi folder "
+                             "holds {}.",
+                             InFolder("", kPluginFile)));
+    return;
+  }
+  if (!plugin.image) {
+    report.Error(plugin.path, plugin.problem, fix);
+    return;
+  }
+  if (const std::string problem = FormProblem(*plugin.image); !problem.empty()) {
+    report.Error(plugin.path, problem, fix);
+    return;
+  }
+  const std::optional<pe::Version> version = plugin.image->file_version;
+  report.Ok(plugin.path,
+            version ? fmt::format("a 64-bit Windows DLL, version {}.{}.{}.{}.", version->major,
+                                  version->minor, version->patch, version->build)
+                    : std::string("a 64-bit Windows DLL, without a version resource."));
+}
+
+void CheckHostImports(Report& report, const DllFile& plugin, const DllFile& host) {
+  if (!plugin.image) {
+    return;
+  }
+  const pe::ImportedLibrary* imports = HostImports(*plugin.image);
+  if (imports == nullptr || imports->functions.empty()) {
+    report.Error(plugin.path,
+                 "imports nothing from the plugin host's version.dll, so it is no plugin of "
+                 "this host.",
+                 "unpack Lendwatch.dll from the release package again.");
+    return;
+  }
+  const std::size_t count = imports->functions.size();
+  if (!host.image) {
+    report.Note(plugin.path,
+                fmt::format("the {} functions it imports from version.dll are not checked: "
+                            "there is no plugin host here to hold them against.",
+                            count));
+    return;
+  }
+  const std::vector<std::string> missing = Missing(imports->functions, *host.image);
+  if (missing.empty()) {
+    report.Ok(plugin.path,
+              fmt::format("the {} functions it imports from version.dll are all there.", count));
+    return;
+  }
+  const std::string how_many =
+      missing.size() == count
+          ? fmt::format("none of the {} functions it imports from version.dll is there", count)
+          : fmt::format("{} of the {} functions it imports from version.dll {} not there",
+                        missing.size(), count, missing.size() == 1 ? "is" : "are");
+  report.Error(
+      plugin.path,
+      fmt::format("{}: {}. This Lendwatch.dll was built for another build of the plugin host, "
+                  "so Windows will not load it, and the server log shows no Lendwatch line.",
+                  how_many, FirstNames(missing)),
+      "install the build of Lendwatch made for this server's build of the host (a host built "
+      "with another compiler names its functions otherwise), or the host build this "
+      "Lendwatch.dll was made for.");
+}
+
+#if defined(_WIN32)
+// The system folder, where Windows keeps its own libraries: looked into,
+// never loaded from.
+std::filesystem::path SystemFolder() {
+  std::wstring folder(MAX_PATH, L'\0');
+  const UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  folder.resize(length < folder.size() ? length : 0);
+  return std::filesystem::path(folder);
+}
+
+std::string Shown(const std::filesystem::path& path) {
+  const std::wstring wide = path.wstring();
+  std::string shown;
+  utf8::utf16to8(wide.begin(), wide.end(), std::back_inserter(shown));
+  return shown;
+}
+#endif
+
+void CheckSystemLibraries(Report& report, const DllFile& plugin) {
+  if (!plugin.image) {
+    return;
+  }
+  std::vector<std::string> others;
+  for (const pe::ImportedLibrary& library : plugin.image->imports) {
+    if (!SameName(library.name, kHostFile)) {
+      others.push_back(library.name);
+    }
+  }
+  if (others.empty()) {
+    return;
+  }
+#if defined(_WIN32)
+  const std::filesystem::path system = SystemFolder();
+  std::vector<std::string> missing;
+  std::copy_if(others.begin(), others.end(), std::back_inserter(missing),
+               [&](const std::string& name) {
+                 std::error_code error;
+                 return system.empty() ||
+                        !std::filesystem::is_regular_file(system / FilePath(name), error);
+               });
+  if (missing.empty()) {
+    report.Ok(plugin.path, fmt::format("the other libraries it imports are in the system "
+                                       "folder ({}): {}.",
+                                       Shown(system), fmt::join(others, ", ")));
+    return;
+  }
+  report.Error(plugin.path,
+               fmt::format("it imports {}, not in the system folder ({}), so Windows will not "
+                           "load it.",
+                           fmt::join(missing, ", "), Shown(system)),
+               "install the Windows component that brings them, or a build of Lendwatch "
+               "that does without them.");
+#else
+  report.Note(plugin.path, fmt::format("the other libraries it imports ({}) are looked for "
+                                       "on Windows only: not checked here.",
+                                       fmt::join(others, ", ")));
+#endif
+}
+
+// Whether config.json lets the plugin screen players: check-config's
+// findings.
+bool CheckConfigFile(Report& report, const std::string& path) {
+  const std::string fix = "copy the release package's config.json here and put your Steam "
+                          "Web API key in it.";
+  switch (Look(path)) {
+    case Presence::kMissing:
+      report.Error(path,
+                   "there is no config.json beside Lendwatch.dll, so the plugin stops at load "
+                   "(\"Load failed: Can't open config.json\").",
+                   fix);
+      return false;
+    case Presence::kFolder:
+      report.Error(path, "is a folder, not a config file.", fix);
+      return false;
+    case Presence::kFile:
+      break;
+  }
+  const std::vector<Finding> findings = CheckConfig(path);
+  report.Findings(path, findings);
+  return ExitCode(findings, false) == 0;
+}
+
+void AskSteam(Report& report, const DoctorOptions& options, const std::string& config,
+              bool config_usable) {
+  if (!config_usable) {
+    report.Note(config, fmt::format("no share check is sent for {}: the errors above stop it.",
+                                    options.ask_steam_id));
+    return;
+  }
+  if (Ask(AskOptions{config, {options.ask_steam_id}, options.https}) != 0) {
+    report.Problem();
+  }
+}
+
+// Why the folder cannot be looked into, or an empty text.
+std::string FolderProblem(const std::string& folder) {
+  const std::string shown = folder.empty() ? std::string("the current folder") : folder;
+  const std::filesystem::path path = FilePath(folder.empty() ? std::string(".") : folder);
+  std::error_code error;
+  const auto type = std::filesystem::status(path, error).type();
+  if (type == std::filesystem::file_type::not_found) {
+    return fmt::format("{}: there is no such folder", shown);
+  }
+  if (type != std::filesystem::file_type::directory) {
+    return fmt::format("{}: is not a folder; give the server's binaries folder, where its "
+                       "version.dll goes",
+                       shown);
+  }
+  std::filesystem::directory_iterator(path, error);
+  if (error) {
+    return fmt::format("{}: cannot be read ({})", shown, error.message());
+  }
+  return {};
+}
+
+// Why the arguments cannot be used, or an empty text.
+std::string ArgumentProblem(const DoctorOptions& options) {
+  if (!options.ask_steam_id.empty()) {
+    std::uint64_t id = 0;
+    if (std::string problem = SteamIdProblem(options.ask_steam_id, id); !problem.empty()) {
+      return problem;
+    }
+    if (std::string problem = SettingsProblem(options.https); !problem.empty()) {
+      return problem;
+    }
+  }
+  return FolderProblem(options.folder);
+}
+
+}  // namespace
+
+int Doctor(const DoctorOptions& options) {
+  if (const std::string problem = ArgumentProblem(options); !problem.empty()) {
+    fmt::print(stderr, "lendwatch: {}\n", problem);
+    return kBadInput;
+  }
+  const DllFile host = ReadDll(InFolder(options.folder, kHostFile));
+  const DllFile plugin = ReadDll(InFolder(options.folder, kPluginFile));
+  const std::string config = InFolder(options.folder, kConfigFile);
+  Report report;
+  CheckHost(report, host, plugin);
+  CheckPlugin(report, plugin);
+  CheckHostImports(report, plugin, host);
+  CheckSystemLibraries(report, plugin);
+  const bool config_usable = CheckConfigFile(report, config);
+  if (!options.ask_steam_id.empty()) {
+    AskSteam(report, options, config, config_usable);
+  }
+  if (report.problems() == 0) {
+    fmt::print("The plugin will load and screen players here.\n");
+    return kWillLoad;
+  }
+  fmt::print("{} {} to fix: until then the plugin will not load, or not screen players, "
+             "here.\n",
+             report.problems(), report.problems() == 1 ? "problem" : "problems");
+  return kFoundWrong;
+}
