@@ -159,13 +159,13 @@ def verdict(failures, ratio, limit):
 
 
 def burst_label(arguments):
-    return (f"Burst: {arguments.players} players at once, through lendwatch-sim "
-            f"(medians of {arguments.runs} runs)")
+    lent = arguments.players // arguments.lent_every
+    return (f"Burst: {arguments.players} players at once, {lent} lent, through "
+            f"lendwatch-sim (medians of {arguments.runs} runs)")
 
 
 def burst(arguments):
     scenario = make_scenario(arguments.players, arguments.lent_every)
-    lent = sum(1 for player in scenario["players"] if "answer" in player)
     bench_us, summaries, failures, seconds = [], [], [], []
     for _ in range(arguments.runs):
         bench_us.append(screened_start_us(arguments.bench))
@@ -180,7 +180,7 @@ def burst(arguments):
     limit_us = statistics.median(bench_us)
     ratio = plugin["p50"] / limit_us
     goal, passed = verdict(failures, ratio, PLUGIN_LIMIT)
-    print(f"| {burst_label(arguments)}, {lent} lent "
+    print(f"| {burst_label(arguments)} "
           f"| plugin's own start p50 {plugin['p50'] * 1000:.0f} ns "
           f"(p99 {plugin['p99'] * 1000:.0f} ns, max {plugin['max']:.1f} us; "
           f"longest hook call {detour:.0f} us) "
