@@ -1,17 +1,21 @@
 // Fuzzes config.json: the input is the file's bytes. The plugin loads it,
 // one player starts and, when a share check went out, its answer names a
 // lender, so that every lookup of the configuration runs: the whitelist and
-// the API key at the start, the kick message at the kick.
+// the API key at the start, the kick message at the kick. Whatever the file
+// holds, every line written is one line of text of bounded length: a load
+// error quotes the file's bytes only as shown text.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "FakeHost.h"
 #include "FuzzChecks.h"
 #include "config/Config.h"
 #include "plugin/DllMain.h"
+#include "screening/ShownBody.h"
 
 namespace {
 
@@ -27,6 +31,13 @@ std::filesystem::path ServerDir() {
   return dir;
 }
 
+// The longest line a load or a screening can write: the time, logger and
+// level, the longest context, then the reason shown at its bound with the
+// largest size named.
+constexpr std::size_t kLongestLine =
+    sizeof("12/18/26 10:20 [Lendwatch][error] Player start not screened: ") - 1 +
+    ShownBody::kBound + sizeof("... (18446744073709551615 bytes in all)") - 1;
+
 void WriteConfig(const std::uint8_t* data, std::size_t size) {
   std::ofstream file(ServerDir() / "ArkApi/Plugins/Lendwatch/config.json",
                      std::ios::binary | std::ios::trunc);
@@ -40,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   fake::Host& host = fake::Host::Get();
   host.Reset();
-  host.sinks = {std::make_shared<fake::CaptureSink>()};
+  const auto sink = std::make_shared<fake::CaptureSink>();
+  host.sinks = {sink};
   host.current_dir = ServerDir().string();
   WriteConfig(data, size);
   Config = nullptr;
@@ -58,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   fuzz::Require(host.kicks.size() <= 1, "more than one kick");
   DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
 
+  fuzz::RequireOneLineOfText(sink->lines, kLongestLine);
   fuzz::RequireBalancedGameMemory(host);
   host.Reset();
   return 0;

@@ -6,10 +6,9 @@
 // document and looking members up with value-with-default; the handler,
 // which reads the body from the parser's events, must reach the same
 // verdict. Whatever the body, every line written is one line of well-formed
-// UTF-8 without a control character, and none is longer than the bound on
-// the shown body allows.
+// UTF-8 without a control or reordering character, and none is longer than
+// the bound on the shown body allows.
 #include <cstddef>
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,7 +16,6 @@
 
 #include <nlohmann/json.hpp>
 #include <spdlog/logger.h>
-#include <utf8.h>
 
 #include "FakeHost.h"
 #include "FuzzChecks.h"
@@ -106,18 +104,6 @@ constexpr std::size_t kLongestLine =
     sizeof("12/18/26 10:20 [Lendwatch][error] Tried to parse [") - 1 +
     ShownBody::kBound + sizeof("... (18446744073709551615 bytes in all)]") - 1;
 
-// Each line is one line of text that neither splits nor colours the log.
-void RequireOneLineOfText(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    fuzz::Require(utf8::is_valid(line.begin(), line.end()),
-                  "a line that is not well-formed UTF-8");
-    fuzz::Require(std::none_of(line.begin(), line.end(),
-                               [](unsigned char c) { return c < 0x20 || c == 0x7F; }),
-                  "a control character in a line");
-    fuzz::Require(line.size() <= kLongestLine, "a line beyond the bound");
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -145,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   fuzz::Require(host.kicks.size() <= 1, "more than one kick");
   fuzz::Require(sink->lines.size() <= 2, "more than two log lines");
-  RequireOneLineOfText(sink->lines);
+  fuzz::RequireOneLineOfText(sink->lines, kLongestLine);
   if (!host.kicks.empty()) {
     fuzz::Require(success, "a kick after a failed request");
     fuzz::Require(sink->lines.empty(), "a kick that was logged");

@@ -36,14 +36,11 @@
 #include "SimHost.h"
 #include "common/Handlers.h"
 #include "common/HostTime.h"
+#include "common/LargestAnswer.h"
 
 namespace {
 
 using Callback = API::Requests::Callback;
-
-// A body larger than this is a strange answer, not a share-check verdict;
-// the transfer then fails.
-constexpr std::size_t kMaxBodyBytes = 1 << 20;
 
 struct Transfer {
   std::string url;
@@ -66,7 +63,7 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count,
                        void* body_address) {
   auto& body = *static_cast<std::string*>(body_address);
   const std::size_t bytes = size * count;
-  if (body.size() + bytes > kMaxBodyBytes) {
+  if (body.size() + bytes > hosts::kLargestAnswerBody) {
     return 0;
   }
   body.append(data, bytes);

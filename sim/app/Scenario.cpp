@@ -51,7 +51,8 @@ standin::Answer ReadAnswer(const json& answer, const std::string& where) {
   if (!answer.is_object()) {
     throw Fault(where + " must be an object");
   }
-  RequireOnlyKeys(answer, where, {"lender", "status", "body", "fail", "delay_ms"});
+  RequireOnlyKeys(answer, where,
+                  {"lender", "status", "body", "fail", "cut_after", "delay_ms"});
   const int kinds = int(answer.contains("lender")) +
                     int(answer.contains("status")) + int(answer.contains("fail"));
   if (kinds > 1) {
@@ -81,6 +82,15 @@ standin::Answer ReadAnswer(const json& answer, const std::string& where) {
     made.fail = true;
   } else if (answer.contains("body")) {
     throw Fault(where + ".body needs a \"status\"");
+  }
+  if (const auto cut = answer.find("cut_after"); cut != answer.end()) {
+    if (made.fail || !cut->is_number_unsigned() ||
+        cut->get<std::uint64_t>() >= made.body.size()) {
+      throw Fault(fmt::format("{}.cut_after must be a number of bytes below the body's "
+                              "{}, without \"fail\"", where, made.body.size()));
+    }
+    made.fail = true;
+    made.cut_after = cut->get<std::size_t>();
   }
   return made;
 }

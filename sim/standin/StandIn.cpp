@@ -115,16 +115,32 @@ void StandIn::Serve(const httplib::Request& request,
   WaitOutDelay(answer.delay);
   ++answered_;
   if (answer.fail) {
-    // A content provider that gives up ends the connection after the
-    // headers, before any body. Closing it before any byte instead would
-    // make libcurl retry the request on a fresh connection.
-    response.set_chunked_content_provider(
-        "application/json",
-        [](std::size_t, httplib::DataSink&) { return false; });
+    Drop(answer, response);
     return;
   }
   response.status = answer.status;
   response.set_content(answer.body, "application/json");
+}
+
+// A content provider that gives up ends the connection after the headers
+// and what it has sent so far. Closing it before any byte instead would make
+// libcurl retry the request on a fresh connection.
+void StandIn::Drop(const Answer& answer, httplib::Response& response) {
+  if (!answer.cut_after) {
+    response.set_chunked_content_provider(
+        "application/json", [](std::size_t, httplib::DataSink&) { return false; });
+    return;
+  }
+  response.status = answer.status;
+  response.set_content_provider(
+      answer.body.size(), "application/json",
+      [body = answer.body, cut = *answer.cut_after](std::size_t offset, std::size_t,
+                                                    httplib::DataSink& sink) {
+        if (offset >= cut) {
+          return false;
+        }
+        return sink.write(body.data() + offset, cut - offset);
+      });
 }
 
 std::optional<PlannedAnswer> StandIn::TakeAnswerFor(const std::string& steam_id) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -34,7 +35,11 @@ inline constexpr int kListenBacklog = 4;
 struct Answer {
   int status = 200;
   std::string body = R"({"response":{"lender_steamid":"0"}})";
-  bool fail = false;  // drop the connection instead of answering
+  bool fail = false;  // drop the connection before the answer's end
+  // With `fail`: the status and the body's whole length are announced, and
+  // only this many bytes of the body are sent. Without, the headers announce
+  // no length and no byte of the body follows.
+  std::optional<std::size_t> cut_after;
   std::chrono::milliseconds delay{0};
 };
 
@@ -82,6 +87,7 @@ class StandIn {
  private:
   void WaitUntilServing();
   void Serve(const httplib::Request& request, httplib::Response& response);
+  static void Drop(const Answer& answer, httplib::Response& response);
   std::optional<PlannedAnswer> TakeAnswerFor(const std::string& steam_id);
   void WaitUntilReleased(int player);
   void WaitOutDelay(std::chrono::milliseconds delay);

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
+#include "screening/ShownBody.h"
+
 std::shared_ptr<spdlog::logger>& PluginLog() {
   static std::shared_ptr<spdlog::logger> holder;
   return holder;
@@ -22,13 +24,16 @@ void LogErrorQuietly(std::string_view message) noexcept {
 }
 
 void LogErrorQuietly(std::string_view context, std::string_view reason) noexcept {
+  // The reason may quote what the plugin read (a byte of a config.json
+  // saved as UTF-16, say): shown escaped, it stays one line of text.
+  const ShownBody shown(reason);
   try {
-    LogErrorQuietly(fmt::format("{}: {}", context, reason));
+    LogErrorQuietly(fmt::format("{}: {}", context, shown.Text()));
   } catch (...) {
     // Out of memory: formatting into a fixed buffer takes none.
     std::array<char, 256> line;
     const auto written = fmt::format_to_n(line.data(), line.size(), "{}: {}",
-                                          context, reason);
+                                          context, shown.Text());
     LogErrorQuietly({line.data(), std::min(written.size, line.size())});
   }
 }

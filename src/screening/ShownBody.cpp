@@ -23,9 +23,20 @@ std::optional<char32_t> NextCharacter(Iterator& at, Iterator end) {
 }
 
 // Whether `c` would control a terminal or end a line if logged as it is.
-bool IsEscaped(char32_t c) {
+bool IsControl(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
+
+// Whether `c` would make a viewer that follows Unicode's bidirectional
+// algorithm show the rest of the line in another order: the marks, the
+// embeddings, overrides and isolates, and the byte-order mark (a
+// zero-width no-break space inside a text), which hides where it stands.
+bool IsReordering(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
+bool IsEscaped(char32_t c) { return IsControl(c) || IsReordering(c); }
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // An answer's body as the error line about it shows it: one line of text
-// that cannot split, forge or colour the log, and short enough that a flood
-// of large answers cannot fill the disk.
+// that cannot split, forge, colour or reorder the log, and short enough that
+// a flood of large answers cannot fill the disk. Other text from outside is
+// shown the same way: the reason of a failed load, which may quote the
+// config file, and the admin tool's lines about a config file.
 #pragma once
 
 #include <array>
@@ -14,8 +16,11 @@ class ShownBody {
 
   // Shows `body`: well-formed UTF-8 stays as it is, except the characters
   // that control a terminal or end a line (U+0000-U+001F, U+007F-U+009F,
-  // U+2028, U+2029); their bytes, and every byte that is not part of
-  // well-formed UTF-8, are shown as \xhh each (two lower-case hex digits).
+  // U+2028, U+2029) and those that reorder the rest of a line in a viewer
+  // that follows Unicode's bidirectional algorithm (U+061C, U+200E, U+200F,
+  // U+202A-U+202E, U+2066-U+2069, U+FEFF); their bytes, and every byte that
+  // is not part of well-formed UTF-8, are shown as \xhh each (two
+  // lower-case hex digits).
   // Where the text would pass kBound bytes it is cut, between characters
   // and escapes, and "... (N bytes in all)" names the body's full size.
   // Takes no memory from the heap, so it works when memory has run out.

@@ -3,8 +3,8 @@
 import os
 import unittest
 
-from lendwatch_testing import (KEY, KEY_REFUSED, LENT, NAME_NOT_RESOLVED, NOT_LENT,
-                               ConnectProxy, StandIn, closed_port, masked_key, run,
+from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, LENT,
+                               NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, ConnectProxy, StandIn, closed_port, masked_key, run,
                                stand_in_scenario)
 from simtest import SIM, STEAM_WEB_API_HOST, TOOL, SimTestCase
 
@@ -12,9 +12,11 @@ ANSWERS = [
     LENT,
     NOT_LENT,
     KEY_REFUSED,
-    (76561198000000013, {"fail": True}, "no answer (connection closed without an answer)"),
-    (76561198000000014, {"status": 500, "body": "oops"}, "unreadable answer"),
+    (76561198000000013, {"status": 200, "body": ""}, "key refused (HTTP 200)"),
+    (76561198000000014, {"status": 500, "body": "oops"}, "unreadable answer (HTTP 500)"),
     (76561198000000015, {"delay_ms": 3000}, "no answer (timed out)"),
+    *PARTIAL_ANSWERS,
+    DROPPED_WITHOUT_LENGTH,
 ]
 
 

@@ -31,7 +31,25 @@ NAME_NOT_RESOLVED = ("name not resolved; check this machine's network connection
 LENT = (76561198000000011, {"lender": LENDER_ID}, f"lent (lender {LENDER_ID})")
 NOT_LENT = (76561198000000010, None, "not lent")
 KEY_REFUSED = (76561198000000012, {"status": 403, "body": "<h1>Forbidden</h1>"},
-               "key refused")
+               "key refused (HTTP 403)")
+# Answers that do not come whole, which ask must tell the same way on every
+# system: connections closed right after the headers and within the body,
+# before the length the headers announce, and bodies at and beyond the 1 MiB
+# that the plugin's host takes.
+CUT_SHORT = "no answer (connection closed before the end of the answer)"
+_CLEAN = '{"response":{"lender_steamid":"0"}}'
+_LARGEST = _CLEAN + " " * (2**20 - len(_CLEAN))
+PARTIAL_ANSWERS = [
+    (76561198000000020, {"cut_after": 0}, CUT_SHORT),
+    (76561198000000021, {"lender": LENDER_ID, "cut_after": 10}, CUT_SHORT),
+    (76561198000000022, {"status": 200, "body": _LARGEST}, "not lent"),
+    (76561198000000023, {"status": 200, "body": _LARGEST + " "},
+     "no answer (answer larger than 1 MiB, which the plugin's host takes for a failed "
+     "request)"),
+]
+# A connection closed after headers that announce no length (chunked), before
+# the last chunk.
+DROPPED_WITHOUT_LENGTH = (76561198000000024, {"fail": True}, CUT_SHORT)
 
 
 def masked_key(key):

@@ -50,7 +50,10 @@ std::vector<ConfigKey> WithKickDelay() {
 
 // The findings on a file of `settings`, each as "error: TEXT | FIX".
 std::vector<std::string> Judged(const json& settings, std::span<const ConfigKey> keys) {
-  const std::string path = testing::TempDir() + "CheckConfigTest.json";
+  // One file per test: ctest runs the tests of this suite side by side.
+  const std::string path = testing::TempDir() +
+                           testing::UnitTest::GetInstance()->current_test_info()->name() +
+                           ".json";
   std::ofstream(path) << settings.dump();
   std::vector<std::string> lines;
   for (const Finding& finding : CheckConfig(path, keys)) {

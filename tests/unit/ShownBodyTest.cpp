@@ -55,6 +55,29 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"UnicodeLineBreaksAndControls",
                  "a\xc2\x85" "b\xc2\x9b" "c\xe2\x80\xa8" "d\xe2\x80\xa9",
                  R"(a\xc2\x85b\xc2\x9bc\xe2\x80\xa8d\xe2\x80\xa9)"},
+        // Characters that reorder the rest of a line in a viewer that
+        // follows the bidirectional algorithm: an override that would show
+        // "Tried to parse [...]" reversed, each mark, embedding and isolate,
+        // and the byte-order mark inside a text; each at both ends of its
+        // range. Right-to-left letters themselves stay as they are.
+        BodyCase{"RightToLeftOverride", "\xe2\x80\xae]gnol oot[",
+                 R"(\xe2\x80\xae]gnol oot[)"},
+        BodyCase{"BidirectionalMarks",
+                 "a\xd8\x9c" "b\xe2\x80\x8e" "c\xe2\x80\x8f" "d",
+                 R"(a\xd8\x9cb\xe2\x80\x8ec\xe2\x80\x8fd)"},
+        BodyCase{"EmbeddingsAndOverrides",
+                 "\xe2\x80\xaa" "\xe2\x80\xab" "\xe2\x80\xac" "\xe2\x80\xad" "\xe2\x80\xae",
+                 R"(\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae)"},
+        BodyCase{"Isolates",
+                 "\xe2\x81\xa6" "\xe2\x81\xa7" "\xe2\x81\xa8" "\xe2\x81\xa9",
+                 R"(\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9)"},
+        BodyCase{"ByteOrderMark", "\xef\xbb\xbf{}", R"(\xef\xbb\xbf{})"},
+        // The neighbours of those ranges, and Arabic and Hebrew letters.
+        BodyCase{"NeighboursAndRightToLeftLetters",
+                 "\xd8\x9b\xd8\x9d\xe2\x80\x8d\xe2\x80\x90\xe2\x80\xaf"
+                 "\xe2\x81\xa5\xe2\x81\xaa\xef\xbb\xbe\xef\xbc\x80 \xd8\xb9\xd7\x90",
+                 "\xd8\x9b\xd8\x9d\xe2\x80\x8d\xe2\x80\x90\xe2\x80\xaf"
+                 "\xe2\x81\xa5\xe2\x81\xaa\xef\xbb\xbe\xef\xbc\x80 \xd8\xb9\xd7\x90"},
         BodyCase{"WellFormedUtf8", "d\xc3\xa9j\xc3\xa0 \xe6\x97\xa5\xe6\x9c\xac "
                                    "\xf0\x9f\x98\x80 \xc2\xa0\xc2\xa9",
                  "d\xc3\xa9j\xc3\xa0 \xe6\x97\xa5\xe6\x9c\xac "

@@ -2,9 +2,11 @@
 """Runs the admin tool lendwatch.exe under Wine, in a throw-away prefix, each
 check a named unittest case.
 
-check-config: a table of config files, each with the exit code and the
-lines it must give; and files in folders named in Japanese and Polish,
-named on the command line and shown in a pipe and on a console as given.
+check-config: the table of config files the Linux tool is tried on
+(tests/support/check_config_cases.py), each with LF and with CRLF line ends,
+with the exit code and the lines it must give; and files in folders named in
+Japanese and Polish, named on the command line and shown in a pipe and on a
+console as given.
 
 ask: share checks through WinHTTP against the Steam Web API stand-in
 (lendwatch-sim stand-in), through the throw-away prefix's default WinHTTP
@@ -20,6 +22,7 @@ The options come first; what follows them goes to unittest (-k PATTERN, ...).
 """
 
 import argparse
+import itertools
 import json
 import os
 import pty
@@ -30,8 +33,10 @@ import time
 import unittest
 import zipfile
 
-from lendwatch_testing import (KEY, KEY_REFUSED, LENT, NAME_NOT_RESOLVED, NOT_LENT,
-                               ConnectProxy, StandIn, WineFolder, closed_port, run,
+from check_config_cases import CASES, LINE_ENDS, expected_lines, file_bytes
+from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, LENT,
+                               NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS,
+                               PARTIAL_ANSWERS, ConnectProxy, StandIn, WineFolder, closed_port, run,
                                stand_in_scenario, wine_command)
 
 # The command line's options, parsed before unittest runs the tests.
@@ -43,6 +48,19 @@ WINE = None
 def setUpModule():
     global WINE
     WINE = WineFolder("lendwatch-tool-")
+    start_wine()
+
+
+def start_wine():
+    """Starts the prefix's wineserver to stay until the module's end, and
+    Wine's own background programs with it, their output not the tests':
+    a background program started by a test's run would hold that run's
+    output pipe open for seconds after the tool has ended."""
+    os.makedirs(WINE.env["WINEPREFIX"])
+    subprocess.run(["wineserver", "-p"], env=WINE.env, check=True, timeout=60)
+    subprocess.run(wine_command(ARGS.wine, ARGS.tool, "--version"), env=WINE.env,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120)
 
 
 def tearDownModule():
@@ -85,34 +103,6 @@ def run_on_console(*tool_args, cwd):
 
 # ---- check-config ----
 
-def config_cases():
-    """(name, file content as bytes or None for a folder, exit code, texts
-    that the output must hold)."""
-    good = {"APIKey": KEY, "Whitelist": [76561198000000002]}
-    return [
-        ("a clean config", json.dumps(good).encode(), 0,
-         ["note: 1 Steam ID is whitelisted."]),
-        ("a placeholder key", json.dumps({"APIKey": "PUT-YOUR-KEY-HERE"}).encode(), 1,
-         ['error: "APIKey" is still the placeholder', "fix: put your own key there"]),
-        ("a key inside angle brackets", json.dumps({"APIKey": f"<{KEY}>"}).encode(), 1,
-         ['error: "APIKey" holds a key inside angle brackets', "fix: delete the < and >"]),
-        ("an empty KickMessage", json.dumps({**good, "KickMessage": ""}).encode(), 0,
-         ['warning: "KickMessage" is empty, so a kicked player is shown no reason']),
-        ("saved as UTF-16", json.dumps(good).encode("utf-16"), 1,
-         ["error: the file is saved as UTF-16", "fix: save it as UTF-8"]),
-        ("saved in a Windows code page",
-         b'{"APIKey": "' + KEY.encode() + b'", "KickMessage": "d\xe9sol\xe9"}', 1,
-         ["error: the file is not saved as UTF-8 (byte 0xE9 on line 1",
-          "fix: save it as UTF-8"]),
-        ("deep nesting", b'{"APIKey":"' + KEY.encode() + b'","Whitelist":' +
-         b"[" * 100000 + b"]" * 100000 + b"}", 0,
-         ["warning: whitelist entry 1 ([...]) is an array"]),
-        ("an account ID", json.dumps({"APIKey": KEY, "Whitelist": [39734274]}).encode(), 0,
-         ["fix: if it is a 32-bit account ID, write 76561198000000002."]),
-        ("a folder", None, 2, []),
-    ]
-
-
 # Folders named in Japanese and Polish, with a space: names the system's
 # ANSI code page cannot hold. They reach lendwatch.exe through its UTF-16
 # command line and must come back unchanged in what it prints.
@@ -136,25 +126,26 @@ class CheckConfigUnderWine(unittest.TestCase):
                                              "expected: Server\\config.json; a path with "
                                              'spaces needs quotes: "My Server\\config.json"\n'))
 
-    def test_config_files(self):
-        for index, (name, content, expected_code, texts) in enumerate(config_cases()):
-            with self.subTest(name):
-                path = os.path.join(WINE.path, f"case{index}")
-                if content is None:
-                    os.mkdir(path)
-                else:
-                    with open(path, "wb") as file:
-                        file.write(content)
-                code, lines, errors = run_tool("check-config", f"case{index}", cwd=WINE.path)
-                output = lines if content is not None else errors.splitlines()
-                self.assertEqual(code, expected_code, output)
-                for text in texts:
-                    self.assertTrue(any(line.startswith(f"case{index}: {text}")
-                                        for line in output), (text, output))
-                if content is None:
-                    self.assertTrue(any(f"case{index}" in line for line in output), output)
-                    self.assertEqual(len([line for line in output if "lendwatch:" in line]),
-                                     1, output)
+    def test_config_files_give_the_findings_they_give_on_linux(self):
+        cases = itertools.product(enumerate(CASES), LINE_ENDS.items())
+        for (index, (name, content, expected_code, findings)), (ends, line_end) in cases:
+            with self.subTest(name, line_ends=ends):
+                path = f"case{index}-{ends}"
+                with open(os.path.join(WINE.path, path), "wb") as file:
+                    file.write(file_bytes(content, line_end))
+                code, lines, errors = run_tool("check-config", path, cwd=WINE.path)
+                self.assertEqual(code, expected_code, lines + [errors])
+                wanted = expected_lines(path, findings)
+                self.assertEqual(len(lines), len(wanted), lines)
+                for line, (prefix, text) in zip(lines, wanted):
+                    self.assertTrue(line.startswith(prefix) and text in line, (line, text))
+
+    def test_a_folder_exits_2_with_one_line_naming_it(self):
+        os.mkdir(os.path.join(WINE.path, "folder"))
+        code, _, errors = run_tool("check-config", "folder", cwd=WINE.path)
+        said = [line for line in errors.splitlines() if "lendwatch:" in line]
+        self.assertEqual((code, len(said)), (2, 1), errors)
+        self.assertIn("folder", said[0])
 
     def test_folders_named_in_japanese_and_polish_are_named_as_given(self):
         for path in UNICODE_PATHS:
@@ -195,8 +186,10 @@ class CheckConfigUnderWine(unittest.TestCase):
 
 # ---- ask ----
 
-ANSWERS = [LENT, NOT_LENT, KEY_REFUSED,
+ANSWERS = [LENT, NOT_LENT, KEY_REFUSED, *PARTIAL_ANSWERS,
            (76561198000000013, {"delay_ms": 4000}, "no answer (timed out)")]
+# Asked on its own, as Wine cannot tell it (test_5).
+SCENARIO = [*ANSWERS, DROPPED_WITHOUT_LENGTH]
 # The config's whitelist holds the first of them: Steam is asked all the same.
 WHITELISTED = ANSWERS[0][0]
 
@@ -214,6 +207,7 @@ WINE_UNTRUSTED = "secure connection failed, WinHTTP error 12157"
 
 
 class AskThroughWinHttp(unittest.TestCase):
+    maxDiff = None
     """The steps build up the set-up in the order of their numbers, each on
     what the ones before it made."""
 
@@ -260,7 +254,7 @@ class AskThroughWinHttp(unittest.TestCase):
         ca = os.path.join(WINE.path, "ca.pem")
         scenario = os.path.join(WINE.path, "scenario.json")
         with open(scenario, "w", encoding="utf-8") as file:
-            json.dump(stand_in_scenario(ANSWERS), file)
+            json.dump(stand_in_scenario(SCENARIO), file)
         type(self).stand_in = StandIn(ARGS.sim, scenario, ca)
         type(self).proxy = ConnectProxy({f"{self.host}:443": self.stand_in.port})
         self.set_default_proxy(self.proxy.address)
@@ -279,18 +273,28 @@ class AskThroughWinHttp(unittest.TestCase):
                          errors)
         self.assertNotIn(KEY, "\n".join(lines) + errors, "the key is never shown")
 
-    def test_5_exit_0_when_every_id_is_answered(self):
+    # Wine's WinHTTP takes the end of the connection for the last chunk, so
+    # under Wine this answer reads as an empty one, "key refused (HTTP 200)";
+    # libcurl, and the plugin's host with it, fails the transfer. The case
+    # stays here so that the gap is seen, and closes once Wine tells it.
+    @unittest.expectedFailure
+    def test_5_a_connection_closed_before_the_last_chunk_is_no_answer(self):
+        steam_id, _, verdict = DROPPED_WITHOUT_LENGTH
+        code, lines, errors = self.ask(steam_id)
+        self.assertEqual((code, lines), (1, [shown(steam_id, verdict)]), errors)
+
+    def test_6_exit_0_when_every_id_is_answered(self):
         code, lines, _ = self.ask(*[a[0] for a in ANSWERS[:2]])
         # The stand-in's planned answers are used up: both are clean now.
         self.assertEqual((code, lines),
                          (0, [shown(steam_id, "not lent") for steam_id, _, _ in ANSWERS[:2]]))
 
-    def test_6_the_stand_in_got_every_check_for_the_steam_web_api(self):
+    def test_7_the_stand_in_got_every_check_for_the_steam_web_api(self):
         requests = self.stand_in.stop()
-        self.assertEqual(len(requests), 6, requests)
+        self.assertEqual(len(requests), len(SCENARIO) + 2, requests)
         self.assertTrue(all(r["host"] == self.host for r in requests), requests)
 
-    def test_7_the_proxy_was_asked_for_tunnels_to_the_steam_web_api_only(self):
+    def test_8_the_proxy_was_asked_for_tunnels_to_the_steam_web_api_only(self):
         self.assertTrue(self.proxy.asked)
         self.assertEqual(set(self.proxy.asked), {f"CONNECT {self.host}:443 HTTP/1.1"})
 

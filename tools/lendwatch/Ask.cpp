@@ -20,19 +20,21 @@ struct Verdict {
   bool answered = false;  // the key was accepted and the answer read
 };
 
-// The plugin's own reading of an answer.
+// The plugin's own reading of an answer. The plugin never looks at the
+// HTTP status, but where its verdict is that something is wrong, the status
+// tells the admin what the server meant.
 Verdict Judge(const HttpsReply& reply) {
   if (reply.failure != HttpsReply::Failure::kNone) {
     return {fmt::format("no answer ({})", FailureReason(reply))};
   }
   if (IsRefusedAnswer(reply.body)) {
-    return {"key refused"};
+    return {fmt::format("key refused (HTTP {})", reply.status)};
   }
   try {
     const SteamId lender = ReadLender(reply.body);
     return {lender == 0 ? "not lent" : fmt::format("lent (lender {})", lender), true};
   } catch (const std::exception&) {
-    return {"unreadable answer"};
+    return {fmt::format("unreadable answer (HTTP {})", reply.status)};
   }
 }
 

@@ -17,6 +17,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -24,6 +25,7 @@
 
 #include "config/ConfigFile.h"
 #include "config/ConfigKeys.h"
+#include "screening/ShownBody.h"
 #include "screening/Whitelist.h"
 
 namespace {
@@ -86,8 +88,11 @@ class Findings {
 
 // ---- Reading the file as the plugin does ----
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream file(FilePath(path), std::ios::binary);
+// The file's text as the plugin's reading gets it: through a stream in text
+// mode, which on Windows turns each CR LF into LF. The parser's offsets then
+// count the same characters as the tool's, whatever the line ends.
+std::string ReadAsThePlugin(const std::string& path) {
+  std::ifstream file(FilePath(path));
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
@@ -100,84 +105,10 @@ bool IsUtf16(std::string_view bytes) {
   return bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0');
 }
 
-// The JSON library's message without its "[json.exception...] " prefix.
-std::string_view PlainMessage(const json::exception& error) {
-  std::string_view message = error.what();
-  if (const auto end = message.find("] "); end != std::string_view::npos) {
-    message.remove_prefix(end + 2);
-  }
-  return message;
-}
-
-constexpr const char* kSaveAsUtf8 =
-    "save it as UTF-8 (in Notepad: File, Save as, Encoding UTF-8).";
-
-// Where the first byte that is not UTF-8 stands, when there is one.
-std::optional<std::size_t> FirstNonUtf8(std::string_view bytes) {
-  const auto invalid = utf8::find_invalid(bytes.begin(), bytes.end());
-  if (invalid == bytes.end()) {
-    return std::nullopt;
-  }
-  return static_cast<std::size_t>(invalid - bytes.begin());
-}
-
-// The parser stopped at or after the first byte that is not UTF-8, so that
-// byte stopped it: a file saved in a Windows code page, whose é, ü or ł are
-// single bytes.
-bool StoppedAtNonUtf8(const json::parse_error& error, std::string_view bytes) {
-  const std::optional<std::size_t> at = FirstNonUtf8(bytes);
-  return at && *at < error.byte;
-}
-
-void NotUtf8(std::string_view bytes, Findings& findings) {
-  const std::size_t at = *FirstNonUtf8(bytes);
-  const auto line = 1 + std::count(bytes.begin(), bytes.begin() + at, '\n');
-  findings.Error(fmt::format("the file is not saved as UTF-8 (byte 0x{:02X} on line {} is "
-                             "not UTF-8; a Windows code page writes letters such as \"\u00e9\" "
-                             "so); the plugin reads UTF-8 only, so it does not load.",
-                             static_cast<unsigned char>(bytes[at]), line),
-                 kSaveAsUtf8);
-}
-
-void NotJson(const json::exception& error, Findings& findings) {
-  findings.Error(fmt::format("this is not valid JSON, so the plugin does not load: {}.",
-                             PlainMessage(error)),
-                 "correct the JSON at that place; the usual causes are a missing "
-                 "comma or quote, a comma before } or ], or a comment.");
-}
-
-// Parses with the plugin's own reading; on failure the findings say why.
-std::optional<json> ParseLikeThePlugin(const std::string& path, Findings& findings) {
-  const std::string bytes = ReadBytes(path);
-  if (IsUtf16(bytes)) {
-    findings.Error("the file is saved as UTF-16; the plugin reads UTF-8 only, "
-                   "so it does not load.",
-                   kSaveAsUtf8);
-    return std::nullopt;
-  }
-  json config;
-  try {
-    ParseConfigFile(path, config);
-  } catch (const json::parse_error& error) {
-    if (StoppedAtNonUtf8(error, bytes)) {
-      NotUtf8(bytes, findings);
-    } else {
-      NotJson(error, findings);
-    }
-    return std::nullopt;
-  } catch (const json::exception& error) {
-    NotJson(error, findings);
-    return std::nullopt;
-  } catch (const std::runtime_error&) {
-    findings.Error("the file cannot be opened.", "make it readable for the server.");
-    return std::nullopt;
-  }
-  return config;
-}
-
-// What a strict second reading sees that the plugin's reading passes over:
-// keys given more than once in the top-level object, and text after the
-// document. A SAX pass, so that no second document is built.
+// A SAX pass over the file's text, so that no second document is built:
+// where a reading stops, and, read strictly, what the plugin's reading
+// passes over: keys given more than once in the top-level object, and text
+// after the document.
 class StrictScan final : public nlohmann::json_sax<json> {
  public:
   bool null() override { return true; }
@@ -233,8 +164,110 @@ class StrictScan final : public nlohmann::json_sax<json> {
   std::optional<std::size_t> error_at_;
 };
 
+// The JSON library's message without its "[json.exception...] " prefix.
+std::string_view PlainMessage(const json::exception& error) {
+  std::string_view message = error.what();
+  if (const auto end = message.find("] "); end != std::string_view::npos) {
+    message.remove_prefix(end + 2);
+  }
+  return message;
+}
+
+constexpr const char* kSaveAsUtf8 =
+    "save it as UTF-8 (in Notepad: File, Save as, Encoding UTF-8).";
+
+// Where the first byte that is not UTF-8 stands, when there is one.
+std::optional<std::size_t> FirstNonUtf8(std::string_view bytes) {
+  const auto invalid = utf8::find_invalid(bytes.begin(), bytes.end());
+  if (invalid == bytes.end()) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(invalid - bytes.begin());
+}
+
+// The parser stopped at or after the first byte that is not UTF-8, so that
+// byte stopped it: a file saved in a Windows code page, whose é, ü or ł are
+// single bytes.
+bool StoppedAtNonUtf8(const json::parse_error& error, std::string_view bytes) {
+  const std::optional<std::size_t> at = FirstNonUtf8(bytes);
+  return at && *at < error.byte;
+}
+
+void NotUtf8(std::string_view bytes, Findings& findings) {
+  const std::size_t at = *FirstNonUtf8(bytes);
+  const auto line = 1 + std::count(bytes.begin(), bytes.begin() + at, '\n');
+  findings.Error(fmt::format("the file is not saved as UTF-8 (byte 0x{:02X} on line {} is "
+                             "not UTF-8; a Windows code page writes letters such as \"\u00e9\" "
+                             "so); the plugin reads UTF-8 only, so it does not load.",
+                             static_cast<unsigned char>(bytes[at]), line),
+                 kSaveAsUtf8);
+}
+
+// Line and column of the character before `offset`, counted as the JSON
+// library counts them in its parse errors: lines from 1, columns from 1
+// within the line.
+std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view text, std::size_t offset) {
+  const std::string_view before = text.substr(0, std::min(offset, text.size()));
+  const std::size_t line_start = before.rfind('\n') + 1;  // 0 when there is none
+  return {1 + std::count(before.begin(), before.end(), '\n'), before.size() - line_start};
+}
+
+// A number beyond the range of a double (1e400) is valid JSON that the
+// library will not read; its error names no place, so the reading's stop
+// is found again.
+void NumberTooLarge(const json::out_of_range& error, std::string_view text,
+                    Findings& findings) {
+  StrictScan scan;
+  json::sax_parse(text, &scan, json::input_format_t::json, false);
+  const auto [line, column] = LineAndColumn(text, scan.error_at().value_or(text.size()));
+  findings.Error(fmt::format("the number at line {}, column {} is too large for the plugin's "
+                             "JSON reading ({}), so the plugin does not load.",
+                             line, column, PlainMessage(error)),
+                 "write the number as meant: a Steam ID is a whole number of 17 digits, "
+                 "7656119..., without a point or an exponent.");
+}
+
+void NotJson(const json::exception& error, Findings& findings) {
+  findings.Error(fmt::format("this is not valid JSON, so the plugin does not load: {}.",
+                             PlainMessage(error)),
+                 "correct the JSON at that place; the usual causes are a missing "
+                 "comma or quote, a comma before } or ], or a comment.");
+}
+
+// Parses with the plugin's own reading; on failure the findings say why.
+std::optional<json> ParseLikeThePlugin(const std::string& path, Findings& findings) {
+  const std::string bytes = ReadAsThePlugin(path);
+  if (IsUtf16(bytes)) {
+    findings.Error("the file is saved as UTF-16; the plugin reads UTF-8 only, "
+                   "so it does not load.",
+                   kSaveAsUtf8);
+    return std::nullopt;
+  }
+  json config;
+  try {
+    ParseConfigFile(path, config);
+  } catch (const json::parse_error& error) {
+    if (StoppedAtNonUtf8(error, bytes)) {
+      NotUtf8(bytes, findings);
+    } else {
+      NotJson(error, findings);
+    }
+    return std::nullopt;
+  } catch (const json::out_of_range& error) {
+    NumberTooLarge(error, bytes, findings);
+    return std::nullopt;
+  } catch (const json::exception& error) {
+    NotJson(error, findings);
+    return std::nullopt;
+  } catch (const std::runtime_error&) {
+    findings.Error("the file cannot be opened.", "make it readable for the server.");
+    return std::nullopt;
+  }
+  return config;
+}
+
 void CheckStrictly(const std::string& path, Findings& findings) {
-  const std::string bytes = ReadBytes(path);
+  const std::string bytes = ReadAsThePlugin(path);
   StrictScan scan;
   json::sax_parse(bytes, &scan, json::input_format_t::json, true);
   for (const auto& [name, count] : scan.Repeated()) {
@@ -749,9 +782,12 @@ void PrintFindings(const std::string& path, const std::vector<Finding>& findings
     const char* label = finding.kind == Finding::Kind::kError     ? "error"
                         : finding.kind == Finding::Kind::kWarning ? "warning"
                                                                   : "note";
-    fmt::print(to, "{}: {}: {}\n", path, label, finding.text);
+    // A finding may quote the file: a key holding an escape sequence, the
+    // bytes a parse error last read. Shown as the plugin shows an answer,
+    // it stays one line of text.
+    fmt::print(to, "{}: {}: {}\n", path, label, ShownBody(finding.text).Text());
     if (!finding.fix.empty()) {
-      fmt::print(to, "{}: fix: {}\n", path, finding.fix);
+      fmt::print(to, "{}: fix: {}\n", path, ShownBody(finding.fix).Text());
     }
   }
 }

@@ -1,18 +1,29 @@
 #include <cerrno>
+#include <cstddef>
 #include <memory>
+#include <string>
 
 #include <curl/curl.h>
 
 #include "Https.h"
+#include "hosts/common/LargestAnswer.h"
 
 namespace {
 
-std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
-  return size * count;
+// Stops the transfer, as the plugin's host does, when the body would pass
+// the host's bound.
+std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* body_address) {
+  auto& body = *static_cast<std::string*>(body_address);
+  const std::size_t bytes = size * count;
+  if (body.size() + bytes > hosts::kLargestAnswerBody) {
+    return 0;
+  }
+  body.append(data, bytes);
+  return bytes;
 }
 
-HttpsReply::Failure FailureOf(CURLcode code, long os_error) {
+// `status` is 0 until the answer's headers have come.
+HttpsReply::Failure FailureOf(CURLcode code, long os_error, long status) {
   switch (code) {
     case CURLE_OK:
       return HttpsReply::Failure::kNone;
@@ -25,11 +36,14 @@ HttpsReply::Failure FailureOf(CURLcode code, long os_error) {
       return HttpsReply::Failure::kCertificateNotTrusted;
     case CURLE_OPERATION_TIMEDOUT:
       return HttpsReply::Failure::kTimedOut;
+    case CURLE_WRITE_ERROR:  // AppendBody refused the body
+      return HttpsReply::Failure::kAnswerTooLarge;
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-      return HttpsReply::Failure::kConnectionClosed;
+      return status == 0 ? HttpsReply::Failure::kConnectionClosed
+                         : HttpsReply::Failure::kAnswerCut;
     default:
       return HttpsReply::Failure::kOther;
   }
@@ -62,7 +76,10 @@ HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings) {
   const CURLcode code = curl_easy_perform(handle);
   long os_error = 0;
   curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &os_error);
-  reply.failure = FailureOf(code, os_error);
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  reply.status = static_cast<int>(status);
+  reply.failure = FailureOf(code, os_error, status);
   if (reply.failure != HttpsReply::Failure::kNone) {
     reply.body.clear();
     reply.detail = curl_easy_strerror(code);

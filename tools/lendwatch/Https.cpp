@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "hosts/common/LargestAnswer.h"
+
 namespace {
 
 // HOST:PORT, the port a number from 1 to 65535.
@@ -75,6 +77,11 @@ std::string FailureReason(const HttpsReply& reply) {
       return "timed out";
     case HttpsReply::Failure::kConnectionClosed:
       return "connection closed without an answer";
+    case HttpsReply::Failure::kAnswerCut:
+      return "connection closed before the end of the answer";
+    case HttpsReply::Failure::kAnswerTooLarge:
+      return fmt::format("answer larger than {} MiB, which the plugin's host takes for a "
+                         "failed request", hosts::kLargestAnswerBody >> 20);
     case HttpsReply::Failure::kOther:
       break;
   }

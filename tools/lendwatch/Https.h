@@ -15,19 +15,22 @@ struct HttpsSettings {
 };
 
 struct HttpsReply {
-  // Why no HTTP answer arrived; kNone when one did (of any status).
+  // Why no whole HTTP answer arrived; kNone when one did (of any status).
   enum class Failure {
     kNone,
     kNameNotResolved,
     kConnectionRefused,
     kCertificateNotTrusted,
     kTimedOut,
-    kConnectionClosed,
+    kConnectionClosed,  // before the answer's headers
+    kAnswerCut,         // after the headers, before the answer's end
+    kAnswerTooLarge,    // a body beyond what the plugin's host takes
     kOther,
   };
   Failure failure = Failure::kNone;
   std::string detail;  // the HTTP client's own words, for kOther
-  std::string body;
+  int status = 0;      // the answer's HTTP status; 0 before its headers came
+  std::string body;    // the whole body of an answer, else empty
 };
 
 // Why the settings cannot be used, said for the admin, or an empty text: a
@@ -35,6 +38,11 @@ struct HttpsReply {
 // unreadable or without a PEM certificate.
 std::string SettingsProblem(const HttpsSettings& settings);
 
+// Gets `url`. A body larger than the plugin's host takes
+// (hosts::kLargestAnswerBody) is read no further: the reply is then
+// kAnswerTooLarge, as the host fails such a transfer. A body that ends
+// before the length its headers announce, or before its last chunk, is
+// kAnswerCut.
 HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings);
 
 // "name not resolved", "connection refused", ... : why a reply has no answer.

@@ -3,12 +3,17 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cwchar>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "Https.h"
+#include "hosts/common/LargestAnswer.h"
 
 namespace {
 
@@ -80,8 +85,25 @@ HttpsReply Failed(DWORD error, DWORD secure_flags = 0) {
   return reply;
 }
 
-// The body of an answer that has arrived, read to its end.
-bool ReadBody(HINTERNET request, std::string& body) {
+// A number the answer's headers give, when they give it.
+std::optional<std::uint64_t> NumberHeader(HINTERNET request, DWORD header) {
+  // The status fits a DWORD; a length may not, so it is read as text.
+  wchar_t text[32];
+  DWORD size = sizeof(text);
+  if (!WinHttpQueryHeaders(request, header, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return std::nullopt;
+  }
+  wchar_t* end = nullptr;
+  const std::uint64_t value = std::wcstoull(text, &end, 10);
+  return end != text && *end == L'\0' ? std::optional(value) : std::nullopt;
+}
+
+// The body of an answer whose headers have come, read to its end or until
+// it passes the plugin's host's bound. Returns false with GetLastError's
+// error when the transfer fails.
+bool ReadBody(HINTERNET request, HttpsReply& reply) {
+  std::string& body = reply.body;
   for (;;) {
     DWORD available = 0;
     if (!WinHttpQueryDataAvailable(request, &available)) {
@@ -91,6 +113,10 @@ bool ReadBody(HINTERNET request, std::string& body) {
       return true;
     }
     const std::size_t start = body.size();
+    if (start + available > hosts::kLargestAnswerBody) {
+      reply.failure = HttpsReply::Failure::kAnswerTooLarge;
+      return true;
+    }
     body.resize(start + available);
     DWORD read = 0;
     if (!WinHttpReadData(request, body.data() + start, available, &read)) {
@@ -98,6 +124,30 @@ bool ReadBody(HINTERNET request, std::string& body) {
     }
     body.resize(start + read);
   }
+}
+
+// What became of an answer whose headers have come: its status and whole
+// body, or why it has none. The end of the data is taken for the end of the
+// body only when it is as long as the headers announced.
+HttpsReply ReadAnswer(HINTERNET request, DWORD secure_flags) {
+  HttpsReply reply;
+  reply.status = static_cast<int>(NumberHeader(request, WINHTTP_QUERY_STATUS_CODE).value_or(0));
+  if (!ReadBody(request, reply)) {
+    HttpsReply failed = Failed(GetLastError(), secure_flags);
+    if (failed.failure == HttpsReply::Failure::kConnectionClosed) {
+      failed.failure = HttpsReply::Failure::kAnswerCut;
+    }
+    failed.status = reply.status;
+    return failed;
+  }
+  const auto announced = NumberHeader(request, WINHTTP_QUERY_CONTENT_LENGTH);
+  if (reply.failure == HttpsReply::Failure::kNone && announced && reply.body.size() < *announced) {
+    reply.failure = HttpsReply::Failure::kAnswerCut;
+  }
+  if (reply.failure != HttpsReply::Failure::kNone) {
+    reply.body.clear();
+  }
+  return reply;
 }
 
 }  // namespace
@@ -147,13 +197,11 @@ HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings) {
   DWORD secure_flags = 0;
   WinHttpSetStatusCallback(request.get(), &NoteSecureFailure,
                            WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
-  HttpsReply reply;
   if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                           WINHTTP_NO_REQUEST_DATA, 0, 0,
                           reinterpret_cast<DWORD_PTR>(&secure_flags)) ||
-      !WinHttpReceiveResponse(request.get(), nullptr) ||
-      !ReadBody(request.get(), reply.body)) {
+      !WinHttpReceiveResponse(request.get(), nullptr)) {
     return Failed(GetLastError(), secure_flags);
   }
-  return reply;
+  return ReadAnswer(request.get(), secure_flags);
 }
