@@ -59,6 +59,10 @@ class AnswerServer {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop before the server runs would not end its listening.
+    while (port_ > 0 && !server_.is_running()) {
+      std::this_thread::sleep_for(1ms);
+    }
   }
   ~AnswerServer() {
     server_.stop();
