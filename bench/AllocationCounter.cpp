@@ -1,15 +1,14 @@
 #include "bench/AllocationCounter.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-std::atomic<std::uint64_t> allocations{0};
+thread_local std::uint64_t allocations = 0;
 
 void* CountedAllocate(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  ++allocations;
   if (void* block = std::malloc(size == 0 ? 1 : size)) {
     return block;
   }
@@ -20,9 +19,7 @@ void* CountedAllocate(std::size_t size) {
 
 namespace bench {
 
-std::uint64_t HeapAllocations() {
-  return allocations.load(std::memory_order_relaxed);
-}
+std::uint64_t HeapAllocations() { return allocations; }
 
 }  // namespace bench
 

@@ -15,10 +15,19 @@ nlohmann::json ConfigWith(const std::vector<std::uint64_t>& whitelist) {
           {"Whitelist", whitelist}};
 }
 
-void LoadPluginFrom(const std::filesystem::path& server_dir) {
+std::vector<std::uint64_t> FirstIds(std::size_t count) {
+  std::vector<std::uint64_t> ids(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    ids[i] = kFirstId + i;
+  }
+  return ids;
+}
+
+void LoadPluginFrom(const std::filesystem::path& server_dir,
+                    const std::vector<std::uint64_t>& whitelist) {
   const auto plugin_dir = server_dir / "ArkApi/Plugins/Lendwatch";
   std::filesystem::create_directories(plugin_dir);
-  std::ofstream(plugin_dir / "config.json") << ConfigWith({}).dump();
+  std::ofstream(plugin_dir / "config.json") << ConfigWith(whitelist).dump();
   SetCurrentDir(server_dir);
   Load();
 }

@@ -2,6 +2,7 @@
 // configuration and its loading from a server folder, as the host loads it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -25,8 +26,12 @@ constexpr char kLenderAnswer[] =
 // A configuration with a valid key, a kick message and `whitelist`.
 nlohmann::json ConfigWith(const std::vector<std::uint64_t>& whitelist);
 
-// Writes ConfigWith({}) as config.json below `server_dir`, makes it the
-// host's current folder and loads the plugin.
-void LoadPluginFrom(const std::filesystem::path& server_dir);
+// `count` IDs from kFirstId on, in order.
+std::vector<std::uint64_t> FirstIds(std::size_t count);
+
+// Writes ConfigWith(whitelist) as config.json below `server_dir`, makes it
+// the host's current folder and loads the plugin, which reads that file.
+void LoadPluginFrom(const std::filesystem::path& server_dir,
+                    const std::vector<std::uint64_t>& whitelist = {});
 
 }  // namespace bench

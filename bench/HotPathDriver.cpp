@@ -10,6 +10,7 @@
 // Exit 0 when every call did what its path expects, 1 otherwise, 2 for bad
 // arguments.
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +34,7 @@ using lendwatch::Unload;
 namespace {
 
 using bench::kFirstId;
-constexpr std::int64_t kWhitelistLength = 100000;
+constexpr std::size_t kWhitelistLength = 100000;
 
 AShooterGameMode* game_mode = nullptr;
 bench::Player whitelisted(kFirstId + kWhitelistLength - 1);
@@ -43,14 +44,6 @@ bench::Player lent(kFirstId - 2);
 // the handler only receives it.
 std::vector<std::string> bodies;
 std::size_t next_body = 0;
-
-std::vector<std::uint64_t> LongWhitelist() {
-  std::vector<std::uint64_t> ids;
-  for (std::int64_t i = 0; i < kWhitelistLength; ++i) {
-    ids.push_back(kFirstId + static_cast<SteamId>(i));
-  }
-  return ids;
-}
 
 void StartPlayer(APlayerController* controller) {
   StartNewShooterPlayerHook(game_mode, controller, true, false, nullptr,
@@ -73,20 +66,33 @@ struct Expected {
   std::uint64_t kicks_per_call;
 };
 
+// Whether config.json's whitelist is empty or holds kWhitelistLength IDs.
+enum class Whitelist { kEmpty, kLong };
+
 struct HotPath {
   std::string_view name;
   void (*step)();
   Expected expected;
+  Whitelist whitelist = Whitelist::kEmpty;
   const char* answer = nullptr;  // the body each AnswerStep receives
 };
 
+// The answers run on the game thread, as the starts do: each with an empty
+// whitelist and with a long one, which an answer must not read.
 constexpr HotPath kPaths[] = {
     {"baseline", &NothingStep, {0, 0, 0}},
     {"null-controller", &NullControllerStep, {1, 0, 0}},
-    {"whitelisted-last-of-100000", &WhitelistedStep, {1, 0, 0}},
+    {"whitelisted-last-of-100000", &WhitelistedStep, {1, 0, 0},
+     Whitelist::kLong},
     {"screened-start", &ScreenedStep, {1, 1, 0}},
-    {"clean-answer", &AnswerStep, {0, 0, 0}, bench::kCleanAnswer},
-    {"lender-kick", &AnswerStep, {0, 0, 1}, bench::kLenderAnswer},
+    {"clean-answer", &AnswerStep, {0, 0, 0}, Whitelist::kEmpty,
+     bench::kCleanAnswer},
+    {"clean-answer-whitelist-100000", &AnswerStep, {0, 0, 0},
+     Whitelist::kLong, bench::kCleanAnswer},
+    {"lender-kick", &AnswerStep, {0, 0, 1}, Whitelist::kEmpty,
+     bench::kLenderAnswer},
+    {"lender-kick-whitelist-100000", &AnswerStep, {0, 0, 1},
+     Whitelist::kLong, bench::kLenderAnswer},
 };
 
 const HotPath* FindPath(std::string_view name) {
@@ -111,15 +117,14 @@ std::filesystem::path MakeServerDir() {
   return dir;
 }
 
-// Loads the plugin as the host would, from a config.json in a fresh folder,
-// then gives it the configuration of `path`.
+// Loads the plugin as the host would, from a config.json in a fresh folder
+// with the whitelist of `path`.
 void LoadPlugin(const std::filesystem::path& dir, const HotPath& path,
                 std::uint64_t calls) {
-  bench::LoadPluginFrom(dir);
+  bench::LoadPluginFrom(dir, path.whitelist == Whitelist::kLong
+                                 ? bench::FirstIds(kWhitelistLength)
+                                 : std::vector<std::uint64_t>{});
   game_mode = ArkApi::GetApiUtils().GetGameMode();
-  if (path.step == &WhitelistedStep) {
-    Config = bench::ConfigWith(LongWhitelist());
-  }
   if (path.answer != nullptr) {
     bench::Connect(&lent);
     bodies.assign(calls + 1, path.answer);

@@ -47,11 +47,7 @@ AShooterGameMode* const game_mode =
     ArkApi::GetApiUtils().GetGameMode();
 
 std::vector<std::uint64_t> Ids(std::int64_t count) {
-  std::vector<std::uint64_t> ids(static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    ids[i] = kFirstId + i;
-  }
-  return ids;
+  return bench::FirstIds(static_cast<std::size_t>(count));
 }
 
 // Heap allocations per iteration, as a benchmark counter.
@@ -151,38 +147,44 @@ std::filesystem::path BenchDir() {
   return std::filesystem::temp_directory_path() / "lendwatch-bench";
 }
 
-// While it lives, the plugin is loaded over a file sink writing to a fresh
-// server log; afterwards over the null sink again.
-class FileSinkScope {
+// While it lives, the plugin is loaded afresh from a config.json whose
+// whitelist holds `whitelist_length` IDs, over `log`; afterwards as main
+// loads it, from a config.json with an empty whitelist over the null sink.
+class ReloadedPlugin {
  public:
-  FileSinkScope() {
+  ReloadedPlugin(std::int64_t whitelist_length, Log log) : log_(log) {
     Unload();
-    bench::LogToFile(LogPath());
-    Load();
+    if (log_ == Log::kFileSink) {
+      bench::LogToFile(LogPath());
+    }
+    bench::LoadPluginFrom(BenchDir(), Ids(whitelist_length));
   }
-  ~FileSinkScope() {
+  ~ReloadedPlugin() {
     Unload();
     bench::LogToNothing();
-    Load();
-    std::filesystem::remove(LogPath());
+    bench::LoadPluginFrom(BenchDir());
+    if (log_ == Log::kFileSink) {
+      std::filesystem::remove(LogPath());
+    }
   }
-  FileSinkScope(const FileSinkScope&) = delete;
-  FileSinkScope& operator=(const FileSinkScope&) = delete;
+  ReloadedPlugin(const ReloadedPlugin&) = delete;
+  ReloadedPlugin& operator=(const ReloadedPlugin&) = delete;
 
  private:
   static std::filesystem::path LogPath() { return BenchDir() / "server.log"; }
+
+  Log log_;
 };
 
-// One answer through the handler. The host's body is made before each call
-// (included in the time, not in the allocations).
+// One answer through the handler, on the game thread, with the plugin
+// loaded from a config.json whose whitelist holds `whitelist_length` IDs:
+// an answer must cost the same with a long whitelist. The host's body is
+// made before each call (included in the time, not in the allocations).
 void RunVerdict(benchmark::State& state, const std::string& answer,
-                std::uint64_t kicks_per_answer, Log log) {
-  std::optional<FileSinkScope> file_sink;
-  if (log == Log::kFileSink) {
-    file_sink.emplace();
-  }
-  Config = ConfigWith({});
-  bench::Player player(kFirstId + 1);
+                std::uint64_t kicks_per_answer, std::int64_t whitelist_length,
+                Log log) {
+  const ReloadedPlugin plugin(whitelist_length, log);
+  bench::Player player(kFirstId - 1);
   bench::Connect(&player);
   const auto kicks_before = bench::Counts().kicks;
   std::uint64_t allocations = 0;
@@ -206,27 +208,27 @@ constexpr char kForbiddenPage[] =
     "your <pre>key=</pre> parameter.</body></html>";
 
 void BM_VerdictClean(benchmark::State& state) {
-  RunVerdict(state, bench::kCleanAnswer, 0, Log::kNullSink);
+  RunVerdict(state, bench::kCleanAnswer, 0, state.range(0), Log::kNullSink);
 }
 
 void BM_VerdictCleanFileSink(benchmark::State& state) {
-  RunVerdict(state, bench::kCleanAnswer, 0, Log::kFileSink);
+  RunVerdict(state, bench::kCleanAnswer, 0, 0, Log::kFileSink);
 }
 
 void BM_VerdictLenderKick(benchmark::State& state) {
-  RunVerdict(state, bench::kLenderAnswer, 1, Log::kNullSink);
+  RunVerdict(state, bench::kLenderAnswer, 1, state.range(0), Log::kNullSink);
 }
 
 void BM_VerdictLenderKickFileSink(benchmark::State& state) {
-  RunVerdict(state, bench::kLenderAnswer, 1, Log::kFileSink);
+  RunVerdict(state, bench::kLenderAnswer, 1, 0, Log::kFileSink);
 }
 
 void BM_VerdictForbiddenPage(benchmark::State& state) {
-  RunVerdict(state, kForbiddenPage, 0, Log::kNullSink);
+  RunVerdict(state, kForbiddenPage, 0, state.range(0), Log::kNullSink);
 }
 
 void BM_VerdictForbiddenPageFileSink(benchmark::State& state) {
-  RunVerdict(state, kForbiddenPage, 0, Log::kFileSink);
+  RunVerdict(state, kForbiddenPage, 0, 0, Log::kFileSink);
 }
 
 BENCHMARK(BM_GameStartDirect);
@@ -235,11 +237,12 @@ BENCHMARK(BM_PlainScan)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_WhitelistedStart)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_CopiedWhitelistScan)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_ScreenedStart);
-BENCHMARK(BM_VerdictClean);
+// The verdicts with an empty whitelist and with one of 100,000 IDs.
+BENCHMARK(BM_VerdictClean)->Arg(0)->Arg(100000);
 BENCHMARK(BM_VerdictCleanFileSink);
-BENCHMARK(BM_VerdictLenderKick);
+BENCHMARK(BM_VerdictLenderKick)->Arg(0)->Arg(100000);
 BENCHMARK(BM_VerdictLenderKickFileSink);
-BENCHMARK(BM_VerdictForbiddenPage);
+BENCHMARK(BM_VerdictForbiddenPage)->Arg(0)->Arg(100000);
 BENCHMARK(BM_VerdictForbiddenPageFileSink);
 
 // The most the detour may add to a start without a controller, and the most

@@ -15,6 +15,27 @@ constexpr double kScreenedAllocationLimit = 3.0;
 // The sizes of whitelist a whitelisted start is measured with.
 constexpr const char* kWhitelistSizes[] = {"10", "1000", "100000"};
 
+// An answer's verdict, run by the game thread, and the most heap
+// allocations it may make: the counts of the parse-event reading, which
+// builds no document. A copy of the whitelist, or of any document, adds to
+// them whatever the whitelist's length.
+struct VerdictGoal {
+  const char* name;
+  const char* label;
+  double allocation_limit;
+};
+
+constexpr VerdictGoal kVerdictGoals[] = {
+    {"BM_VerdictClean", "Verdict: clean answer", 7},
+    {"BM_VerdictLenderKick", "Verdict: lender named, player kicked", 15},
+    {"BM_VerdictForbiddenPage", "Verdict: HTML \"Forbidden\" page", 0},
+};
+
+// The whitelists in config.json a verdict is measured with, as the
+// benchmarks' arguments: empty, and 100,000 IDs.
+constexpr const char* kEmptyWhitelist = "0";
+constexpr const char* kLongWhitelist = "100000";
+
 std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 }  // namespace
@@ -34,6 +55,17 @@ std::vector<std::string> RatioReport::MissedAllocationGoals() const {
     missed.push_back(fmt::format(
         "a screened start allocates {:.1f} times, more than {}",
         screened->allocs, kScreenedAllocationLimit));
+  }
+  for (const VerdictGoal& goal : kVerdictGoals) {
+    for (const char* size : {kEmptyWhitelist, kLongWhitelist}) {
+      const auto verdict = Median(std::string(goal.name) + "/" + size);
+      if (verdict && verdict->allocs > goal.allocation_limit) {
+        missed.push_back(fmt::format(
+            "{}, whitelist of {} in config.json: {:.1f} allocations, more "
+            "than {}",
+            goal.label, size, verdict->allocs, goal.allocation_limit));
+      }
+    }
   }
   return missed;
 }
@@ -80,11 +112,9 @@ void RatioReport::PrintTable(std::ostream& out) const {
   PrintWhitelistRows(out, "1000", false);
   PrintWhitelistRows(out, "100000", true);
   PrintScreenedRow(out);
-  PrintVerdictRows(out, "BM_VerdictClean", "Verdict: clean answer");
-  PrintVerdictRows(out, "BM_VerdictLenderKick",
-                   "Verdict: lender named, player kicked");
-  PrintVerdictRows(out, "BM_VerdictForbiddenPage",
-                   "Verdict: HTML \"Forbidden\" page");
+  for (const VerdictGoal& goal : kVerdictGoals) {
+    PrintVerdictRows(out, goal.name, goal.label, goal.allocation_limit);
+  }
 }
 
 void RatioReport::PrintDetourRow(std::ostream& out) const {
@@ -136,27 +166,36 @@ void RatioReport::PrintScreenedRow(std::ostream& out) const {
   }
 }
 
-void RatioReport::PrintCostRow(std::ostream& out, const std::string& name,
-                               const std::string& label) const {
-  if (const auto cost = Median(name)) {
-    fmt::print(out, "| {} | {:.0f} ns | | | {:.1f} | |\n", label, cost->ns,
-               cost->allocs);
-  }
-}
-
 void RatioReport::PrintVerdictRows(std::ostream& out, const std::string& name,
-                                   const std::string& label) const {
-  PrintCostRow(out, name, label);
-  const auto null_sink = Median(name);
+                                   const std::string& label,
+                                   double allocation_limit) const {
+  const auto empty = Median(name + "/" + kEmptyWhitelist);
+  const auto long_list = Median(name + "/" + kLongWhitelist);
+  if (empty) {
+    fmt::print(out,
+               "| {}, empty whitelist | {:.0f} ns | | | {:.1f} | at most {} "
+               "allocations: {} |\n",
+               label, empty->ns, empty->allocs, allocation_limit,
+               Verdict(empty->allocs <= allocation_limit));
+  }
+  if (empty && long_list) {
+    fmt::print(out,
+               "| {}, whitelist of {} in config.json vs an empty one | "
+               "{:.0f} ns | {:.0f} ns | {:.2f}x | {:.1f} | at most {} "
+               "allocations: {} |\n",
+               label, kLongWhitelist, long_list->ns, empty->ns, long_list->ns / empty->ns,
+               long_list->allocs, allocation_limit,
+               Verdict(long_list->allocs <= allocation_limit));
+  }
   const auto file_sink = Median(name + "FileSink");
-  if (!null_sink || !file_sink) {
+  if (!empty || !file_sink) {
     return;
   }
   fmt::print(out,
              "| {}, file sink vs null sink | {:.0f} ns | {:.0f} ns | {:.2f}x "
              "| {:.1f} | for comparison |\n",
-             label, file_sink->ns, null_sink->ns,
-             file_sink->ns / null_sink->ns, file_sink->allocs);
+             label, file_sink->ns, empty->ns, file_sink->ns / empty->ns,
+             file_sink->allocs);
 }
 
 }  // namespace bench

@@ -21,8 +21,9 @@ class RatioReport : public benchmark::ConsoleReporter {
   // run is left out.
   void PrintTable(std::ostream& out) const;
 
-  // The allocation goals the run missed, one line each. Allocation counts
-  // hold steady on a noisy machine, so a missed one fails the run. The
+  // The allocation goals the run missed, one line each: the starts' and the
+  // verdicts'. Allocation counts hold steady on a noisy machine, so a
+  // missed one fails the run. The
   // timed figures here are shown only; their goals are held by pairs
   // (TimedGoals.h).
   std::vector<std::string> MissedAllocationGoals() const;
@@ -43,11 +44,11 @@ class RatioReport : public benchmark::ConsoleReporter {
   void PrintWhitelistRows(std::ostream& out, const std::string& size,
                           bool timed) const;
   void PrintScreenedRow(std::ostream& out) const;
-  void PrintCostRow(std::ostream& out, const std::string& name,
-                    const std::string& label) const;
-  // A verdict's row, then its run over a file sink next to it.
+  // A verdict's rows, one for each whitelist in config.json, then its run
+  // over a file sink next to that with the empty whitelist.
   void PrintVerdictRows(std::ostream& out, const std::string& name,
-                        const std::string& label) const;
+                        const std::string& label,
+                        double allocation_limit) const;
 
   std::map<std::string, std::vector<Sample>> samples_;
   std::map<std::string, Sample> medians_;

@@ -17,10 +17,13 @@ LENT_EVERY-th lent), each pair back to back. Its figure is the plugin's own
 start again, its p99 in the large session over that in the small one: a
 start costs the same however many players started and wait for their
 answers, so the median of the pairs' ratios may be at most P99_SCALING_LIMIT.
-The sessions' wall times are shown beside it, not held: the plugin takes a
-small share of them (the stand-in's answers and the HTTPS take the rest).
+The lowest and highest pair are shown beside the median, so that a run
+shows how near its limit it came. The sessions' wall times are shown beside
+it, not held: the plugin takes a small share of them (the stand-in's answers
+and the HTTPS take the rest).
 
-Exits 1 when a check of any session fails or a ratio is over its limit.
+Exits 1 when a check of any session fails, a ratio is over its limit or a
+program fails; each of these is a row of the table saying so.
 
   bench/burst.py --sim build/bench/bin/lendwatch-sim
                  --bench build/bench/bin/lendwatch-bench
@@ -61,12 +64,20 @@ def make_scenario(players, lent_every):
     return {"players": entries, "unload": "after_answers"}
 
 
+class Missed(Exception):
+    """A stage that could not give its figure; the message says why."""
+
+
 def run(command):
     """Runs a program quietly; shows its output only when it fails."""
-    completed = subprocess.run(command, capture_output=True, text=True)
+    try:
+        completed = subprocess.run(command, capture_output=True, text=True)
+    except OSError as error:
+        raise Missed(f"{command[0]} did not run: {error.strerror}") from error
     if completed.returncode != 0:
         sys.stderr.write(completed.stdout + completed.stderr)
-        completed.check_returncode()
+        raise Missed(f"{pathlib.Path(command[0]).name} exited "
+                     f"{completed.returncode}")
 
 
 def run_session(sim, scenario):
@@ -82,7 +93,10 @@ def run_session(sim, scenario):
         run([sim, "run", "--config", str(config), "--scenario",
              str(scenario_file), "--report", str(report)])
         seconds = time.monotonic() - begin
-        events = [json.loads(line) for line in report.read_text().splitlines()]
+        try:
+            events = [json.loads(line) for line in report.read_text().splitlines()]
+        except (OSError, ValueError) as error:
+            raise Missed(f"the session's report is unreadable: {error}") from error
     return events, seconds
 
 
@@ -90,7 +104,9 @@ def check(scenario, events):
     """Returns the summary and the list of failed checks."""
     by_kind = collections.defaultdict(list)
     for event in events:
-        by_kind[event["event"]].append(event)
+        by_kind[event.get("event")].append(event)
+    if not by_kind["summary"]:
+        raise Missed("the session's report has no summary")
     summary = by_kind["summary"][0]
     players = len(scenario["players"])
     lent = {index for index, player in enumerate(scenario["players"])
@@ -122,10 +138,14 @@ def screened_start_us(bench):
              "--benchmark_repetitions=5",
              "--benchmark_report_aggregates_only=true",
              f"--benchmark_out={out.name}", "--benchmark_out_format=json"])
-        results = json.load(out)["benchmarks"]
-    median, = [r for r in results if r.get("aggregate_name") == "median"]
-    assert median["time_unit"] == "ns", median["time_unit"]
-    return median["real_time"] / 1000
+        try:
+            results = json.load(out)["benchmarks"]
+        except (ValueError, KeyError) as error:
+            raise Missed(f"{SCREENED_START}'s results are unreadable") from error
+    medians = [r for r in results if r.get("aggregate_name") == "median"]
+    if len(medians) != 1 or medians[0].get("time_unit") != "ns":
+        raise Missed(f"{SCREENED_START} gave no median in ns")
+    return medians[0]["real_time"] / 1000
 
 
 def verdict(failures, ratio, limit):
@@ -138,9 +158,14 @@ def verdict(failures, ratio, limit):
     return "met", True
 
 
+def burst_label(arguments):
+    lent = arguments.players // arguments.lent_every
+    return (f"Burst: {arguments.players} players at once, {lent} lent, through "
+            f"lendwatch-sim (medians of {arguments.runs} runs)")
+
+
 def burst(arguments):
     scenario = make_scenario(arguments.players, arguments.lent_every)
-    lent = sum(1 for player in scenario["players"] if "answer" in player)
     bench_us, summaries, failures, seconds = [], [], [], []
     for _ in range(arguments.runs):
         bench_us.append(screened_start_us(arguments.bench))
@@ -155,8 +180,7 @@ def burst(arguments):
     limit_us = statistics.median(bench_us)
     ratio = plugin["p50"] / limit_us
     goal, passed = verdict(failures, ratio, PLUGIN_LIMIT)
-    print(f"| Burst: {arguments.players} players at once, {lent} lent, "
-          f"through lendwatch-sim (medians of {arguments.runs} runs) "
+    print(f"| {burst_label(arguments)} "
           f"| plugin's own start p50 {plugin['p50'] * 1000:.0f} ns "
           f"(p99 {plugin['p99'] * 1000:.0f} ns, max {plugin['max']:.1f} us; "
           f"longest hook call {detour:.0f} us) "
@@ -166,6 +190,13 @@ def burst(arguments):
           f"kicks, session {statistics.median(seconds):.1f} s; "
           f"p50 within {PLUGIN_LIMIT:g}x: {goal} |")
     return passed
+
+
+def scaling_label(arguments):
+    small_players, large_players = arguments.scale
+    return (f"Scaling: plugin's own start p99 in a session of {large_players} "
+            f"players against one of {small_players} "
+            f"({arguments.scale_runs} pairs back to back, median ratio)")
 
 
 def scaling(arguments):
@@ -184,8 +215,8 @@ def scaling(arguments):
             failures += failed
             pair[id(scenario)] = (summary["plugin_us"]["p99"], took)
         pairs.append((pair[id(small)], pair[id(large)]))
-    ratio = statistics.median(large_p99 / small_p99
-                              for (small_p99, _), (large_p99, _) in pairs)
+    ratios = [large_p99 / small_p99 for (small_p99, _), (large_p99, _) in pairs]
+    ratio = statistics.median(ratios)
     wall_ratio = statistics.median(large_time / small_time
                                    for (_, small_time), (_, large_time) in pairs)
     goal, passed = verdict(failures, ratio, P99_SCALING_LIMIT)
@@ -193,11 +224,10 @@ def scaling(arguments):
     def median_of(side, field):
         return statistics.median(pair[side][field] for pair in pairs)
 
-    print(f"| Scaling: plugin's own start p99 in a session of {large_players} "
-          f"players against one of {small_players} "
-          f"({arguments.scale_runs} pairs back to back, median ratio) "
+    print(f"| {scaling_label(arguments)} "
           f"| p99 {median_of(1, 0) * 1000:.0f} ns "
-          f"| p99 {median_of(0, 0) * 1000:.0f} ns | {ratio:.2f}x | "
+          f"| p99 {median_of(0, 0) * 1000:.0f} ns "
+          f"| {ratio:.2f}x (pairs {min(ratios):.2f}x to {max(ratios):.2f}x) | "
           f"| sessions {median_of(1, 1):.2f} s and {median_of(0, 1):.2f} s "
           f"({wall_ratio:.2f}x, shown only); "
           f"p99 within {P99_SCALING_LIMIT:g}x: {goal} |")
@@ -215,10 +245,28 @@ def main():
                         metavar=("SMALL", "LARGE"))
     parser.add_argument("--scale-runs", type=int, default=5)
     arguments = parser.parse_args()
+    if min(arguments.players, arguments.lent_every, arguments.runs,
+           arguments.scale_runs, *arguments.scale) < 1:
+        parser.error("every count must be at least 1")
     print("\n| Case | Time | Limit beside it | Ratio | Heap allocations | Goal |"
           "\n|---|---:|---:|---:|---:|---|", flush=True)
-    results = [burst(arguments), scaling(arguments)]
+    results = [run_stage(burst, burst_label, arguments),
+               run_stage(scaling, scaling_label, arguments)]
     return 0 if all(results) else 1
+
+
+def run_stage(stage, label, arguments):
+    """Runs a stage; one that cannot give its figure is a row saying why."""
+    try:
+        return stage(arguments)
+    except Missed as missed:
+        reason = str(missed)
+    except (KeyError, TypeError) as error:
+        reason = f"a session's report lacks a figure ({error})"
+    except ZeroDivisionError:
+        reason = "a figure it divides by is 0"
+    print(f"| {label(arguments)} | | | | | MISSED: {reason} |", flush=True)
+    return False
 
 
 if __name__ == "__main__":

@@ -53,8 +53,8 @@ void ScreenWithoutRaising(APlayerController* controller) noexcept {
 // Waits for the host to let go of every handler copy; when the bound runs
 // out first, says how many the host still holds, since calling or
 // destroying one once this library is gone crashes the host.
-void AwaitHandlersOrWarn() {
-  if (WaitForPendingShareChecks(kUnloadWaitBound)) {
+void AwaitHandlersOrWarn(std::chrono::milliseconds bound) {
+  if (WaitForPendingShareChecks(bound)) {
     return;
   }
   const int held = PendingShareChecks();
@@ -91,17 +91,19 @@ void Load() {
       reinterpret_cast<void**>(&GameStartNewShooterPlayer));
 }
 
-void Unload() {
+void Unload() { UnloadWaitingAtMost(kUnloadWaitBound); }
+
+void UnloadWaitingAtMost(std::chrono::milliseconds bound) {
   IgnoreLaterAnswers();
   // The host's handler copies run code of this library whatever became of
   // the detour, so the wait happens also when the removal raises.
   try {
     ArkApi::GetHooks().RemoveDetour(kStartNewShooterPlayer, DetourAddress());
   } catch (...) {
-    AwaitHandlersOrWarn();
+    AwaitHandlersOrWarn(bound);
     throw;
   }
-  AwaitHandlersOrWarn();
+  AwaitHandlersOrWarn(bound);
 }
 
 void UnloadAtProcessExit() {

@@ -2,6 +2,8 @@
 // and the routines the entry notifications run.
 #pragma once
 
+#include <chrono>
+
 #include "host/ArkApi.h"
 
 namespace lendwatch {
@@ -11,10 +13,15 @@ namespace lendwatch {
 // it then do not run.
 void Load();
 
-// Removes the detour, then waits a few seconds at most until the host has
-// let go of every share-check handler the plugin handed it; when it has
-// not by then, writes an error line saying how many it still holds.
+// Removes the detour, then waits a few seconds at most (kUnloadWaitBound)
+// until the host has let go of every share-check handler the plugin handed
+// it; when it has not by then, writes an error line saying how many it
+// still holds.
 void Unload();
+
+// Unload with a wait of at most `bound`: Unload runs it with
+// kUnloadWaitBound, the tests with a short bound.
+void UnloadWaitingAtMost(std::chrono::milliseconds bound);
 
 // Unload during process termination: every other thread is already gone,
 // so no handler copy can be released any more and nothing is unmapped while

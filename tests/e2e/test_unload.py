@@ -49,7 +49,9 @@ class HostLinesAfterUnload(SimTestCase):
 
 
 class UnloadWithThousandsPending(SimTestCase):
-    SESSIONS = 20
+    # ctest runs the twenty sessions as parts side by side, each part with
+    # LENDWATCH_UNLOAD_SESSIONS of them, its sessions all at once.
+    SESSIONS = int(os.environ.get("LENDWATCH_UNLOAD_SESSIONS", "20"))
     PLAYERS = int(os.environ.get("LENDWATCH_UNLOAD_PLAYERS", "20000"))
 
     def run_one(self, number, scenario, config):
@@ -64,7 +66,7 @@ class UnloadWithThousandsPending(SimTestCase):
             os.remove(report)
         return done.returncode, done.stderr[-2000:], summary
 
-    def test_twenty_sessions_unloading_while_thousands_are_pending(self):
+    def test_sessions_unloading_while_thousands_are_pending(self):
         # Every answer is held until the detour goes, then comes after 1 ms:
         # the request service is busy with the plugin's handlers while the
         # plugin unloads. The host must never call or destroy one of them
@@ -75,7 +77,7 @@ class UnloadWithThousandsPending(SimTestCase):
                         for i in range(self.PLAYERS)],
             "unload": "while_pending"})
         config = self.write("config.json", {"APIKey": "K", "Whitelist": []})
-        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=self.SESSIONS) as pool:
             results = list(pool.map(lambda n: self.run_one(n, scenario, config),
                                     range(self.SESSIONS)))
         for number, (code, stderr, summary) in enumerate(results):

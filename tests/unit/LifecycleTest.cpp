@@ -27,6 +27,8 @@ using lendwatch::GameStartNewShooterPlayer;
 using lendwatch::PendingShareChecks;
 using lendwatch::PluginLog;
 using lendwatch::StartNewShooterPlayerHook;
+using lendwatch::UnloadWaitingAtMost;
+
 
 namespace {
 
@@ -351,7 +353,7 @@ TEST_F(LifecycleTest, UnloadWaitsForTheHostsHandlerCopyAndItsLateAnswerDoesNothi
     while (host.CountOf(kRemove) == 0) {
       std::this_thread::sleep_for(1ms);
     }
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(50ms);
     let_go = true;
     host.Answer(0, true, LenderAnswer("76561198000000002"));
   });
@@ -375,14 +377,18 @@ struct HeldAtBound {
 class LifecycleUnloadBoundTest : public PluginFixture,
     public ::testing::WithParamInterface<HeldAtBound> {};
 
+// The bound Unload ships with is held by UnloadBoundTest.cpp, a program of
+// its own, as waiting it out takes its whole length.
 TEST_P(LifecycleUnloadBoundTest, SaysHowManyChecksTheHostStillHolds) {
   LoadPlugin(R"({"APIKey":"k"})");
   for (int i = 0; i < GetParam().held; ++i) {
     StartJoiningPlayer(76561198000000001 + i);
   }
+  host.calls.clear();
   const auto begin = std::chrono::steady_clock::now();
-  EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
-  EXPECT_GE(std::chrono::steady_clock::now() - begin, 5s);
+  UnloadWaitingAtMost(50ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, 50ms);
+  EXPECT_EQ(host.calls, (Texts{"GetHooks", kRemove}));
   EXPECT_EQ(PendingShareChecks(), GetParam().held);
   EXPECT_EQ(Lines(), Texts{GetParam().line});
 }
@@ -426,7 +432,7 @@ TEST_P(LifecycleFailedRemovalTest, UnloadStillWaitsForTheHostsHandlerCopy) {
     while (host.CountOf("GetHooks") == 0) {  // Unload began
       std::this_thread::sleep_for(1ms);
     }
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(50ms);
     let_go = true;
     host.Release(0);
   });
