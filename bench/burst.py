@@ -48,9 +48,10 @@ SCREENED_START = "BM_ScreenedStart"
 # cold caches, so it may take longer, but never several times longer.
 PLUGIN_LIMIT = 4.0
 # The plugin's own start p99 in the large session over that in the small one.
-# A start does the same work in both, so the ratio is near 1 (0.6 to 1.1
-# measured); twice leaves room for the load, while a start whose cost grows
-# with the players started or waiting goes over it.
+# A start does the same work in both, so the ratio is near 1 (the table
+# shows the median of the pairs and their spread); twice leaves room for the
+# load, while a start whose cost grows with the players started or waiting
+# goes over it.
 P99_SCALING_LIMIT = 2.0
 
 
