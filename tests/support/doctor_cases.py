@@ -84,7 +84,8 @@ def cases(files):
         ("the plugin over its host", {}, 0,
          [host_ok, plugin_ok, imports_ok, libraries, config_ok, (VERDICT, WILL_LOAD)]),
         ("a host that exports the functions under MSVC's names", {HOST: files.msvc_host}, 1,
-         [host_ok, plugin_ok, *none_there, libraries, config_ok, problems(1)]),
+         [(HOST, "ok: the ArkApi plugin host of another build ("), plugin_ok, *none_there,
+          libraries, config_ok, problems(1)]),
         ("no version.dll", {HOST: REMOVED}, 1,
          [(HOST, "error: there is no version.dll here, so the server loads no plugins."),
           (HOST, "fix: install the ArkApi plugin host here, beside the server's "

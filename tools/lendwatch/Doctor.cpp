@@ -226,8 +226,14 @@ void CheckHost(Report& report, const DllFile& host, const DllFile& plugin) {
   const pe::ImportedLibrary* wanted = plugin.image ? HostImports(*plugin.image) : nullptr;
   const bool serves_plugin = wanted != nullptr && Missing(wanted->functions, *host.image).size() <
                                                        wanted->functions.size();
-  if (serves_plugin || Exports(*host.image, "ArkApi")) {
+  if (serves_plugin || (wanted == nullptr && Exports(*host.image, "ArkApi"))) {
     report.Ok(host.path, fmt::format("the ArkApi plugin host ({} exported functions).",
+                                     host.image->exports.size()));
+  } else if (Exports(*host.image, "ArkApi")) {
+    // The host's names, as another compiler decorates them: the plugin's
+    // own line below says what that means for it.
+    report.Ok(host.path, fmt::format("the ArkApi plugin host of another build ({} exported "
+                                     "functions, none under the names Lendwatch.dll asks for).",
                                      host.image->exports.size()));
   } else if (Exports(*host.image, "GetFileVersionInfo")) {
     report.Error(host.path,
