@@ -55,12 +55,18 @@ def start_wine():
     """Starts the prefix's wineserver to stay until the module's end, and
     Wine's own background programs with it, their output not the tests':
     a background program started by a test's run would hold that run's
-    output pipe open for seconds after the tool has ended."""
+    output pipe open for seconds after the tool has ended.
+
+    The prefix is made by wineboot run in the foreground, which returns once
+    Wine's set-up of the prefix has ended. Set up in the background, as it
+    is behind the first program run in a new prefix, it went on past the
+    first tests on a loaded machine and rewrote the machine's root
+    certificate store after the stand-in's CA had been added to it."""
     os.makedirs(WINE.env["WINEPREFIX"])
     subprocess.run(["wineserver", "-p"], env=WINE.env, check=True, timeout=60)
-    subprocess.run(wine_command(ARGS.wine, ARGS.tool, "--version"), env=WINE.env,
+    subprocess.run(wine_command(ARGS.wine, "wineboot", "--init"), env=WINE.env,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=120)
+                   stderr=subprocess.DEVNULL, check=True, timeout=300)
 
 
 def tearDownModule():
