@@ -58,10 +58,11 @@ def start_wine():
     output pipe open for seconds after the tool has ended.
 
     The prefix is made by wineboot run in the foreground, which returns once
-    Wine's set-up of the prefix has ended. Set up in the background, as it
-    is behind the first program run in a new prefix, it went on past the
-    first tests on a loaded machine and rewrote the machine's root
-    certificate store after the stand-in's CA had been added to it."""
+    Wine's set-up of the prefix has ended. Behind the first program run in a
+    new prefix, the set-up runs in the background and still runs after that
+    program has ended; on a loaded machine, the stand-in's CA, added while it
+    may still have been running, was once not trusted for the rest of the
+    run, as if the set-up had written the root store after it."""
     os.makedirs(WINE.env["WINEPREFIX"])
     subprocess.run(["wineserver", "-p"], env=WINE.env, check=True, timeout=60)
     subprocess.run(wine_command(ARGS.wine, "wineboot", "--init"), env=WINE.env,
