@@ -28,6 +28,7 @@
 
 #include "bench/AllocationCounter.h"
 #include "bench/BenchPlugin.h"
+#include "bench/MeasuredCalls.h"
 #include "hosts/linux/Requests.h"
 
 namespace {
@@ -107,15 +108,6 @@ bool FinishRequests(const AnswerServer& server, std::uint64_t answers) {
 }
 
 }  // namespace
-
-// The calls callgrind counts. A name of its own, unmangled, for
-// --toggle-collect.
-extern "C" [[gnu::noinline]] void MeasuredCalls(void (*step)(),
-                                                std::uint64_t calls) {
-  for (std::uint64_t i = 0; i < calls; ++i) {
-    step();
-  }
-}
 
 int main(int argc, char** argv) {
   const std::string_view path = argc == 3 ? argv[1] : "";

@@ -22,6 +22,7 @@
 
 #include "bench/BenchHost.h"
 #include "bench/BenchPlugin.h"
+#include "bench/MeasuredCalls.h"
 #include "config/Config.h"
 #include "plugin/Plugin.h"
 #include "screening/ShareVerdict.h"
@@ -132,15 +133,6 @@ void LoadPlugin(const std::filesystem::path& dir, const HotPath& path,
 }
 
 }  // namespace
-
-// The calls callgrind counts. A name of its own, unmangled, for
-// --toggle-collect.
-extern "C" [[gnu::noinline]] void MeasuredCalls(void (*step)(),
-                                                std::uint64_t calls) {
-  for (std::uint64_t i = 0; i < calls; ++i) {
-    step();
-  }
-}
 
 int main(int argc, char** argv) {
   const HotPath* path = argc == 3 ? FindPath(argv[1]) : nullptr;
