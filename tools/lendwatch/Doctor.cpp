@@ -204,6 +204,22 @@ std::string FirstNames(const std::vector<std::string>& names) {
 
 // ---- The checks, in the order they are printed ----
 
+constexpr char kUnpackPluginAgain[] = "unpack Lendwatch.dll from the release package again.";
+
+// Whether `file`, which is there, reads as a DLL of the form the server
+// loads; when not, reports why, with `fix`.
+bool ReportedUsable(Report& report, const DllFile& file, const std::string& fix) {
+  if (!file.image) {
+    report.Error(file.path, file.problem, fix);
+    return false;
+  }
+  if (const std::string problem = FormProblem(*file.image); !problem.empty()) {
+    report.Error(file.path, problem, fix);
+    return false;
+  }
+  return true;
+}
+
 void CheckHost(Report& report, const DllFile& host, const DllFile& plugin) {
   const std::string fix = "install the ArkApi plugin host: its version.dll goes here, beside "
                           "the server's ShooterGameServer.exe, in place of this one.";
@@ -215,12 +231,7 @@ void CheckHost(Report& report, const DllFile& host, const DllFile& plugin) {
                              kSeparator));
     return;
   }
-  if (!host.image) {
-    report.Error(host.path, host.problem, fix);
-    return;
-  }
-  if (const std::string problem = FormProblem(*host.image); !problem.empty()) {
-    report.Error(host.path, problem, fix);
+  if (!ReportedUsable(report, host, fix)) {
     return;
   }
   const pe::ImportedLibrary* wanted = plugin.image ? HostImports(*plugin.image) : nullptr;
@@ -254,7 +265,6 @@ void CheckHost(Report& report, const DllFile& host, const DllFile& plugin) {
 }
 
 void CheckPlugin(Report& report, const DllFile& plugin) {
-  const std::string fix = "unpack Lendwatch.dll from the release package again.";
   if (plugin.presence == Presence::kMissing) {
     report.Error(plugin.path, "there is no Lendwatch.dll here.",
                  fmt::format("unpack the release package into this folder: its ArkApi folder "
@@ -262,12 +272,7 @@ void CheckPlugin(Report& report, const DllFile& plugin) {
                              InFolder("", kPluginFile)));
     return;
   }
-  if (!plugin.image) {
-    report.Error(plugin.path, plugin.problem, fix);
-    return;
-  }
-  if (const std::string problem = FormProblem(*plugin.image); !problem.empty()) {
-    report.Error(plugin.path, problem, fix);
+  if (!ReportedUsable(report, plugin, kUnpackPluginAgain)) {
     return;
   }
   const std::optional<pe::Version> version = plugin.image->file_version;
@@ -286,7 +291,7 @@ void CheckHostImports(Report& report, const DllFile& plugin, const DllFile& host
     report.Error(plugin.path,
                  "imports nothing from the plugin host's version.dll, so it is no plugin of "
                  "this host.",
-                 "unpack Lendwatch.dll from the release package again.");
+                 kUnpackPluginAgain);
     return;
   }
   const std::size_t count = imports->functions.size();
