@@ -27,6 +27,7 @@
 #include "config/ConfigKeys.h"
 #include "screening/ShownBody.h"
 #include "screening/Whitelist.h"
+#include "tools/lendwatch/FileRead.h"
 
 using lendwatch::ConfigKey;
 using lendwatch::FindWhitelist;
@@ -75,36 +76,87 @@ std::string Shown(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// The kinds of warning a file can give once for each of its entries or
+// keys, as the line that counts those not listed names them.
+constexpr std::string_view kNoAccountEntries =
+    "whitelist entries are no individual account's Steam ID";
+constexpr std::string_view kTextEntries = "whitelist entries are strings";
+constexpr std::string_view kFloatEntries = "whitelist entries are floating numbers";
+constexpr std::string_view kNobodyEntries = "whitelist entries can match nobody";
+constexpr std::string_view kUnreadKeys = "keys are never read by the plugin";
+constexpr std::string_view kRepeatedKeys = "keys are given more than once";
+
 class Findings {
  public:
+  // How many warnings of one kind are listed; one line after them counts
+  // the others.
+  static constexpr std::size_t kShownOfAKind = 5;
+
   void Error(std::string text, std::string fix) {
     Add(Finding::Kind::kError, std::move(text), std::move(fix));
   }
   void Warning(std::string text, std::string fix) {
     Add(Finding::Kind::kWarning, std::move(text), std::move(fix));
   }
+  void Warning(std::string text, std::string fix, std::string_view kind) {
+    OfAKind& seen = of_a_kind_[kind];
+    if (++seen.count <= kShownOfAKind) {
+      Add(Finding::Kind::kWarning, std::move(text), std::move(fix));
+      seen.last = list_.size() - 1;
+    }
+  }
   bool HasError() const {
     return std::any_of(list_.begin(), list_.end(), [](const Finding& finding) {
       return finding.kind == Finding::Kind::kError;
     });
   }
-  std::vector<Finding> Take() { return std::move(list_); }
+  // The findings, each count of those not listed after the last listed of
+  // its kind.
+  std::vector<Finding> Take() {
+    std::vector<std::pair<std::size_t, std::string>> counts;
+    for (const auto& [kind, seen] : of_a_kind_) {
+      if (seen.count > kShownOfAKind) {
+        counts.emplace_back(seen.last + 1,
+                            fmt::format("{} more {}, as above; they are not listed one by one.",
+                                        seen.count - kShownOfAKind, kind));
+      }
+    }
+    std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+      return a.first > b.first;
+    });
+    for (auto& [at, text] : counts) {
+      list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(at),
+                   Finding{Finding::Kind::kWarning, std::move(text), {}});
+    }
+    of_a_kind_.clear();
+    return std::move(list_);
+  }
 
  private:
+  struct OfAKind {
+    std::size_t count = 0;
+    std::size_t last = 0;  // where the last listed one stands
+  };
+
   void Add(Finding::Kind kind, std::string text, std::string fix) {
     list_.push_back(Finding{kind, std::move(text), std::move(fix)});
   }
   std::vector<Finding> list_;
+  std::map<std::string_view, OfAKind> of_a_kind_;
 };
 
 // ---- Reading the file as the plugin does ----
+
+// The largest config file read: 2 MiB hold some 100,000 whitelisted Steam
+// IDs, far more than a server's list, and the most deeply nested file of
+// that size still parses in well under 200 MB.
+constexpr std::uintmax_t kLargestConfig = std::uintmax_t{2} << 20;
 
 // The file's text as the plugin's reading gets it: through a stream in text
 // mode, which on Windows turns each CR LF into LF. The parser's offsets then
 // count the same characters as the tool's, whatever the line ends.
 std::string ReadAsThePlugin(const std::string& path) {
-  std::ifstream file(ToFileSystemPath(path));
-  return std::string(std::istreambuf_iterator<char>(file), {});
+  return ReadFile(path, kLargestConfig, std::ios::in).value_or(std::string());
 }
 
 // UTF-16 starts with its byte-order mark, or, without one, has a zero byte
@@ -284,7 +336,7 @@ void CheckStrictly(const std::string& path, Findings& findings) {
   for (const auto& [name, count] : scan.Repeated()) {
     findings.Warning(
         fmt::format("\"{}\" is given {} times; the plugin uses only the last one.", name, count),
-        fmt::format("keep one \"{}\" and delete the others.", name));
+        fmt::format("keep one \"{}\" and delete the others.", name), kRepeatedKeys);
   }
   // The plugin's reading succeeded, so a strict failure is text after the
   // end of the document.
@@ -338,11 +390,12 @@ void CheckKeys(const json& config, std::span<const ConfigKey> keys, Findings& fi
     }
     if (const ConfigKey* meant = KnownKey(keys, key, true)) {
       findings.Warning(fmt::format("the plugin never reads \"{}\"; keys are case-sensitive.", key),
-                       fmt::format("write \"{}\".", meant->name));
+                       fmt::format("write \"{}\".", meant->name), kUnreadKeys);
     } else {
       findings.Warning(fmt::format("the plugin never reads \"{}\".", key),
                        fmt::format("delete it, or correct its name: the plugin reads {}.",
-                                   KnownKeysListed(keys)));
+                                   KnownKeysListed(keys)),
+                       kUnreadKeys);
     }
   }
 }
@@ -518,27 +571,50 @@ std::optional<SteamId> OfAccountId(std::uint64_t number) {
 constexpr const char* kAccountRange =
     "the Steam IDs of individual accounts are 76561197960265729 to 76561202255233023";
 
-// The Steam IDs a floating entry matches, found by the plugin's own search.
-std::vector<SteamId> IdsMatchedByFloat(const json& entry) {
+// The run of Steam IDs a floating entry matches, first to last.
+struct IdRun {
+  SteamId first = 0;
+  SteamId last = 0;
+  std::uint64_t size() const { return last - first + 1; }
+};
+
+// The first ID from `from` towards `to` (one step at a time, either way) that
+// `matches`, when the IDs from `from` match none until a point and all after
+// it, and `to` matches: a search by halves.
+template <typename Matches>
+SteamId FirstMatching(SteamId from, SteamId to, const Matches& matches) {
+  while (from != to) {
+    const SteamId middle = from < to ? from + (to - from) / 2 : from - (from - to) / 2;
+    if (matches(middle)) {
+      to = middle;
+    } else {
+      from = middle < to ? middle + 1 : middle - 1;
+    }
+  }
+  return to;
+}
+
+// The Steam IDs a floating entry matches, by the plugin's own comparison.
+// A double below 2^64 that some integer equals is an integer itself, so
+// the entry's value truncated is either a match or no ID matches; the IDs
+// that match lie in one run around it, at most kFloatReach away on either
+// side, and its two ends are found by halves.
+std::optional<IdRun> IdsMatchedByFloat(const json& entry) {
   const double value = entry.get<double>();
   const double top = 18446744073709551616.0;  // 2^64
   if (!std::isfinite(value) || value < 0 || value > top) {
-    return {};
+    return std::nullopt;
   }
   constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t centre = value == top ? max : static_cast<std::uint64_t>(value);
+  const json alone = json::array({entry});
+  const auto matches = [&alone](SteamId id) { return IsOnWhitelist(alone, id); };
+  if (!matches(centre)) {
+    return std::nullopt;
+  }
   const std::uint64_t from = centre > kFloatReach ? centre - kFloatReach : 0;
   const std::uint64_t to = centre < max - kFloatReach ? centre + kFloatReach : max;
-  const json alone = json::array({entry});
-  std::vector<SteamId> matched;
-  for (std::uint64_t id = from;; ++id) {
-    if (IsOnWhitelist(alone, id)) {
-      matched.push_back(id);
-    }
-    if (id == to) {
-      return matched;
-    }
-  }
+  return IdRun{FirstMatching(from, centre, matches), FirstMatching(to, centre, matches)};
 }
 
 std::optional<std::uint64_t> Decimal(std::string_view text) {
@@ -554,8 +630,15 @@ std::optional<std::uint64_t> Decimal(std::string_view text) {
 // "[U:1:X]" is taken without its brackets too: the command line's parser
 // takes them off an argument.
 std::optional<SteamId> MeantByText(const std::string& text) {
+  // The longest of the notations, "STEAM_0:1:4294967295", has 20
+  // characters; a longer text is none of them.
+  if (text.size() > 20) {
+    return std::nullopt;
+  }
+  static const std::regex kSteam2(R"(STEAM_[0-5]:([01]):(\d{1,10}))");
+  static const std::regex kSteam3(R"(\[?U:1:(\d{1,10})\]?)");
   std::smatch parts;
-  if (std::regex_match(text, parts, std::regex(R"(STEAM_[0-5]:([01]):(\d{1,10}))"))) {
+  if (std::regex_match(text, parts, kSteam2)) {
     const auto y = Decimal(parts[1].str());
     const auto z = Decimal(parts[2].str());
     if (y && z) {
@@ -564,7 +647,7 @@ std::optional<SteamId> MeantByText(const std::string& text) {
       }
     }
   }
-  if (std::regex_match(text, parts, std::regex(R"(\[?U:1:(\d{1,10})\]?)"))) {
+  if (std::regex_match(text, parts, kSteam3)) {
     if (const auto x = Decimal(parts[1].str())) {
       if (const auto id = OfAccountId(*x)) {
         return id;
@@ -590,7 +673,8 @@ void CheckIntegerEntry(const json& entry, const std::string& named, std::set<Ste
       fmt::format("{} is no individual account's Steam ID ({}), so it matches no player.",
                   named, kAccountRange),
       meant ? fmt::format("if it is a 32-bit account ID, write {}.", *meant)
-            : "write the player's 17-digit Steam ID, 7656119...");
+            : "write the player's 17-digit Steam ID, 7656119...",
+      kNoAccountEntries);
 }
 
 void CheckTextEntry(const json& entry, const std::string& named, Findings& findings) {
@@ -598,35 +682,43 @@ void CheckTextEntry(const json& entry, const std::string& named, Findings& findi
   findings.Warning(fmt::format("{} is a string; the plugin compares entries as numbers, so "
                                "it matches no player.", named),
                    meant ? fmt::format("write {}, without quotes.", *meant)
-                         : "write Steam IDs as numbers without quotes, 7656119...");
+                         : "write Steam IDs as numbers without quotes, 7656119...",
+                   kTextEntries);
+}
+
+// The individual accounts in `run`, whitelisted.
+void AddAccounts(const IdRun& run, std::set<SteamId>& ids) {
+  for (SteamId id = std::max(run.first, kFirstAccount); id <= std::min(run.last, kLastAccount);
+       ++id) {
+    ids.insert(id);
+  }
 }
 
 void CheckFloatEntry(const json& entry, const std::string& named, std::set<SteamId>& ids,
                      Findings& findings) {
-  const std::vector<SteamId> matched = IdsMatchedByFloat(entry);
+  const std::optional<IdRun> matched = IdsMatchedByFloat(entry);
   const std::string fix = "write the player's Steam ID as a whole number of 17 digits, "
                           "7656119..., without a point or an exponent.";
-  if (matched.empty()) {
+  if (!matched) {
     findings.Warning(fmt::format("{} is a floating number that matches no Steam ID.", named),
-                     fix);
+                     fix, kFloatEntries);
     return;
   }
-  const bool accounts = std::any_of(matched.begin(), matched.end(), IsAccount);
-  if (matched.size() == 1 && accounts) {
-    ids.insert(matched.front());
+  const bool accounts = matched->first <= kLastAccount && matched->last >= kFirstAccount;
+  AddAccounts(*matched, ids);
+  if (matched->size() == 1 && accounts) {
     return;
   }
-  std::copy_if(matched.begin(), matched.end(), std::inserter(ids, ids.end()), IsAccount);
   const std::string which =
-      matched.size() == 1 ? fmt::format("the Steam ID {}", matched.front())
-                          : fmt::format("the run of {} Steam IDs {} to {}", matched.size(),
-                                        matched.front(), matched.back());
+      matched->size() == 1 ? fmt::format("the Steam ID {}", matched->first)
+                           : fmt::format("the run of {} Steam IDs {} to {}", matched->size(),
+                                         matched->first, matched->last);
   findings.Warning(
       fmt::format("{} is a floating number; the plugin compares it as a JSON number and "
                   "whitelists {}, every one that rounds to it{}.",
                   named, which, accounts ? "" : fmt::format(", none of them an individual "
                                                             "account ({})", kAccountRange)),
-      fix);
+      fix, kFloatEntries);
 }
 
 void CheckWhitelistEntry(const json& entry, std::size_t position, std::set<SteamId>& ids,
@@ -640,7 +732,8 @@ void CheckWhitelistEntry(const json& entry, std::size_t position, std::set<Steam
     CheckTextEntry(entry, named, findings);
   } else {
     findings.Warning(fmt::format("{} is {} and can match nobody.", named, KindOf(entry)),
-                     "write Steam IDs as numbers, 7656119..., separated by commas.");
+                     "write Steam IDs as numbers, 7656119..., separated by commas.",
+                     kNobodyEntries);
   }
 }
 
@@ -746,10 +839,17 @@ std::string PathProblem(const std::string& path) {
   if (status.type() == std::filesystem::file_type::directory) {
     return fmt::format("{}: is a folder, not a config file", path);
   }
+  if (const std::string problem = UnreadableConfig(path); !problem.empty()) {
+    return fmt::format("{}: {}", path, problem);
+  }
   if (!std::ifstream(ToFileSystemPath(path)).is_open()) {
     return fmt::format("{}: cannot be read", path);
   }
   return {};
+}
+
+std::string UnreadableConfig(const std::string& path) {
+  return UnreadableFile(path, kLargestConfig, "a config file");
 }
 
 std::vector<Finding> CheckConfig(const std::string& path, std::span<const ConfigKey> keys) {
@@ -781,8 +881,10 @@ std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& ask) {
   JudgeValues(*config, std::span(&config_key::kApiKey, 1), findings);
   if (!findings.HasError()) {
     ask.key = ReadApiKey(*config);
-    const json* whitelist = FindWhitelist(*config);
-    ask.whitelist = whitelist != nullptr ? *whitelist : json();
+    if (FindWhitelist(*config) != nullptr) {
+      // Moved, not copied: a copy recurses as deep as the whitelist nests.
+      ask.whitelist = std::move(*config->find(config_key::kWhitelist.name));
+    }
   }
   return findings.Take();
 }

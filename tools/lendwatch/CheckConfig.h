@@ -23,6 +23,11 @@ struct Finding {
 // or an empty text when it can.
 std::string PathProblem(const std::string& path);
 
+// Why the config file at `path`, which is there, is not read: it is not a
+// regular file (a named pipe, a device), or it is larger than any
+// config.json. An empty text when it is read.
+std::string UnreadableConfig(const std::string& path);
+
 // Reads `path` with the plugin's own reading and lookup code and returns
 // the findings, errors first where one stops the reading. Each of `keys` is
 // judged through the reading its record names; a key of the file that is

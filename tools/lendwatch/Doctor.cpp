@@ -2,26 +2,25 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <ios>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
-#include <cxxabi.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "config/ConfigFile.h"
 #include "tools/lendwatch/Ask.h"
 #include "tools/lendwatch/CheckConfig.h"
+#include "tools/lendwatch/FileRead.h"
 #include "tools/pe/Pe.h"
 
 #if defined(_WIN32)
@@ -111,6 +110,10 @@ struct DllFile {
   std::string problem;  // why a file that is there cannot be used
 };
 
+// The largest DLL doctor reads: the plugin host's version.dll and
+// Lendwatch.dll are a few MiB each.
+constexpr std::uintmax_t kLargestDll = std::uintmax_t{64} << 20;
+
 DllFile ReadDll(const std::string& path) {
   DllFile dll{path, Look(path), std::nullopt, {}};
   if (dll.presence == Presence::kFolder) {
@@ -119,14 +122,18 @@ DllFile ReadDll(const std::string& path) {
   if (dll.presence != Presence::kFile) {
     return dll;
   }
-  std::ifstream file(ToFileSystemPath(path), std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-  if (!file.is_open() || file.bad()) {
+  if (const std::string problem = UnreadableFile(path, kLargestDll, "a DLL");
+      !problem.empty()) {
+    dll.problem = problem + ".";
+    return dll;
+  }
+  const std::optional<std::string> bytes = ReadFile(path, kLargestDll, std::ios::binary);
+  if (!bytes) {
     dll.problem = "cannot be read.";
     return dll;
   }
   try {
-    dll.image = pe::Read(bytes);
+    dll.image = pe::Read(*bytes);
   } catch (const pe::Error& error) {
     dll.problem = fmt::format("cannot be read as a DLL: {}.", error.what());
   }
@@ -177,19 +184,70 @@ bool Exports(const pe::Image& image, std::string_view part) {
                      [&](const std::string& name) { return name.find(part) != name.npos; });
 }
 
+// One <source-name> of a mangled name, "<length><identifier>", taken off
+// the front of `rest`; null when `rest` does not start with one.
+std::optional<std::string_view> SourceName(std::string_view& rest) {
+  std::size_t length = 0;
+  const char* end = rest.data() + rest.size();
+  const auto [after, error] = std::from_chars(rest.data(), end, length);
+  if (error != std::errc() || length == 0 || length > static_cast<std::size_t>(end - after)) {
+    return std::nullopt;
+  }
+  const std::string_view name(after, length);
+  rest.remove_prefix(static_cast<std::size_t>(after - rest.data()) + length);
+  return name;
+}
+
+// One name of a scope or a function, with its ABI tags
+// ("GetCurrentDir[abi:cxx11]"), taken off the front of `rest`.
+std::optional<std::string> TaggedName(std::string_view& rest) {
+  const std::optional<std::string_view> name = SourceName(rest);
+  if (!name) {
+    return std::nullopt;
+  }
+  std::string shown(*name);
+  while (rest.starts_with('B')) {
+    rest.remove_prefix(1);
+    const std::optional<std::string_view> tag = SourceName(rest);
+    if (!tag) {
+      return std::nullopt;
+    }
+    shown += fmt::format("[abi:{}]", *tag);
+  }
+  return shown;
+}
+
 // A function's name in the form a programmer writes it, without its
-// parameters, whose types spell out in full take a line each
-// ("API::Requests::CreateGetRequest"): GCC's and Clang's mangled names
-// demangled; any other name as it is.
+// parameters ("API::Requests::CreateGetRequest"), as GCC and Clang mangle
+// it when it is a plain name: one name, or names nested in namespaces and
+// classes ("_ZN3API8Requests16CreateGetRequestE..."). Any other name, a
+// template's or MSVC's among them, is shown as it is. The names come from
+// an untrusted file: this reading costs no more than the name's length, while
+// a full demangler follows references that let a short name stand for text
+// that doubles with each nesting.
 std::string Readable(const std::string& name) {
-  int status = 0;
-  const std::unique_ptr<char, decltype(&std::free)> demangled(
-      abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status), &std::free);
-  if (status != 0) {
+  std::string_view rest = name;
+  if (!rest.starts_with("_Z")) {
     return name;
   }
-  const std::string_view readable = demangled.get();
-  return std::string(readable.substr(0, readable.find('(')));
+  rest.remove_prefix(2);
+  if (!rest.starts_with('N')) {
+    const std::optional<std::string> alone = TaggedName(rest);
+    return alone && !rest.starts_with('I') ? *alone : name;
+  }
+  rest.remove_prefix(1);
+  while (!rest.empty() && std::string_view("rVKRO").find(rest.front()) != std::string_view::npos) {
+    rest.remove_prefix(1);  // the qualifiers of a member function
+  }
+  std::vector<std::string> scopes;
+  while (!rest.starts_with('E')) {
+    const std::optional<std::string> scope = TaggedName(rest);
+    if (!scope) {
+      return name;
+    }
+    scopes.push_back(*scope);
+  }
+  return scopes.empty() ? name : fmt::format("{}", fmt::join(scopes, "::"));
 }
 
 // "a, b, c and 4 more": the first few names, readable.
@@ -366,19 +424,19 @@ void CheckSystemLibraries(Report& report, const DllFile& plugin) {
   if (missing.empty()) {
     report.Ok(plugin.path, fmt::format("the other libraries it imports are in the system "
                                        "folder ({}): {}.",
-                                       Shown(system), fmt::join(others, ", ")));
+                                       Shown(system), FirstNames(others)));
     return;
   }
   report.Error(plugin.path,
                fmt::format("it imports {}, not in the system folder ({}), so Windows will not "
                            "load it.",
-                           fmt::join(missing, ", "), Shown(system)),
+                           FirstNames(missing), Shown(system)),
                "install the Windows component that brings them, or a build of Lendwatch "
                "that does without them.");
 #else
   report.Note(plugin.path, fmt::format("the other libraries it imports ({}) are looked for "
                                        "on Windows only: not checked here.",
-                                       fmt::join(others, ", ")));
+                                       FirstNames(others)));
 #endif
 }
 
@@ -399,6 +457,10 @@ bool CheckConfigFile(Report& report, const std::string& path) {
       return false;
     case Presence::kFile:
       break;
+  }
+  if (const std::string problem = UnreadableConfig(path); !problem.empty()) {
+    report.Error(path, problem + ".", fix);
+    return false;
   }
   const std::vector<Finding> findings = CheckConfig(path);
   report.Findings(path, findings);

@@ -1,0 +1,148 @@
+"""Files made to hurt the admin tool: a DLL whose one name grows twice as
+long with each nesting level once made readable, files that are not files
+(a named pipe, links to endless devices), a file larger than any DLL, a
+whitelist nested deeper than a recursive copy survives, and whitelists of
+many quoted IDs or floating numbers. The e2e tests of check-config and
+doctor run the tool over each and hold it to an end, a bounded number of
+lines and lines of bounded, plain text."""
+
+import json
+import os
+import struct
+
+from lendwatch_testing import KEY
+
+# The longest line the tool writes about a file: the path, the label and a
+# finding shown at its bound (ShownBody::kBound, 4096 bytes, and the cut's
+# "... (N bytes in all)").
+LONGEST_FINDING = 4096 + 64
+
+
+def seq_id(number):
+    """A mangled name's substitution number: S_ is the first, then S0_, S1_
+    and on in base 36."""
+    if number == 0:
+        return "S_"
+    digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    number -= 1
+    text = ""
+    while True:
+        text = digits[number % 36] + text
+        number //= 36
+        if number == 0:
+            return f"S{text}_"
+
+
+def demangle_bomb(levels):
+    """The mangled name of f(B<A, A>, B<B<A, A>, B<A, A> >, ...): each
+    parameter is B of the one before it twice, written as a reference, so
+    the name grows by a few bytes a level and its readable form doubles."""
+    name = "_Z1f1BI1AS0_E"
+    for level in range(1, levels):
+        name += f"S_I{seq_id(level + 1)}{seq_id(level + 1)}E"
+    return name
+
+
+def pe_dll(exports=(), imports=()):
+    """A 64-bit x86 DLL with one section that exports `exports` and imports
+    `imports` from version.dll; nothing else in it is real."""
+    section_rva, section_at, headers_size = 0x1000, 0x200, 0x200
+    data = bytearray()
+
+    def put(blob):
+        at = len(data)
+        data.extend(blob)
+        while len(data) % 8:
+            data.append(0)
+        return section_rva + at
+
+    def text(value):
+        return put(value.encode() + b"\0")
+
+    export_dir = import_dir = (0, 0)
+    if exports:
+        names = [text(name) for name in exports]
+        dll_name = text("version.dll")
+        functions = put(struct.pack(f"<{len(exports)}I", *([section_rva] * len(exports))))
+        pointers = put(struct.pack(f"<{len(names)}I", *names))
+        ordinals = put(struct.pack(f"<{len(names)}H", *range(len(names))))
+        at = put(struct.pack("<IIHHIIIIIII", 0, 0, 0, 0, dll_name, 1, len(exports),
+                             len(names), functions, pointers, ordinals))
+        export_dir = (at, 40)
+    if imports:
+        hints = [put(b"\0\0" + name.encode() + b"\0") for name in imports]
+        lookup = put(struct.pack(f"<{len(hints) + 1}Q", *hints, 0))
+        dll_name = text("version.dll")
+        at = put(struct.pack("<IIIII", lookup, 0, 0, dll_name, lookup) + bytes(20))
+        import_dir = (at, 40)
+    size = max(len(data), 8)
+    data.extend(bytes(-len(data) % 0x200))
+
+    directories = [export_dir, import_dir] + [(0, 0)] * 14
+    optional = bytearray(240)
+    struct.pack_into("<H", optional, 0, 0x20B)             # PE32+
+    struct.pack_into("<I", optional, 16, section_rva)       # entry point
+    struct.pack_into("<Q", optional, 24, 0x180000000)       # image base
+    struct.pack_into("<II", optional, 32, 0x1000, 0x200)    # alignments
+    struct.pack_into("<H", optional, 48, 6)                 # subsystem version
+    struct.pack_into("<II", optional, 56, section_rva + 0x1000 + size, headers_size)
+    struct.pack_into("<H", optional, 68, 3)                 # console subsystem
+    struct.pack_into("<I", optional, 108, len(directories))
+    for index, (rva, length) in enumerate(directories):
+        struct.pack_into("<II", optional, 112 + 8 * index, rva, length)
+    section = struct.pack("<8sIIIIIIHHI", b".edata", size, section_rva, len(data),
+                          section_at, 0, 0, 0, 0, 0x40000040)
+    file_header = struct.pack("<HHIIIHH", 0x8664, 1, 0, 0, 0, len(optional), 0x2022)
+    dos = bytearray(64)
+    dos[0:2] = b"MZ"
+    struct.pack_into("<I", dos, 0x3C, 64)
+    headers = bytes(dos) + b"PE\0\0" + file_header + bytes(optional) + section
+    return headers + bytes(headers_size - len(headers)) + bytes(data)
+
+
+def config(whitelist_json):
+    """A config.json with the test key and a whitelist written as given."""
+    return b'{"APIKey": "' + KEY.encode() + b'", "Whitelist": ' + whitelist_json + b"}"
+
+
+def deep_whitelist(depth):
+    return config(b"[" * depth + b"]" * depth)
+
+
+def quoted_ids(count):
+    return config(("[" + ", ".join(f'"{76561198000000000 + i}"' for i in range(count)) +
+                   "]").encode())
+
+
+def floats(count):
+    return config(("[" + ", ".join(f"{7.6561198e16 + 16 * i:.17g}" for i in range(count)) +
+                   "]").encode())
+
+
+def make(path, source):
+    """Writes `source` at `path`: bytes as they are, ("fifo",) a named pipe,
+    ("link", target) a link, ("sparse", size, head) a file of `size` bytes
+    that holds `head` and then nothing on disk."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    if os.path.lexists(path):
+        os.remove(path)
+    if isinstance(source, bytes):
+        with open(path, "wb") as file:
+            file.write(source)
+    elif source[0] == "fifo":
+        os.mkfifo(path)
+    elif source[0] == "link":
+        os.symlink(source[1], path)
+    else:
+        _, size, head = source
+        with open(path, "wb") as file:
+            file.write(head)
+            file.truncate(size)
+
+
+def check_lines(test, lines, most):
+    """Each line bounded and plain text, and at most `most` of them."""
+    test.assertLessEqual(len(lines), most, lines[:10])
+    for line in lines:
+        test.assertLessEqual(len(line.encode()), LONGEST_FINDING, line[:200])
+        test.assertFalse(any(ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F for c in line), line[:200])
