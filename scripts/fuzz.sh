@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for SECONDS (default 60)
-# from its seed corpus in fuzz/corpus/<target>/, with inputs of up to 1 MiB.
+# from its seed corpus in fuzz/corpus/<target>/, with inputs of up to 1 MiB,
+# each of which must end within 10 s and 1 GiB (a failure otherwise).
 # New inputs go to build/fuzz/corpus/<target>/ (libFuzzer writes only to the
 # first corpus folder it is given), crashing ones to build/fuzz/artifacts/;
 # the seed corpus in the repo is only read. Fails when any target finds a
@@ -14,7 +15,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(config share_check game_string pe)
+  targets=(config share_check game_string pe doctor check_config)
 fi
 
 cmake --preset fuzz >/dev/null
@@ -27,7 +28,7 @@ for target in "${targets[@]}"; do
   mkdir -p "${corpus}" "${artifacts}"
   echo "=== fuzz_${target}: ${seconds} s ==="
   if ! build/fuzz/bin/fuzz_${target} -max_total_time="${seconds}" \
-      -max_len=1048576 -print_final_stats=1 -artifact_prefix="${artifacts}" \
+      -max_len=1048576 -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 -artifact_prefix="${artifacts}" \
       "${corpus}" "fuzz/corpus/${target}" 2>"build/fuzz/${target}.log"; then
     tail -n 40 "build/fuzz/${target}.log"
     echo "fuzz_${target} FAILED; inputs in ${artifacts}"

@@ -6,7 +6,8 @@ import os
 import unittest
 
 from check_config_cases import CASES, ID, LINE_ENDS, expected_lines, file_bytes
-from lendwatch_testing import KEY
+from hostile_files import CHECK_CONFIG_CASES, COUNTED, check_lines, deep_whitelist, make
+from lendwatch_testing import KEY, closed_port
 from simtest import EXAMPLES, VERSION, SimTestCase
 
 
@@ -26,6 +27,26 @@ class CheckConfig(SimTestCase):
                 self.assertEqual(len(lines), len(wanted), lines)
                 for line, (prefix, text) in zip(lines, wanted):
                     self.assertTrue(line.startswith(prefix) and text in line, (line, text))
+
+    def test_hostile_files_end_with_a_few_bounded_lines(self):
+        for name, source, code, most, first in CHECK_CONFIG_CASES:
+            with self.subTest(name):
+                path = os.path.join(self.dir, "hostile", "config.json")
+                make(path, source)
+                completed = self.tool("check-config", path, timeout=60)
+                self.assertEqual(completed.returncode, code, completed.stderr)
+                lines = (completed.stderr if code == 2 else completed.stdout).splitlines()
+                check_lines(self, lines, most)
+                self.assertIn(first, lines[0])
+                if name in COUNTED:
+                    self.assertTrue(any(COUNTED[name] in line for line in lines), lines)
+
+    def test_ask_reads_a_whitelist_nested_deeper_than_a_copy_survives(self):
+        path = self.write("deep.json", deep_whitelist(200000))
+        completed = self.tool("ask", "--timeout", "1", "--config", path, "--connect-to",
+                              f"127.0.0.1:{closed_port()}", str(ID), timeout=60)
+        self.assertEqual((completed.returncode, completed.stdout),
+                         (1, f"{ID}: no answer (connection refused)\n"), completed.stderr)
 
     def test_strict_fails_on_warnings(self):
         for content, code in (({"APIKey": KEY, "Whitelist": ["1"]}, 1),

@@ -6,8 +6,9 @@ against the stand-in."""
 import os
 import unittest
 
-from doctor_cases import CONFIG, Files, cases, check_lines, make_folder
-from lendwatch_testing import LENT, NOT_LENT, StandIn, run, stand_in_scenario
+from doctor_cases import CONFIG, WILL_LOAD, Files, cases, check_lines, make_folder
+from hostile_files import DOCTOR_CASES, check_lines as check_bounded, deep_whitelist, make
+from lendwatch_testing import LENT, NOT_LENT, StandIn, closed_port, run, stand_in_scenario
 from simtest import SIM, TOOL, SimTestCase
 
 FIXTURES = os.environ["LENDWATCH_FIXTURE_DLLS"]
@@ -35,6 +36,33 @@ class Doctor(SimTestCase):
                 returned, lines, errors = self.doctor(cwd=folder)
                 self.assertEqual(returned, code, "\n".join(lines) + errors)
                 check_lines(self, lines, expected, "/", on_windows=False)
+
+    def test_hostile_files_end_with_a_verdict_and_bounded_lines(self):
+        for index, (name, changes, said) in enumerate(DOCTOR_CASES):
+            with self.subTest(name):
+                folder = os.path.join(self.dir, f"hostile{index}")
+                make_folder(folder, FILES, {})
+                for path, source in changes.items():
+                    make(os.path.join(folder, *path.split("/")), source)
+                completed = run([TOOL, "doctor"], cwd=folder, timeout=60)
+                lines = completed.stdout.splitlines()
+                self.assertEqual(completed.returncode, 1, completed.stdout + completed.stderr)
+                check_bounded(self, lines, 12)
+                self.assertTrue(lines[-1].endswith("to fix: until then the plugin will not "
+                                                   "load, or not screen players, here."), lines)
+                self.assertTrue(any(said in line for line in lines), lines)
+
+    def test_ask_reads_a_whitelist_nested_deeper_than_a_copy_survives(self):
+        folder = os.path.join(self.dir, "server")
+        make_folder(folder, FILES, {CONFIG: deep_whitelist(200000)})
+        completed = run([TOOL, "doctor", "--ask", str(LENT[0]), "--timeout", "1",
+                         "--connect-to", f"127.0.0.1:{closed_port()}"], cwd=folder, timeout=60)
+        lines = completed.stdout.splitlines()
+        self.assertEqual(completed.returncode, 1, completed.stderr)
+        self.assertEqual(lines[-2:], [f"{LENT[0]}: no answer (connection refused)",
+                                      "1 problem to fix: until then the plugin will not load, "
+                                      "or not screen players, here."])
+        self.assertNotIn(WILL_LOAD, lines)
 
     def test_a_folder_named_in_japanese_and_polish_given_as_it_is(self):
         name, changes, code, expected = cases(FILES)[0]

@@ -115,7 +115,7 @@ def quoted_ids(count):
 
 
 def floats(count):
-    return config(("[" + ", ".join(f"{7.6561198e16 + 16 * i:.17g}" for i in range(count)) +
+    return config(("[" + ", ".join(f"{7.6561198e16 + 16 * i:.16e}" for i in range(count)) +
                    "]").encode())
 
 
@@ -146,3 +146,54 @@ def check_lines(test, lines, most):
     for line in lines:
         test.assertLessEqual(len(line.encode()), LONGEST_FINDING, line[:200])
         test.assertFalse(any(ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F for c in line), line[:200])
+
+
+# Past the largest files the tool reads: a DLL of 16 MiB, a config file of
+# 2 MiB. Sparse, so that crossing the limit costs no disk.
+DLL_LIMIT = 16 << 20
+CONFIG_LIMIT = 2 << 20
+
+# check-config over hostile files: (name, the file, exit code, most lines,
+# a part of the first line (stderr for exit 2, else stdout)).
+CHECK_CONFIG_CASES = [
+    ("a named pipe", ("fifo",), 2, 1, "is a named pipe, not a config file"),
+    ("a link to /dev/zero", ("link", "/dev/zero"), 2, 1, "is a device, not a config file"),
+    ("a link to /dev/urandom", ("link", "/dev/urandom"), 2, 1, "is a device, not a config file"),
+    ("a file past the limit", ("sparse", CONFIG_LIMIT + 1, b'{"APIKey": "'), 2, 1,
+     f"is {CONFIG_LIMIT + 1} bytes, more than a config file holds"),
+    # Five of a kind listed, each with its fix, then one line counting the
+    # others, and the count of IDs.
+    ("10,000 quoted IDs", quoted_ids(10000), 0, 12, "is a string"),
+    ("10,000 floating numbers", floats(10000), 0, 12, "is a floating number"),
+    ("1,000 keys the plugin never reads",
+     ("{" + ", ".join(f'"Key{i}": {i}' for i in range(1000)) + "}").encode(), 1, 20,
+     '"APIKey" is missing'),
+]
+
+# How many of a kind's findings are counted in one line.
+COUNTED = {"10,000 quoted IDs": "9995 more whitelist entries are strings",
+           "10,000 floating numbers": "9995 more whitelist entries are floating numbers",
+           "1,000 keys the plugin never reads": "995 more keys are never read by the plugin"}
+
+HOST = "version.dll"
+PLUGIN = "ArkApi/Plugins/Lendwatch/Lendwatch.dll"
+CONFIG = "ArkApi/Plugins/Lendwatch/config.json"
+
+# doctor over folders with one hostile file: (name, {path: the file}, a
+# part of a line doctor must print). Each such folder has a problem: exit 1.
+DOCTOR_CASES = [
+    ("a host exporting a name that doubles with each of 35 levels when made readable",
+     {HOST: pe_dll(exports=[demangle_bomb(35)])}, "(1 exported: f)"),
+    ("a plugin importing a name that doubles with each of 35 levels when made readable",
+     {PLUGIN: pe_dll(imports=[demangle_bomb(35)])}, "version.dll is there: f."),
+    ("a named pipe as version.dll", {HOST: ("fifo",)}, "error: is a named pipe, not a DLL."),
+    ("a named pipe as config.json", {CONFIG: ("fifo",)},
+     "error: is a named pipe, not a config file."),
+    ("version.dll a link to /dev/zero", {HOST: ("link", "/dev/zero")},
+     "error: is a device, not a DLL."),
+    ("config.json a link to /dev/urandom", {CONFIG: ("link", "/dev/urandom")},
+     "error: is a device, not a config file."),
+    ("version.dll past the limit, with a DLL's header",
+     {HOST: ("sparse", DLL_LIMIT + 1, pe_dll(exports=["_ZN6ArkApi8GetHooksEv"]))},
+     f"error: is {DLL_LIMIT + 1} bytes, more than a DLL holds (at most 16 MiB are read)."),
+]

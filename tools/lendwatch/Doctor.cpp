@@ -112,7 +112,7 @@ struct DllFile {
 
 // The largest DLL doctor reads: the plugin host's version.dll and
 // Lendwatch.dll are a few MiB each.
-constexpr std::uintmax_t kLargestDll = std::uintmax_t{64} << 20;
+constexpr std::uintmax_t kLargestDll = std::uintmax_t{16} << 20;
 
 DllFile ReadDll(const std::string& path) {
   DllFile dll{path, Look(path), std::nullopt, {}};

@@ -12,7 +12,7 @@
 
 // Why the file at `path`, which is there, is not read, or an empty text:
 // "is a named pipe, not a DLL", "is 2147483648 bytes, more than a DLL holds
-// (at most 64 MiB are read)", with `what` ("a DLL") the thing it stands for.
+// (at most 16 MiB are read)", with `what` ("a DLL") the thing it stands for.
 std::string UnreadableFile(const std::string& path, std::uintmax_t limit,
                            std::string_view what);
 
