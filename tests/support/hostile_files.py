@@ -115,8 +115,7 @@ def quoted_ids(count):
 
 
 def floats(count):
-    return config(("[" + ", ".join(f"{7.6561198e16 + 16 * i:.16e}" for i in range(count)) +
-                   "]").encode())
+    return config(("[" + ", ".join(f"7.65612{i:05d}e16" for i in range(count)) + "]").encode())
 
 
 def make(path, source):
