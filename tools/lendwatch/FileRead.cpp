@@ -24,7 +24,7 @@ std::string_view KindOfNonFile(std::filesystem::file_type type) {
     case std::filesystem::file_type::socket:
       return "a socket";
     default:
-      return "not a regular file";
+      return "something other than a file";
   }
 }
 
@@ -35,6 +35,9 @@ std::string UnreadableFile(const std::string& path, std::uintmax_t limit,
   std::error_code error;
   const std::filesystem::path name = ToFileSystemPath(path);
   const std::filesystem::file_status status = std::filesystem::status(name, error);
+  if (error) {
+    return {};  // what cannot be looked at cannot be opened either, and says so there
+  }
   if (status.type() != std::filesystem::file_type::regular) {
     return fmt::format("is {}, not {}", KindOfNonFile(status.type()), what);
   }
