@@ -75,6 +75,9 @@ def cases(files):
                  "host")]
     host_fix = (HOST, "fix: install the ArkApi plugin host: its version.dll goes here")
     plugin_fix = (PLUGIN, "fix: unpack Lendwatch.dll from the release package again.")
+    # The library's start, which says what it is: a sanitizer's build of it
+    # is larger than any DLL doctor reads.
+    elf = truncated(files.elf, 1 << 16)
 
     def unreadable_plugin(said):
         return [host_ok, (PLUGIN, f"error: cannot be read as a DLL: {said}"), plugin_fix,
@@ -97,7 +100,7 @@ def cases(files):
         ("a folder named version.dll", {HOST: FOLDER}, 1,
          [(HOST, "error: is a folder, not a DLL."), host_fix, plugin_ok,
           (PLUGIN, "note: the"), libraries, config_ok, problems(1)]),
-        ("a Linux library or program named version.dll", {HOST: files.elf}, 1,
+        ("a Linux library or program named version.dll", {HOST: elf}, 1,
          [(HOST, "error: cannot be read as a DLL: not a Windows DLL or program: it is a Linux "
                  "or Unix library or program (ELF)."), host_fix, plugin_ok,
           (PLUGIN, "note: the"), libraries, config_ok, problems(1)]),
@@ -107,7 +110,7 @@ def cases(files):
                    "ArkApi"), config_ok, problems(1)]),
         ("a text file named Lendwatch.dll", {PLUGIN: b"Lendwatch 1.0.0\r\n"}, 1,
          unreadable_plugin('not a Windows DLL or program: it does not start with "MZ".')),
-        ("a Linux library named Lendwatch.dll", {PLUGIN: files.elf}, 1,
+        ("a Linux library named Lendwatch.dll", {PLUGIN: elf}, 1,
          unreadable_plugin("not a Windows DLL or program: it is a Linux or Unix library or "
                            "program (ELF).")),
         ("Lendwatch.dll cut to 600 bytes", {PLUGIN: truncated(files.plugin, 600)}, 1,
