@@ -343,7 +343,7 @@ class ServerFolderNames(SimTestCase):
                 else:
                     self.assertEqual(session.log_messages(), [
                         "Load failed: Can't open config.json (looked for "
-                        f"{plugin_dir}/config.json)"])
+                        f"{plugin_dir}/config.json): there is no such file"])
 
 
 class Departures(SimTestCase):
