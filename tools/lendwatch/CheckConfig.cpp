@@ -83,6 +83,9 @@ class Findings {
   void Warning(std::string text, std::string fix) {
     Add(Finding::Kind::kWarning, std::move(text), std::move(fix));
   }
+  void EntryMatchingNobody(std::string text, std::string fix) {
+    list_.push_back(Finding{Finding::Kind::kWarning, std::move(text), std::move(fix), true});
+  }
   bool HasError() const {
     return std::any_of(list_.begin(), list_.end(), [](const Finding& finding) {
       return finding.kind == Finding::Kind::kError;
@@ -586,7 +589,7 @@ void CheckIntegerEntry(const json& entry, const std::string& named, std::set<Ste
   }
   const std::optional<SteamId> meant =
       entry.is_number_unsigned() ? OfAccountId(entry.get<SteamId>()) : std::nullopt;
-  findings.Warning(
+  findings.EntryMatchingNobody(
       fmt::format("{} is no individual account's Steam ID ({}), so it matches no player.",
                   named, kAccountRange),
       meant ? fmt::format("if it is a 32-bit account ID, write {}.", *meant)
@@ -595,10 +598,11 @@ void CheckIntegerEntry(const json& entry, const std::string& named, std::set<Ste
 
 void CheckTextEntry(const json& entry, const std::string& named, Findings& findings) {
   const std::optional<SteamId> meant = MeantByText(entry.get<std::string>());
-  findings.Warning(fmt::format("{} is a string; the plugin compares entries as numbers, so "
-                               "it matches no player.", named),
-                   meant ? fmt::format("write {}, without quotes.", *meant)
-                         : "write Steam IDs as numbers without quotes, 7656119...");
+  findings.EntryMatchingNobody(
+      fmt::format("{} is a string; the plugin compares entries as numbers, so it matches no "
+                  "player.", named),
+      meant ? fmt::format("write {}, without quotes.", *meant)
+            : "write Steam IDs as numbers without quotes, 7656119...");
 }
 
 void CheckFloatEntry(const json& entry, const std::string& named, std::set<SteamId>& ids,
@@ -607,8 +611,8 @@ void CheckFloatEntry(const json& entry, const std::string& named, std::set<Steam
   const std::string fix = "write the player's Steam ID as a whole number of 17 digits, "
                           "7656119..., without a point or an exponent.";
   if (matched.empty()) {
-    findings.Warning(fmt::format("{} is a floating number that matches no Steam ID.", named),
-                     fix);
+    findings.EntryMatchingNobody(
+        fmt::format("{} is a floating number that matches no Steam ID.", named), fix);
     return;
   }
   const bool accounts = std::any_of(matched.begin(), matched.end(), IsAccount);
@@ -621,12 +625,16 @@ void CheckFloatEntry(const json& entry, const std::string& named, std::set<Steam
       matched.size() == 1 ? fmt::format("the Steam ID {}", matched.front())
                           : fmt::format("the run of {} Steam IDs {} to {}", matched.size(),
                                         matched.front(), matched.back());
-  findings.Warning(
-      fmt::format("{} is a floating number; the plugin compares it as a JSON number and "
-                  "whitelists {}, every one that rounds to it{}.",
-                  named, which, accounts ? "" : fmt::format(", none of them an individual "
-                                                            "account ({})", kAccountRange)),
-      fix);
+  const std::string text = fmt::format(
+      "{} is a floating number; the plugin compares it as a JSON number and whitelists {}, "
+      "every one that rounds to it{}.",
+      named, which,
+      accounts ? "" : fmt::format(", none of them an individual account ({})", kAccountRange));
+  if (accounts) {
+    findings.Warning(text, fix);
+  } else {
+    findings.EntryMatchingNobody(text, fix);
+  }
 }
 
 void CheckWhitelistEntry(const json& entry, std::size_t position, std::set<SteamId>& ids,
@@ -639,7 +647,8 @@ void CheckWhitelistEntry(const json& entry, std::size_t position, std::set<Steam
   } else if (entry.is_string()) {
     CheckTextEntry(entry, named, findings);
   } else {
-    findings.Warning(fmt::format("{} is {} and can match nobody.", named, KindOf(entry)),
+    findings.EntryMatchingNobody(fmt::format("{} is {} and can match nobody.", named,
+                                             KindOf(entry)),
                      "write Steam IDs as numbers, 7656119..., separated by commas.");
   }
 }
