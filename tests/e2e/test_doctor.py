@@ -1,12 +1,13 @@
 """`lendwatch doctor` on Linux, over folders made of the fixture DLLs
-(tests/support/dlls): the table of tests/support/doctor_cases.py, a folder
-named in Japanese and Polish, the arguments it refuses, and one share check
-against the stand-in."""
+(tests/support/dlls): the table of tests/support/doctor_cases.py, files the
+account may not read, a folder named in Japanese and Polish, the arguments
+it refuses, and one share check against the stand-in."""
 
 import os
 import unittest
 
-from doctor_cases import CONFIG, Files, cases, check_lines, make_folder
+from doctor_cases import (CONFIG, HOST, IN_BINARIES, PLUGIN, VERDICT, Files, cases, check_lines,
+                          make_folder, places, problems)
 from lendwatch_testing import LENT, NOT_LENT, StandIn, run, stand_in_scenario
 from simtest import SIM, TOOL, SimTestCase
 
@@ -23,28 +24,52 @@ FILES = Files(plugin=os.path.join(FIXTURES, "plugin", "Lendwatch.dll"), version=
 
 
 class Doctor(SimTestCase):
-    def doctor(self, *args, cwd=None):
-        completed = run([TOOL, "doctor", *args], cwd=cwd)
+    def doctor(self, *args, cwd=None, as_user=()):
+        completed = run([*as_user, TOOL, "doctor", *args], cwd=cwd)
         return completed.returncode, completed.stdout.splitlines(), completed.stderr
 
     def test_each_check_a_line_with_its_fix(self):
-        for index, (name, changes, code, expected) in enumerate(cases(FILES)):
-            with self.subTest(name):
+        for index, case in enumerate(cases(FILES)):
+            with self.subTest(case.name):
                 folder = os.path.join(self.dir, f"case{index}")
-                make_folder(folder, FILES, changes)
-                returned, lines, errors = self.doctor(cwd=folder)
+                make_folder(os.path.join(folder, case.binaries), FILES, case.changes)
+                returned, lines, errors = self.doctor(cwd=os.path.join(folder, case.run_in))
+                code, expected = case.expected(on_windows=False)
                 self.assertEqual(returned, code, "\n".join(lines) + errors)
-                check_lines(self, lines, expected, "/", on_windows=False)
+                check_lines(self, lines, expected, "/", False, places(case, folder, str),
+                            case.prefix())
+
+    def test_files_the_account_may_not_read_are_no_missing_files(self):
+        # Root reads every file: doctor runs as the unprivileged "nobody".
+        folder = os.path.join(self.dir, "server")
+        make_folder(folder, FILES, {})
+        for path in (self.dir, folder, *(os.path.join(folder, *p.split("/")[:-1])
+                                         for p in (PLUGIN, CONFIG))):
+            os.chmod(path, 0o755)
+        for path in (PLUGIN, CONFIG):
+            os.chmod(os.path.join(folder, *path.split("/")), 0)
+        unreadable = ("error: it cannot be read (Permission denied): the file is there, but this "
+                      "account may not read it, so unpacking it again does not help.")
+        fix = ("fix: give the account the server runs under the right to read it (the file's "
+               "Properties, Security), and run lendwatch doctor under that account.")
+        returned, lines, errors = self.doctor(
+            cwd=folder, as_user=["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"])
+        self.assertEqual(returned, 1, "\n".join(lines) + errors)
+        check_lines(self, lines, [(VERDICT, IN_BINARIES), (HOST, "ok: the ArkApi plugin host ("),
+                                  (PLUGIN, unreadable), (PLUGIN, fix), (CONFIG, unreadable),
+                                  (CONFIG, fix), problems(2)],
+                    "/", False, {"checked": folder})
 
     def test_a_folder_named_in_japanese_and_polish_given_as_it_is(self):
-        name, changes, code, expected = cases(FILES)[0]
+        case = cases(FILES)[0]
         folder = os.path.join("Ark Server", "日本", "Zażółć")
-        make_folder(os.path.join(self.dir, folder), FILES, changes)
+        make_folder(os.path.join(self.dir, folder), FILES, case.changes)
+        checked = {"checked": os.path.join(self.dir, folder)}
         for given in (folder, folder + "/"):
             with self.subTest(given=given):
                 returned, lines, errors = self.doctor(given, cwd=self.dir)
-                self.assertEqual(returned, code, errors)
-                check_lines(self, lines, expected, "/", on_windows=False, prefix=folder + "/")
+                self.assertEqual(returned, case.code, errors)
+                check_lines(self, lines, case.lines, "/", False, checked, prefix=given.rstrip("/") + "/")
 
     def test_unusable_arguments_exit_2_with_one_line(self):
         absent = os.path.join(self.dir, "absent")
