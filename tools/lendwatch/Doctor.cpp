@@ -181,7 +181,7 @@ bool IsUnpackedPackage(const fs::path& folder) {
 // The binaries folder found in `folder`, or `folder` when none is.
 fs::path BinariesBelow(const fs::path& folder) {
   for (const std::string_view path : kFoldersAbove) {
-    const fs::path below = folder / ToFileSystemPath(std::string(path));
+    const fs::path below = (folder / ToFileSystemPath(std::string(path))).make_preferred();
     if (IsBinariesFolder(below)) {
       return below;
     }
