@@ -120,9 +120,11 @@ class Report {
     const std::string count =
         fmt::format("{} {} to fix", problems_, problems_ == 1 ? "problem" : "problems");
     if (problems_ == whitelist_problems_) {
+      const char* entries =
+          problems_ == 1 ? "that whitelist entry was" : "those whitelist entries were";
       fmt::print("{}: until then the plugin loads and screens players here, but screens the "
                  "players {} meant to let through as well.\n",
-                 count, problems_ == 1 ? "that whitelist entry was" : "those whitelist entries were");
+                 count, entries);
       return;
     }
     fmt::print("{}: until then the plugin will not load, or not screen players, here.\n", count);
@@ -189,23 +191,14 @@ fs::path BinariesBelow(const fs::path& folder) {
   return folder;
 }
 
-std::vector<std::string> Names(std::string_view relative) {
-  std::vector<std::string> names;
-  for (std::size_t start = 0; start <= relative.size();) {
-    const std::size_t end = std::min(relative.find('/', start), relative.size());
-    names.emplace_back(relative.substr(start, end - start));
-    start = end + 1;
-  }
-  return names;
-}
-
 // The folder `relative` above `folder` when `folder`'s last names are those
 // of `relative`, in any letter case; none otherwise.
 std::optional<fs::path> FolderAbove(const fs::path& folder, std::string_view relative) {
-  const std::vector<std::string> names = Names(relative);
+  const fs::path names = ToFileSystemPath(std::string(relative));
   fs::path at = folder;
-  for (auto name = names.rbegin(); name != names.rend(); ++name) {
-    if (!at.has_relative_path() || !SameName(Shown(at.filename()), *name)) {
+  for (auto name = std::make_reverse_iterator(names.end());
+       name != std::make_reverse_iterator(names.begin()); ++name) {
+    if (!at.has_relative_path() || !SameName(Shown(at.filename()), Shown(*name))) {
       return std::nullopt;
     }
     at = at.parent_path();
