@@ -40,7 +40,7 @@ class Doctor(SimTestCase):
                             case.prefix())
 
     def test_files_the_account_may_not_read_are_no_missing_files(self):
-        # Root reads every file: doctor runs as the unprivileged "nobody".
+        # Root reads every file: doctor then runs as the unprivileged "nobody".
         folder = os.path.join(self.dir, "server")
         make_folder(folder, FILES, {})
         for path in (self.dir, folder, *(os.path.join(folder, *p.split("/")[:-1])
@@ -52,8 +52,9 @@ class Doctor(SimTestCase):
                       "account may not read it, so unpacking it again does not help.")
         fix = ("fix: give the account the server runs under the right to read it (the file's "
                "Properties, Security), and run lendwatch doctor under that account.")
-        returned, lines, errors = self.doctor(
-            cwd=folder, as_user=["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"])
+        as_user = (["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+                   if os.geteuid() == 0 else [])
+        returned, lines, errors = self.doctor(cwd=folder, as_user=as_user)
         self.assertEqual(returned, 1, "\n".join(lines) + errors)
         check_lines(self, lines, [(VERDICT, IN_BINARIES), (HOST, "ok: the ArkApi plugin host ("),
                                   (PLUGIN, unreadable), (PLUGIN, fix), (CONFIG, unreadable),

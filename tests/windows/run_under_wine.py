@@ -341,17 +341,21 @@ class ServerRun(ShowsOutputOnFailure):
     folder = None
     with_config = None
     host_gives = "utf8"
-    as_nobody = False  # run as the unprivileged "nobody", config.json unreadable to it
+    # config.json unreadable to the session's account, which is the
+    # unprivileged "nobody" when the test runs as root (root reads every file)
+    unreadable_config = False
 
     @classmethod
     def setUpClass(cls):
         cls.root = os.path.join(WINE.path, cls.folder)
         lay_out_server(cls.root, cls.with_config)
-        if cls.as_nobody:
-            let_nobody_run_in(cls.root)
+        as_nobody = cls.unreadable_config and os.geteuid() == 0
+        if cls.unreadable_config:
             os.chmod(os.path.join(cls.root, "ArkApi", "Plugins", "Lendwatch", "config.json"), 0)
+        if as_nobody:
+            let_nobody_run_in(cls.root)
         cls.code, output, cls.report, cls.minutes = run_server(
-            cls.root, host_gives=cls.host_gives, as_nobody=cls.as_nobody)
+            cls.root, host_gives=cls.host_gives, as_nobody=as_nobody)
         cls.shown = (output + "\n---- report ----\n" +
                      "\n".join(json.dumps(e) for e in cls.report.events))
 
@@ -620,7 +624,7 @@ class ServerWithConfigItMayNotRead(ServerLoadFails):
     is no missing one."""
     folder = "server-unreadable-config"
     with_config = True
-    as_nobody = True
+    unreadable_config = True
     problem = "it cannot be read (Permission denied)"
 
 
