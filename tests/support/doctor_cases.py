@@ -280,6 +280,20 @@ def cases(files):
               (GIVEN, f"{copy}{CHECKED}, the server's binaries folder, then run lendwatch "
                       "doctor there."), problems(1)],
              run_in=UNPACKED),
+        # The Windows tool runs from the folder, which its lendwatch.exe
+        # then makes the package unpacked.
+        Case("a folder that holds none of the server",
+             {HOST: REMOVED, SERVER: REMOVED, PLUGIN: REMOVED, CONFIG: REMOVED}, 1,
+             [(VERDICT, f"Checking {CHECKED} as the server's binaries folder: it holds neither "
+                        f"{SERVER} nor {HOST}."),
+              (HOST, "error: there is no version.dll here"),
+              (HOST, f"fix: install the ArkApi plugin host in {CHECKED}"),
+              (PLUGIN, "error: there is no Lendwatch.dll here."),
+              (PLUGIN, f"fix: unpack the release package into {CHECKED}"),
+              (CONFIG, "error: there is no config.json beside Lendwatch.dll"),
+              (CONFIG, f"fix: copy the release package's config.json into {CHECKED}/"),
+              problems(3)],
+             windows_lines=[package_first, package_error, (GIVEN, copy), problems(1)]),
     ]
     if files.wine_host:
         table.append(
