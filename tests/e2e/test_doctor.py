@@ -1,12 +1,13 @@
 """`lendwatch doctor` on Linux, over folders made of the fixture DLLs
-(tests/support/dlls): the table of tests/support/doctor_cases.py, a folder
-named in Japanese and Polish, the arguments it refuses, and one share check
-against the stand-in."""
+(tests/support/dlls): the table of tests/support/doctor_cases.py, files the
+account may not read, a folder named in Japanese and Polish, the arguments
+it refuses, and one share check against the stand-in."""
 
 import os
 import unittest
 
-from doctor_cases import CONFIG, WILL_LOAD, Files, cases, check_lines, make_folder
+from doctor_cases import (CONFIG, HOST, IN_BINARIES, PLUGIN, VERDICT, WILL_LOAD, Files, cases,
+                          check_lines, make_folder, places, problems)
 from hostile_files import DOCTOR_CASES, check_lines as check_bounded, deep_whitelist, make
 from lendwatch_testing import LENT, NOT_LENT, StandIn, closed_port, run, stand_in_scenario
 from simtest import SIM, TOOL, SimTestCase
@@ -24,18 +25,42 @@ FILES = Files(plugin=os.path.join(FIXTURES, "plugin", "Lendwatch.dll"), version=
 
 
 class Doctor(SimTestCase):
-    def doctor(self, *args, cwd=None):
-        completed = run([TOOL, "doctor", *args], cwd=cwd)
+    def doctor(self, *args, cwd=None, as_user=()):
+        completed = run([*as_user, TOOL, "doctor", *args], cwd=cwd)
         return completed.returncode, completed.stdout.splitlines(), completed.stderr
 
     def test_each_check_a_line_with_its_fix(self):
-        for index, (name, changes, code, expected) in enumerate(cases(FILES)):
-            with self.subTest(name):
+        for index, case in enumerate(cases(FILES)):
+            with self.subTest(case.name):
                 folder = os.path.join(self.dir, f"case{index}")
-                make_folder(folder, FILES, changes)
-                returned, lines, errors = self.doctor(cwd=folder)
+                make_folder(os.path.join(folder, case.binaries), FILES, case.changes)
+                returned, lines, errors = self.doctor(cwd=os.path.join(folder, case.run_in))
+                code, expected = case.expected(on_windows=False)
                 self.assertEqual(returned, code, "\n".join(lines) + errors)
-                check_lines(self, lines, expected, "/", on_windows=False)
+                check_lines(self, lines, expected, "/", False, places(case, folder, str),
+                            case.prefix())
+
+    def test_files_the_account_may_not_read_are_no_missing_files(self):
+        # Root reads every file: doctor then runs as the unprivileged "nobody".
+        folder = os.path.join(self.dir, "server")
+        make_folder(folder, FILES, {})
+        for path in (self.dir, folder, *(os.path.join(folder, *p.split("/")[:-1])
+                                         for p in (PLUGIN, CONFIG))):
+            os.chmod(path, 0o755)
+        for path in (PLUGIN, CONFIG):
+            os.chmod(os.path.join(folder, *path.split("/")), 0)
+        unreadable = ("error: it cannot be read (Permission denied): the file is there, but this "
+                      "account may not read it, so unpacking it again does not help.")
+        fix = ("fix: give the account the server runs under the right to read it (the file's "
+               "Properties, Security), and run lendwatch doctor under that account.")
+        as_user = (["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+                   if os.geteuid() == 0 else [])
+        returned, lines, errors = self.doctor(cwd=folder, as_user=as_user)
+        self.assertEqual(returned, 1, "\n".join(lines) + errors)
+        check_lines(self, lines, [(VERDICT, IN_BINARIES), (HOST, "ok: the ArkApi plugin host ("),
+                                  (PLUGIN, unreadable), (PLUGIN, fix), (CONFIG, unreadable),
+                                  (CONFIG, fix), problems(2)],
+                    "/", False, {"checked": folder})
 
     def test_hostile_files_end_with_a_verdict_and_bounded_lines(self):
         for index, (name, changes, said) in enumerate(DOCTOR_CASES):
@@ -59,20 +84,22 @@ class Doctor(SimTestCase):
                          "--connect-to", f"127.0.0.1:{closed_port()}"], cwd=folder, timeout=60)
         lines = completed.stdout.splitlines()
         self.assertEqual(completed.returncode, 1, completed.stderr)
+        # The nested entry can match nobody, which is the second problem.
         self.assertEqual(lines[-2:], [f"{LENT[0]}: no answer (connection refused)",
-                                      "1 problem to fix: until then the plugin will not load, "
+                                      "2 problems to fix: until then the plugin will not load, "
                                       "or not screen players, here."])
         self.assertNotIn(WILL_LOAD, lines)
 
     def test_a_folder_named_in_japanese_and_polish_given_as_it_is(self):
-        name, changes, code, expected = cases(FILES)[0]
+        case = cases(FILES)[0]
         folder = os.path.join("Ark Server", "日本", "Zażółć")
-        make_folder(os.path.join(self.dir, folder), FILES, changes)
+        make_folder(os.path.join(self.dir, folder), FILES, case.changes)
+        checked = {"checked": os.path.join(self.dir, folder)}
         for given in (folder, folder + "/"):
             with self.subTest(given=given):
                 returned, lines, errors = self.doctor(given, cwd=self.dir)
-                self.assertEqual(returned, code, errors)
-                check_lines(self, lines, expected, "/", on_windows=False, prefix=folder + "/")
+                self.assertEqual(returned, case.code, errors)
+                check_lines(self, lines, case.lines, "/", False, checked, prefix=given.rstrip("/") + "/")
 
     def test_unusable_arguments_exit_2_with_one_line(self):
         absent = os.path.join(self.dir, "absent")

@@ -299,8 +299,10 @@ class Failures(SimTestCase):
         self.assertEqual([row[4] for row in rows], [
             "not screened (error)", "not asked (whitelisted)", "no controller",
             "not screened (error)"])
-        line = ("Player start not screened: [json.exception.type_error.302] type must "
-                "be string, but is null")
+        line = ('Player start not screened: config.json has no "APIKey" text: write '
+                '"APIKey": "<your key>" and load the plugin again; run lendwatch '
+                "check-config ([json.exception.type_error.302] type must be string, but "
+                "is null)")
         self.assertEqual(session.log_messages("error"), [line, line])
         self.assertIn(f'\n\nnot screened (error), 2 players: the plugin logged "{line}"\n\n'
                       "Players: ", session.stdout)
@@ -343,7 +345,7 @@ class ServerFolderNames(SimTestCase):
                 else:
                     self.assertEqual(session.log_messages(), [
                         "Load failed: Can't open config.json (looked for "
-                        f"{plugin_dir}/config.json)"])
+                        f"{plugin_dir}/config.json): there is no such file"])
 
 
 class Departures(SimTestCase):

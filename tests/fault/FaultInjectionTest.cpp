@@ -537,7 +537,7 @@ TEST_F(FaultInjectionTest, EmptyResultsAreHandledAsDecided) {
       {"no current directory: config.json is not found", kLender,
        {Phase::Load, Op::GetCurrentDir, Failure::Null},
        {"error Load failed: Can't open config.json (looked for "
-        "/ArkApi/Plugins/Lendwatch/config.json)"},
+        "/ArkApi/Plugins/Lendwatch/config.json): there is no such file"},
        0, 0},
       {"the detour is refused: nothing is screened", kLender,
        {Phase::Load, Op::InstallDetour, Failure::Null}, {}, 0, 0},

@@ -2,10 +2,14 @@
 // pending share checks at unload.
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -159,22 +163,63 @@ INSTANTIATE_TEST_SUITE_P(, LifecycleLoadFailureTest,
     [](const auto& info) { return std::string(info.param.name); });
 
 // A config.json that cannot be read fails the load with the path it was
-// looked for, and leaves Config null.
-TEST_F(LifecycleTest, ConfigThatCannotBeReadNamesThePath) {
-  const Texts line = {"error Load failed: Can't open config.json (looked for " +
-                      ConfigPath() + ")"};
-  for (const bool folder : {false, true}) {
-    SCOPED_TRACE(folder ? "a folder" : "missing");
-    if (folder) {
-      std::filesystem::create_directories(ConfigPath());
-    }
+// looked for and why it was not read, and leaves Config null.
+TEST_F(LifecycleTest, ConfigThatCannotBeReadNamesThePathAndWhy) {
+  const std::string start =
+      "error Load failed: Can't open config.json (looked for " + ConfigPath() + "): ";
+  const std::filesystem::path path = ConfigPath();
+  const struct {
+    const char* name;
+    void (*make)(const std::filesystem::path&);
+    std::string why;
+  } cases[] = {
+      {"missing", [](const std::filesystem::path&) {}, "there is no such file"},
+      {"a folder", [](const std::filesystem::path& at) { std::filesystem::create_directories(at); },
+       "it is a folder"},
+      {"a link to itself",
+       [](const std::filesystem::path& at) {
+         std::filesystem::create_directories(at.parent_path());
+         std::filesystem::create_symlink(at.filename(), at);
+       },
+       "it cannot be read (Too many levels of symbolic links)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path);
+    c.make(path);
     sink->messages.clear();
     sink->levels.clear();
     EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
-    EXPECT_EQ(Lines(), line);
+    EXPECT_EQ(Lines(), Texts{start + c.why});
     EXPECT_TRUE(Config.is_null());
     EXPECT_TRUE(host.detours.empty());
   }
+}
+
+// A file that the server's account may not read is no missing file. The
+// load runs in a child that has become an unprivileged user (as root, it
+// drops to "nobody"), since root reads every file.
+TEST_F(LifecycleTest, ConfigTheAccountMayNotReadIsSaidToBeUnreadable) {
+  WriteConfig(R"({"APIKey":"k"})");
+  std::filesystem::permissions(ConfigPath(), std::filesystem::perms::none);
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all |
+                                        std::filesystem::perms::group_exec |
+                                        std::filesystem::perms::others_exec);
+  const Texts line = {"error Load failed: Can't open config.json (looked for " +
+                      ConfigPath() + "): it cannot be read (Permission denied)"};
+  EXPECT_EXIT(
+      {
+        constexpr id_t kNobody = 65534;
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+          std::_Exit(2);
+        }
+        DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
+        for (const std::string& text : Lines()) {
+          std::fprintf(stderr, "%s\n", text.c_str());
+        }
+        std::_Exit(Lines() == line && host.detours.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Elsewhere than on Windows a folder's name is its bytes: a server folder
@@ -187,7 +232,7 @@ TEST_F(LifecycleTest, FolderNamedInBytesThatAreNotUtf8) {
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
   EXPECT_EQ(Lines(), Texts{"error Load failed: Can't open config.json (looked for " +
                            server + "/Serveur \uFFFDt\uFFFD/ArkApi/Plugins/"
-                           "Lendwatch/config.json)"});
+                           "Lendwatch/config.json): there is no such file"});
 
   sink->messages.clear();
   sink->levels.clear();
@@ -228,7 +273,7 @@ TEST_F(LifecycleTest, ReadsConfigOnlyFromThePluginFolderBelowTheCurrentDir) {
   }
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
   EXPECT_EQ(Lines(), Texts{"error Load failed: Can't open config.json (looked "
-                           "for " + ConfigPath() + ")"});
+                           "for " + ConfigPath() + "): there is no such file"});
 
   sink->messages.clear();
   sink->levels.clear();

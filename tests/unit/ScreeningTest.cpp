@@ -212,6 +212,16 @@ TEST_P(ScreeningOutcomeTest, CallsThroughOnceWithTheArgumentsUnchanged) {
 
 const char* kGoodConfig = R"({"APIKey":"k","Whitelist":[76561198000000002]})";
 const std::string kNotScreened = "error Player start not screened: ";
+const std::string kNotAnObject =
+    kNotScreened + "config.json is not one object {...}: write the settings "
+                   "inside { } and load the plugin again; run lendwatch "
+                   "check-config ([json.exception.type_error.306] cannot use "
+                   "value() with ";
+const std::string kNoApiKey =
+    kNotScreened + "config.json has no \"APIKey\" text: write \"APIKey\": "
+                   "\"<your key>\" and load the plugin again; run lendwatch "
+                   "check-config ([json.exception.type_error.302] type must be "
+                   "string, but is ";
 
 template <Op op, Failure failure>
 void FailAlways(recording_host::Host& host) {
@@ -229,20 +239,15 @@ INSTANTIATE_TEST_SUITE_P(, ScreeningOutcomeTest,
         Outcome{"Refused", kGoodConfig, false,
                 [](recording_host::Host& h) { h.refuse_requests = true; }, 0, {}},
         Outcome{"ConfigAnArray", "[1]", false, nullptr, 0,
-                {kNotScreened +
-                 "[json.exception.type_error.306] cannot use value() with array"}},
+                {kNotAnObject + "array)"}},
         Outcome{"ConfigAString", R"("text")", false, nullptr, 0,
-                {kNotScreened +
-                 "[json.exception.type_error.306] cannot use value() with string"}},
+                {kNotAnObject + "string)"}},
         Outcome{"ConfigEmpty", "{}", false, nullptr, 0,
-                {kNotScreened +
-                 "[json.exception.type_error.302] type must be string, but is null"}},
+                {kNoApiKey + "null)"}},
         Outcome{"ApiKeyInLowerCase", R"({"apikey":"k"})", false, nullptr, 0,
-                {kNotScreened +
-                 "[json.exception.type_error.302] type must be string, but is null"}},
+                {kNoApiKey + "null)"}},
         Outcome{"ApiKeyANumber", R"({"APIKey":5})", false, nullptr, 0,
-                {kNotScreened + "[json.exception.type_error.302] type must be "
-                                "string, but is number"}},
+                {kNoApiKey + "number)"}},
         Outcome{"SteamIdRaises", kGoodConfig, false,
                 FailAlways<Op::GetSteamIdFromController, Failure::StandardError>,
                 0, {kNotScreened + "injected failure"}},

@@ -15,7 +15,9 @@ run: lays out a game server folder (GameServer.exe, version.dll, and
 ArkApi/Plugins/Lendwatch/ with Lendwatch.dll and config.json), runs the game
 server under Wine in a throw-away prefix, once with config.json and once
 without it, each in a folder whose name holds CJK and Polish letters and a
-space, and checks the JSON-lines report each run writes; then three times
+space, and checks the JSON-lines report each run writes; once as the
+unprivileged "nobody", in a Wine prefix of its own, with a config.json that
+account may not read; then three times
 with a host that gives the folder in the system's ANSI code page (cp1252):
 in a folder the code page holds, in one whose cp1252 bytes are also valid
 UTF-8, and in one it cannot hold; then once more with config.json, exiting
@@ -259,24 +261,47 @@ def shown_output(stdout, stderr):
             f"---- stderr, with Wine's errors ----\n{text(stderr)}")
 
 
-def run_server(root, extra=(), host_gives="utf8"):
+NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def let_nobody_run_in(root):
+    """Lets "nobody" reach the test's folder and write in `root` (the game
+    server writes its report there); its Wine prefix is its own, since Wine
+    takes only a prefix of the account that runs it."""
+    os.chmod(WINE.path, 0o711)
+    prefix = os.path.join(WINE.path, "nobody")
+    os.makedirs(prefix, exist_ok=True)
+    for folder in (prefix, root):
+        shutil.chown(folder, "nobody", "nogroup")
+
+
+def run_server(root, extra=(), host_gives="utf8", as_nobody=False):
     """Runs the game server in `root`, its host giving the current directory
-    as `host_gives` says (hosts/windows/Tools.cpp); returns its exit code,
+    as `host_gives` says (hosts/windows/Tools.cpp), as "nobody" in a prefix
+    of its own when `as_nobody`; returns its exit code,
     what to show when a check of the run fails (how it ended and its
     output), its report, and the local minutes the run spanned. A run that times out or writes no
     report fails the calling class's set-up, with that output: it left
     nothing to check."""
     server = os.path.basename(ARGS.server)
-    made_prefix = not os.path.isdir(WINE.env["WINEPREFIX"])
+    env = dict(SERVER_ENV, LENDWATCH_HOST_CURRENT_DIR=host_gives)
+    user = []
+    if as_nobody:
+        home = os.path.join(WINE.path, "nobody")
+        env.update(HOME=home, WINEPREFIX=os.path.join(home, "prefix"))
+        user = NOBODY
+    made_prefix = not os.path.isdir(env["WINEPREFIX"])
     begin = time.time()
     try:
-        done = run(wine_command(ARGS.wine, server, "report.jsonl", *extra), timeout=240,
-                   cwd=root, env=dict(SERVER_ENV, LENDWATCH_HOST_CURRENT_DIR=host_gives),
-                   errors="replace")
+        done = run([*user, *wine_command(ARGS.wine, server, "report.jsonl", *extra)],
+                   timeout=240, cwd=root, env=env, errors="replace")
     except subprocess.TimeoutExpired as timed_out:
         raise AssertionError(f"{server} did not end within {timed_out.timeout} s\n" +
                              shown_output(timed_out.stdout, timed_out.stderr)) from None
     end = time.time()
+    if as_nobody:
+        # That account's wineserver ends before the test's folder goes.
+        run([*NOBODY, "wineserver", "-w"], env=env)
     shown = (f"{server} exited with {done.returncode} after {end - begin:.1f} s"
              f"{', in the run that made the Wine prefix' if made_prefix else ''}\n" +
              shown_output(done.stdout, done.stderr))
@@ -316,13 +341,21 @@ class ServerRun(ShowsOutputOnFailure):
     folder = None
     with_config = None
     host_gives = "utf8"
+    # config.json unreadable to the session's account, which is the
+    # unprivileged "nobody" when the test runs as root (root reads every file)
+    unreadable_config = False
 
     @classmethod
     def setUpClass(cls):
         cls.root = os.path.join(WINE.path, cls.folder)
         lay_out_server(cls.root, cls.with_config)
+        as_nobody = cls.unreadable_config and os.geteuid() == 0
+        if cls.unreadable_config:
+            os.chmod(os.path.join(cls.root, "ArkApi", "Plugins", "Lendwatch", "config.json"), 0)
+        if as_nobody:
+            let_nobody_run_in(cls.root)
         cls.code, output, cls.report, cls.minutes = run_server(
-            cls.root, host_gives=cls.host_gives)
+            cls.root, host_gives=cls.host_gives, as_nobody=as_nobody)
         cls.shown = (output + "\n---- report ----\n" +
                      "\n".join(json.dumps(e) for e in cls.report.events))
 
@@ -556,7 +589,9 @@ class AnsiHostInFolderWhoseCodePageBytesAreUtf8(ServerWithConfig):
 
 
 class ServerLoadFails(ServerRun):
-    """A session whose config.json the plugin cannot open."""
+    """A session whose config.json the plugin cannot open, and why."""
+
+    problem = "there is no such file"
 
     def test_load_fails_and_installs_no_detour(self):
         self.check_load(installs=False)
@@ -568,7 +603,8 @@ class ServerLoadFails(ServerRun):
     def test_log_says_where_config_json_was_looked_for(self):
         self.check_log([
             ("error", "Load failed: Can't open config.json (looked for "
-                      f"{self.given_dir()}/ArkApi/Plugins/Lendwatch/config.json)")])
+                      f"{self.given_dir()}/ArkApi/Plugins/Lendwatch/config.json): "
+                      f"{self.problem}")])
 
     def test_free_library_unloads(self):
         self.check_unload(removes=False)
@@ -580,6 +616,16 @@ class ServerLoadFails(ServerRun):
 class ServerWithoutConfig(ServerLoadFails):
     folder = "Serwer Zażółć 日本"
     with_config = False
+
+
+class ServerWithConfigItMayNotRead(ServerLoadFails):
+    """config.json is there, but the server's account may not read it (root
+    reads every file, so the session runs as "nobody"): an unreadable file
+    is no missing one."""
+    folder = "server-unreadable-config"
+    with_config = True
+    unreadable_config = True
+    problem = "it cannot be read (Permission denied)"
 
 
 class AnsiHostInFolderOutsideCodePage(ServerLoadFails):
@@ -629,7 +675,8 @@ class ExitWithPendingCheck(ShowsOutputOnFailure):
 
 TESTS = {"check-dll": ["DllTables"],
          "check-package": ["PackageContents", "PackagedDllTables"],
-         "run": ["ServerWithConfig", "ServerWithoutConfig", "AnsiHostInFolderTheCodePageHolds",
+         "run": ["ServerWithConfig", "ServerWithoutConfig", "ServerWithConfigItMayNotRead",
+                 "AnsiHostInFolderTheCodePageHolds",
                  "AnsiHostInFolderWhoseCodePageBytesAreUtf8", "AnsiHostInFolderOutsideCodePage",
                  "ExitWithPendingCheck"]}
 

@@ -98,12 +98,20 @@ class Findings {
   void Warning(std::string text, std::string fix) {
     Add(Finding::Kind::kWarning, std::move(text), std::move(fix));
   }
-  void Warning(std::string text, std::string fix, std::string_view kind) {
+  // A warning of `kind`: listed if it is among the first kShownOfAKind of
+  // its kind, else counted in the one line after them. `matches_nobody`
+  // marks a whitelist entry that can match no player; the counting line
+  // carries the mark when any entry it counts has it.
+  void Warning(std::string text, std::string fix, std::string_view kind,
+               bool matches_nobody = false) {
     OfAKind& seen = of_a_kind_[kind];
-    if (++seen.count <= kShownOfAKind) {
-      Add(Finding::Kind::kWarning, std::move(text), std::move(fix));
-      seen.last = list_.size() - 1;
+    if (++seen.count > kShownOfAKind) {
+      seen.counted_match_nobody = seen.counted_match_nobody || matches_nobody;
+      return;
     }
+    list_.push_back(Finding{Finding::Kind::kWarning, std::move(text), std::move(fix),
+                            matches_nobody});
+    seen.last = list_.size() - 1;
   }
   bool HasError() const {
     return std::any_of(list_.begin(), list_.end(), [](const Finding& finding) {
@@ -113,20 +121,22 @@ class Findings {
   // The findings, each count of those not listed after the last listed of
   // its kind.
   std::vector<Finding> Take() {
-    std::vector<std::pair<std::size_t, std::string>> counts;
+    std::vector<std::pair<std::size_t, Finding>> counts;
     for (const auto& [kind, seen] : of_a_kind_) {
       if (seen.count > kShownOfAKind) {
-        counts.emplace_back(seen.last + 1,
-                            fmt::format("{} more {}, as above; they are not listed one by one.",
-                                        seen.count - kShownOfAKind, kind));
+        counts.emplace_back(
+            seen.last + 1,
+            Finding{Finding::Kind::kWarning,
+                    fmt::format("{} more {}, as above; they are not listed one by one.",
+                                seen.count - kShownOfAKind, kind),
+                    {}, seen.counted_match_nobody});
       }
     }
     std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
       return a.first > b.first;
     });
-    for (auto& [at, text] : counts) {
-      list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(at),
-                   Finding{Finding::Kind::kWarning, std::move(text), {}});
+    for (auto& [at, finding] : counts) {
+      list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(at), std::move(finding));
     }
     of_a_kind_.clear();
     return std::move(list_);
@@ -136,6 +146,7 @@ class Findings {
   struct OfAKind {
     std::size_t count = 0;
     std::size_t last = 0;  // where the last listed one stands
+    bool counted_match_nobody = false;
   };
 
   void Add(Finding::Kind kind, std::string text, std::string fix) {
@@ -674,7 +685,7 @@ void CheckIntegerEntry(const json& entry, const std::string& named, std::set<Ste
                   named, kAccountRange),
       meant ? fmt::format("if it is a 32-bit account ID, write {}.", *meant)
             : "write the player's 17-digit Steam ID, 7656119...",
-      kNoAccountEntries);
+      kNoAccountEntries, true);
 }
 
 void CheckTextEntry(const json& entry, const std::string& named, Findings& findings) {
@@ -683,7 +694,7 @@ void CheckTextEntry(const json& entry, const std::string& named, Findings& findi
                                "it matches no player.", named),
                    meant ? fmt::format("write {}, without quotes.", *meant)
                          : "write Steam IDs as numbers without quotes, 7656119...",
-                   kTextEntries);
+                   kTextEntries, true);
 }
 
 // The individual accounts in `run`, whitelisted.
@@ -701,7 +712,7 @@ void CheckFloatEntry(const json& entry, const std::string& named, std::set<Steam
                           "7656119..., without a point or an exponent.";
   if (!matched) {
     findings.Warning(fmt::format("{} is a floating number that matches no Steam ID.", named),
-                     fix, kFloatEntries);
+                     fix, kFloatEntries, true);
     return;
   }
   const bool accounts = matched->first <= kLastAccount && matched->last >= kFirstAccount;
@@ -718,7 +729,7 @@ void CheckFloatEntry(const json& entry, const std::string& named, std::set<Steam
                   "whitelists {}, every one that rounds to it{}.",
                   named, which, accounts ? "" : fmt::format(", none of them an individual "
                                                             "account ({})", kAccountRange)),
-      fix, kFloatEntries);
+      fix, kFloatEntries, !accounts);
 }
 
 void CheckWhitelistEntry(const json& entry, std::size_t position, std::set<SteamId>& ids,
@@ -733,7 +744,7 @@ void CheckWhitelistEntry(const json& entry, std::size_t position, std::set<Steam
   } else {
     findings.Warning(fmt::format("{} is {} and can match nobody.", named, KindOf(entry)),
                      "write Steam IDs as numbers, 7656119..., separated by commas.",
-                     kNobodyEntries);
+                     kNobodyEntries, true);
   }
 }
 
