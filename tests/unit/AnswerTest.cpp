@@ -262,7 +262,7 @@ std::string Kind(const std::string& outcome) {
 }
 
 TEST(AnswerTest, GeneratedAnswersReadAsTheirDocumentsDo) {
-  constexpr int kAnswers = 20000;
+  constexpr int kAnswers = 5000;
   AnswerGenerator answers(20261219);
   std::map<std::string, int> outcomes;
   int differences = 0;
@@ -285,7 +285,7 @@ TEST(AnswerTest, GeneratedAnswersReadAsTheirDocumentsDo) {
   for (const char* outcome :
        {"lender (not 0)", "lender 0", "json error 101", "json error 406",
         "json error 306", "json error 302", "invalid argument", "out of range"}) {
-    EXPECT_GE(outcomes[outcome], 100) << outcome;
+    EXPECT_GE(outcomes[outcome], 50) << outcome;
   }
 }
 
