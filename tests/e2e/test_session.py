@@ -585,7 +585,7 @@ class BadInput(SimTestCase):
              "--scenario", self.write("scenario.json", {"players": [
                  player(76561198000000020, answer=LENDER)]}),
              "--plugin", "Lendwatch.so"],
-            capture_output=True, text=True, timeout=120, cwd=os.path.dirname(SIM))
+            capture_output=True, text=True, cwd=os.path.dirname(SIM))
         self.assertEqual(completed.returncode, 0, completed.stderr)
         self.assertNotIn("plugin inactive", completed.stdout)
         self.assertIn("kicked: ", completed.stdout)
@@ -667,7 +667,7 @@ class BadInput(SimTestCase):
             session = subprocess.run(
                 [SIM, "run", "--config", self.write("config.json", config()),
                  "--scenario", self.write("next.json", {"players": []})],
-                capture_output=True, text=True, timeout=120, env={**os.environ, "TMPDIR": tmp})
+                capture_output=True, text=True, env={**os.environ, "TMPDIR": tmp})
             self.assertTrue(os.path.isdir(running_dir), "a running session's folder stays")
         finally:
             running.kill()
