@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -119,14 +120,17 @@ DllFile ReadDll(const std::string& path) {
   if (dll.presence != Presence::kFile) {
     return dll;
   }
+  // Read in one block: a byte at a time, an unoptimised build takes
+  // seconds for a DLL of a few MiB.
   std::ifstream file(ToFileSystemPath(path), std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
   if (!file.is_open() || file.bad()) {
     dll.problem = "cannot be read.";
     return dll;
   }
   try {
-    dll.image = pe::Read(bytes);
+    dll.image = pe::Read(bytes.str());
   } catch (const pe::Error& error) {
     dll.problem = fmt::format("cannot be read as a DLL: {}.", error.what());
   }
