@@ -4,7 +4,7 @@
 // "version A.B.C.D" when there is one. Exit 0; on a reading error, the line
 // "error: ..." and exit 1.
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 #include <fmt/format.h>
@@ -16,8 +16,12 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "usage: pe-tables FILE\n");
     return 2;
   }
+  // In one block: a byte at a time, the sanitizers' unoptimised build takes
+  // a second for a DLL of a few MiB.
   std::ifstream file(argv[1], std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  const std::string bytes = contents.str();
   try {
     const pe::Image image = pe::Read(bytes);
     for (const pe::ImportedLibrary& library : image.imports) {

@@ -14,7 +14,8 @@ ANSWERS = [
     KEY_REFUSED,
     (76561198000000013, {"status": 200, "body": ""}, "key refused (HTTP 200)"),
     (76561198000000014, {"status": 500, "body": "oops"}, "unreadable answer (HTTP 500)"),
-    (76561198000000015, {"delay_ms": 3000}, "no answer (timed out)"),
+    # Delayed far beyond the time-out that the other answers are given.
+    (76561198000000015, {"delay_ms": 30000}, "no answer (timed out)"),
     *PARTIAL_ANSWERS,
     DROPPED_WITHOUT_LENGTH,
 ]
@@ -33,7 +34,7 @@ class Ask(SimTestCase):
         self.stand_in.close()
         super().tearDown()
 
-    def ask(self, *steam_ids, connect_to=None, cacert=True, config=None, timeout=1):
+    def ask(self, *steam_ids, connect_to=None, cacert=True, config=None, timeout=5):
         """`cacert`: True for the stand-in's CA, False for none, or a path."""
         trust = ["--cacert", self.ca if cacert is True else cacert] if cacert else []
         return self.tool("ask", "--timeout", str(timeout), "--config", config or self.config,

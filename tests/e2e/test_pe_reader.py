@@ -105,17 +105,27 @@ def damaged(data):
     return cases
 
 
-class PeReaderAgainstReadobj(unittest.TestCase):
-    def setUp(self):
-        self._dir = tempfile.TemporaryDirectory()
-        self.addCleanup(self._dir.cleanup)
+def temporary_folder(case):
+    """A folder that goes with the test `case`."""
+    folder = tempfile.TemporaryDirectory()
+    case.addCleanup(folder.cleanup)
+    return folder.name
 
-    def written(self, name, data):
-        path = os.path.join(self._dir.name, name)
-        with open(path, "wb") as file:
-            file.write(data)
-        return path
 
+def written(folder, name, data):
+    path = os.path.join(folder, name)
+    with open(path, "wb") as file:
+        file.write(data)
+    return path
+
+
+def contents(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+# Three entries, which ctest runs side by side.
+class WholeFiles(unittest.TestCase):
     def test_whole_files_give_the_same_tables(self):
         self.assertGreaterEqual(len(FILES), 3)
         for path in FILES:
@@ -125,30 +135,37 @@ class PeReaderAgainstReadobj(unittest.TestCase):
                 self.assertEqual(ours(path), listed)
                 self.assertTrue(listed[0], "it imports something")
 
+    def test_linux_library_is_an_error(self):
+        self.assertIsNone(ours(os.environ["LENDWATCH_PLUGIN_SO"]))
+
+
+class FilesCutShort(unittest.TestCase):
+    def setUp(self):
+        self.folder = temporary_folder(self)
+
     def test_files_cut_short_are_errors(self):
         for path in FILES:
-            with open(path, "rb") as file:
-                data = file.read()
+            data = contents(path)
             for size in sorted({0, 2, 64, 600, 3000, len(data) // 2, len(data) - 1}):
                 with self.subTest(path=path, size=size):
-                    cut = self.written("cut.dll", data[:size])
+                    cut = written(self.folder, "cut.dll", data[:size])
                     self.assertIsNone(ours(cut), "no table for a file cut short")
+
+
+class DamagedFiles(unittest.TestCase):
+    def setUp(self):
+        self.folder = temporary_folder(self)
 
     def test_damaged_files_are_errors_where_readobj_finds_one(self):
         for path in FILES:
-            with open(path, "rb") as file:
-                data = file.read()
-            for what, changed in damaged(data):
+            for what, changed in damaged(contents(path)):
                 with self.subTest(path=path, damage=what):
-                    file = self.written("damaged.dll", changed)
+                    file = written(self.folder, "damaged.dll", changed)
                     listed, read = readobj(file), ours(file)
                     if listed is None:
                         self.assertIsNone(read, "llvm-readobj finds an error")
                     else:
                         self.assertIn(read, (None, listed))
-
-    def test_linux_library_is_an_error(self):
-        self.assertIsNone(ours(os.environ["LENDWATCH_PLUGIN_SO"]))
 
 
 if __name__ == "__main__":

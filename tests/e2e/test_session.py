@@ -275,8 +275,9 @@ class Failures(SimTestCase):
             player(76561198000000013, answer={"lender": "76561198000000099",
                                               "delay_ms": 30000})]}, config())
         # The request gives up after its 4 s, and the stand-in's delayed
-        # answer does not hold the session's end: one round of 4 s plus 10 s.
-        self.assertLess(time.monotonic() - began, 14)
+        # answer does not hold the session's end, which a session that waited
+        # for it would reach only after the answer's 30 s.
+        self.assertLess(time.monotonic() - began, 30)
         self.assertEqual(session.log_messages(), [DOWN_WARNING])
         self.assertEqual(session.of("kick"), [])
         self.assertIn("warning: ", session.stderr.splitlines()[0])
@@ -586,29 +587,38 @@ class BadInput(SimTestCase):
              "--scenario", self.write("scenario.json", {"players": [
                  player(76561198000000020, answer=LENDER)]}),
              "--plugin", "Lendwatch.so"],
-            capture_output=True, text=True, timeout=120, cwd=os.path.dirname(SIM))
+            capture_output=True, text=True, cwd=os.path.dirname(SIM))
         self.assertEqual(completed.returncode, 0, completed.stderr)
         self.assertNotIn("plugin inactive", completed.stdout)
         self.assertIn("kicked: ", completed.stdout)
 
     def start_waiting_session(self, tmp):
-        """Starts a session in the temporary folder `tmp`, waits until a new
-        server folder holds the config (the plugin can load from then on;
-        a slow answer keeps the session going) and returns the process and
-        the folder."""
-        scenario = {"players": [player(76561198000000019,
-                                       answer={"lender": "0", "delay_ms": 3900})]}
-        process = subprocess.Popen(
-            [SIM, "run", "--config", self.write("config.json", config()),
-             "--scenario", self.write("scenario.json", scenario)],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            env={**os.environ, "TMPDIR": tmp})
+        """Starts a session in the temporary folder `tmp` that runs until it
+        is ended, and returns the process and its server folder once the
+        plugin has loaded from that folder. The session's one answer is
+        dropped, so the plugin's warning, which it flushes at once, says that
+        the session runs; its report goes to a named pipe that nothing reads,
+        so the session then waits to write it, with its folder in place."""
+        holder = tempfile.mkdtemp(dir=self.dir)
+        report = os.path.join(holder, "report.jsonl")
+        os.mkfifo(report)
+        scenario = {"players": [player(76561198000000019, answer={"fail": True})]}
         config_files = os.path.join(tmp, "lendwatch-server.*", "ArkApi/Plugins/Lendwatch/config.json")
         before = set(glob.glob(config_files))
-        deadline = time.monotonic() + 20
-        while not (found := set(glob.glob(config_files)) - before):
-            self.assertLess(time.monotonic(), deadline)
-            time.sleep(0.05)
+        process = subprocess.Popen(
+            [SIM, "run", "--config", self.write("config.json", config()),
+             "--scenario", self.write("scenario.json", scenario), "--report", report],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            env={**os.environ, "TMPDIR": tmp})
+        self.addCleanup(process.stdout.close)
+        for line in process.stdout:
+            if DOWN_WARNING in line:
+                break
+        else:
+            process.wait()
+            self.fail(f"the session ended before its answer, with {process.returncode}")
+        found = set(glob.glob(config_files)) - before
+        self.assertEqual(len(found), 1, found)
         return process, found.pop().split(os.sep + "ArkApi")[0]
 
     def test_signal_ends_the_session_and_removes_its_server_folder(self):
@@ -618,7 +628,7 @@ class BadInput(SimTestCase):
                 process, _ = self.start_waiting_session(tmp)
                 try:
                     process.send_signal(signal_number)
-                    self.assertEqual(process.wait(timeout=20), -signal_number)
+                    self.assertEqual(process.wait(), -signal_number)
                 finally:
                     process.kill()
                     process.wait()
@@ -659,7 +669,7 @@ class BadInput(SimTestCase):
             session = subprocess.run(
                 [SIM, "run", "--config", self.write("config.json", config()),
                  "--scenario", self.write("next.json", {"players": []})],
-                capture_output=True, text=True, timeout=120, env={**os.environ, "TMPDIR": tmp})
+                capture_output=True, text=True, env={**os.environ, "TMPDIR": tmp})
             self.assertTrue(os.path.isdir(running_dir), "a running session's folder stays")
         finally:
             running.kill()

@@ -152,10 +152,11 @@ class Report:
 
 # ---- Running programs ----
 
-def run(command, timeout=120, **options):
-    """Runs a program to its end and returns it with its output as text."""
-    return subprocess.run(command, capture_output=True, encoding="utf-8",
-                          timeout=timeout, **options)
+def run(command, **options):
+    """Runs a program to its end and returns it with its output as text. It
+    is given as long as it takes: the test's own time-out, which ctest sets,
+    bounds it, not a guess of how slow the machine is."""
+    return subprocess.run(command, capture_output=True, encoding="utf-8", **options)
 
 
 def closed_port():
@@ -190,7 +191,7 @@ class StandIn:
 
     def stop(self):
         """Ends the stand-in and returns the requests it received."""
-        output, _ = self.process.communicate("", timeout=30)
+        output, _ = self.process.communicate("")
         return [json.loads(line) for line in output.splitlines()]
 
     def close(self):
@@ -298,7 +299,7 @@ def end_wine(env, how="-w"):
     them."""
     wineserver = shutil.which("wineserver")
     if wineserver:
-        subprocess.run([wineserver, how], env=env, timeout=60)
+        subprocess.run([wineserver, how], env=env)
 
 
 class WineFolder:

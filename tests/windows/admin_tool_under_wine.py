@@ -29,7 +29,6 @@ import pty
 import select
 import subprocess
 import sys
-import time
 import unittest
 import zipfile
 
@@ -64,10 +63,10 @@ def start_wine():
     may still have been running, was once not trusted for the rest of the
     run, as if the set-up had written the root store after it."""
     os.makedirs(WINE.env["WINEPREFIX"])
-    subprocess.run(["wineserver", "-p"], env=WINE.env, check=True, timeout=60)
+    subprocess.run(["wineserver", "-p"], env=WINE.env, check=True)
     subprocess.run(wine_command(ARGS.wine, "wineboot", "--init"), env=WINE.env,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=True, timeout=300)
+                   stderr=subprocess.DEVNULL, check=True)
 
 
 def tearDownModule():
@@ -93,8 +92,7 @@ def run_on_console(*tool_args, cwd):
                             cwd=cwd, stdin=terminal, stdout=terminal, stderr=terminal)
     os.close(terminal)
     shown = b""
-    deadline = time.monotonic() + 120
-    while time.monotonic() < deadline:
+    while True:
         ready, _, _ = select.select([controller], [], [], 0.5)
         if not ready:
             if tool.poll() is not None:
@@ -105,7 +103,7 @@ def run_on_console(*tool_args, cwd):
         except OSError:  # the last writer closed the terminal
             break
     os.close(controller)
-    return tool.wait(timeout=60), shown.decode("utf-8", errors="replace")
+    return tool.wait(), shown.decode("utf-8", errors="replace")
 
 
 # ---- check-config ----
@@ -193,8 +191,9 @@ class CheckConfigUnderWine(unittest.TestCase):
 
 # ---- ask ----
 
+# The last one is delayed far beyond the time-out that ask gives each answer.
 ANSWERS = [LENT, NOT_LENT, KEY_REFUSED, *PARTIAL_ANSWERS,
-           (76561198000000013, {"delay_ms": 4000}, "no answer (timed out)")]
+           (76561198000000013, {"delay_ms": 30000}, "no answer (timed out)")]
 # Asked on its own, as Wine cannot tell it (test_5).
 SCENARIO = [*ANSWERS, DROPPED_WITHOUT_LENGTH]
 # The config's whitelist holds the first of them: Steam is asked all the same.
@@ -233,7 +232,7 @@ class AskThroughWinHttp(unittest.TestCase):
             cls.stand_in.process.wait()
 
     def ask(self, *steam_ids):
-        return run_tool("ask", "--timeout", "2", "--config", "config.json",
+        return run_tool("ask", "--timeout", "5", "--config", "config.json",
                         *map(str, steam_ids), cwd=WINE.path)
 
     def set_default_proxy(self, proxy):
