@@ -6,6 +6,17 @@
 // two runs meet nearly the same load, so the pair's figure (a ratio, or the
 // time added) cancels most of it, and the median of the pairs drops the few
 // where a burst hit one run of the pair only.
+//
+// What a pair cannot cancel is a load that lasts and that slows the case
+// more than its limit (a case that reads more memory than its limit loses
+// more to other programs' use of the caches). So a goal is judged with a
+// margin taken from the same run: the limit's runs do the same work each
+// time, and how far apart their times lie is what the load alone did to a
+// time in this run. A goal is missed when the median of the pairs is over
+// its figure by more than that: a ratio over `most` times the limit's
+// slowest run over its fastest, a time added over `most` plus the limit's
+// slowest run less its fastest. The instruction counts (scripts/callgrind.sh)
+// hold the same paths to limits that no load moves.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +44,7 @@ struct TimedGoal {
   BenchmarkCase measured;
   BenchmarkCase limit;
   Figure figure;
-  double most;  // the largest median of the pairs' figures that meets it
+  double most;  // the goal: the largest median of the pairs, before the margin
 };
 
 struct TimedGoalResult {
@@ -44,6 +55,10 @@ struct TimedGoalResult {
   std::string error;  // a benchmark of a pair failed or did not run
 
   double MedianFigure() const;
+  // The limit's slowest run over its fastest.
+  double LimitSpread() const;
+  // The largest median of the pairs that meets the goal with the margin.
+  double MostWithMargin() const;
   bool Met() const;
 };
 
