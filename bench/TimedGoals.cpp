@@ -140,19 +140,16 @@ std::string Verdict(const TimedGoalResult& result) {
 
 double TimedGoalResult::MedianFigure() const { return Median(figures); }
 
-double TimedGoalResult::LimitSpread() const {
-  const auto [fastest, slowest] =
-      std::minmax_element(limit_ns.begin(), limit_ns.end());
-  return *slowest / *fastest;
+std::pair<double, double> TimedGoalResult::LimitQuartiles() const {
+  std::vector<double> sorted = limit_ns;
+  std::sort(sorted.begin(), sorted.end());
+  return {sorted[sorted.size() / 4], sorted[sorted.size() * 3 / 4]};
 }
 
 double TimedGoalResult::MostWithMargin() const {
-  if (goal.figure == TimedGoal::Figure::kRatio) {
-    return goal.most * LimitSpread();
-  }
-  const auto [fastest, slowest] =
-      std::minmax_element(limit_ns.begin(), limit_ns.end());
-  return goal.most + (*slowest - *fastest);
+  const auto [lower, upper] = LimitQuartiles();
+  return goal.figure == TimedGoal::Figure::kRatio ? goal.most * upper / lower
+                                                  : goal.most + upper - lower;
 }
 
 bool TimedGoalResult::Met() const {
@@ -176,9 +173,9 @@ void PrintTimedGoals(std::ostream& out,
                      const std::vector<TimedGoalResult>& results) {
   fmt::print(out,
              "\n| Timed goal, pairs back to back | Pairs | Case (median) | "
-             "Limit beside it (median; fastest to slowest) | Median of the "
-             "pairs | Lowest to highest pair | Goal | With the margin of "
-             "the limit's spread | Verdict |\n"
+             "Limit beside it (median; fastest to slowest; quartiles) | "
+             "Median of the pairs | Lowest to highest pair | Goal | With the "
+             "margin of the limit's quartiles | Verdict |\n"
              "|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
   for (const TimedGoalResult& result : results) {
     const TimedGoal& goal = result.goal;
@@ -192,19 +189,20 @@ void PrintTimedGoals(std::ostream& out,
         std::minmax_element(result.figures.begin(), result.figures.end());
     const auto [fastest, slowest] =
         std::minmax_element(result.limit_ns.begin(), result.limit_ns.end());
+    const auto [lower, upper] = result.LimitQuartiles();
     fmt::print(out,
-               "| {} | {} | {} | {} ({} to {}) | {} | {} to {} | at most {} | "
-               "at most {} ({:.2f}x spread) | {} |\n",
+               "| {} | {} | {} | {} ({} to {}; quartiles {} to {}) | {} | {} "
+               "to {} | at most {} | at most {} | {} |\n",
                goal.label, result.figures.size(),
                FormatNs(Median(result.measured_ns)),
                FormatNs(Median(result.limit_ns)), FormatNs(*fastest),
-               FormatNs(*slowest),
+               FormatNs(*slowest), FormatNs(lower), FormatNs(upper),
                FormatFigure(goal.figure, result.MedianFigure()),
                FormatFigure(goal.figure, *lowest),
                FormatFigure(goal.figure, *highest),
                FormatFigure(goal.figure, goal.most),
                FormatFigure(goal.figure, result.MostWithMargin()),
-               result.LimitSpread(), Verdict(result));
+               Verdict(result));
   }
 }
 

@@ -8,20 +8,24 @@
 // where a burst hit one run of the pair only.
 //
 // What a pair cannot cancel is a load that lasts and that slows the case
-// more than its limit (a case that reads more memory than its limit loses
-// more to other programs' use of the caches). So a goal is judged with a
-// margin taken from the same run: the limit's runs do the same work each
-// time, and how far apart their times lie is what the load alone did to a
-// time in this run. A goal is missed when the median of the pairs is over
-// its figure by more than that: a ratio over `most` times the limit's
-// slowest run over its fastest, a time added over `most` plus the limit's
-// slowest run less its fastest. The instruction counts (scripts/callgrind.sh)
+// more than its limit (other programs on a sibling thread of the same core,
+// or in the shared caches, slow a case of more instructions or more memory
+// than its limit by more). So a goal is judged with a margin taken from the
+// same run: the limit's runs do the same work each time, and how far apart
+// their times lie is what the load alone did to a time in this run. The
+// spread is that of the middle half of the limit's runs, its quartiles, so
+// that one run that met a burst, or that had the core to itself, does not
+// widen it. A goal is missed when the median of the pairs is over its
+// figure by more than that: a ratio over `most` times the limit's upper
+// quartile over its lower one, a time added over `most` plus the upper
+// quartile less the lower one. The instruction counts (scripts/callgrind.sh)
 // hold the same paths to limits that no load moves.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -55,8 +59,8 @@ struct TimedGoalResult {
   std::string error;  // a benchmark of a pair failed or did not run
 
   double MedianFigure() const;
-  // The limit's slowest run over its fastest.
-  double LimitSpread() const;
+  // The lower and the upper quartile of the limit's times.
+  std::pair<double, double> LimitQuartiles() const;
   // The largest median of the pairs that meets the goal with the margin.
   double MostWithMargin() const;
   bool Met() const;

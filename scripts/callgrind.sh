@@ -97,7 +97,7 @@ floor_of() {
 declare -A floors=([clean-answer]=$(floor_of clean-answer)
                    [lender-answer]=$(floor_of lender-answer))
 
-missed=0
+missed=()
 echo
 echo "Instructions and locks per call on the game thread (callgrind):"
 echo "| Path | Instructions per call | Limit | Floor: the JSON library's parse" \
@@ -118,11 +118,11 @@ for entry in "${paths[@]}"; do
   goal=met
   if ((instructions > limit)); then
     goal="MISSED: more instructions than the limit"
-    missed=1
+    missed+=("${label}: ${instructions} instructions, more than ${limit}")
   fi
   if [[ ${plugin_locks} != 0 ]]; then
     goal="MISSED: the plugin's own code takes a lock"
-    missed=1
+    missed+=("${label}: the plugin's own code takes ${plugin_locks} locks a call")
   fi
   echo "| ${label} | ${instructions} | ${limit} | ${floor_shown} |" \
     "${ratio_shown} | ${plugin_locks} | ${host_locks} | ${calls} | ${goal} |"
@@ -151,8 +151,7 @@ echo "| Of ${answers} answers, per answer" \
   "| $(printed_per "${delivery}" delivered-answer 2 "${answers}" 3)" \
   "| 1 delivery |"
 
-if ((missed)); then
-  echo "callgrind.sh: a hot path takes more instructions than its limit, or" \
-    "the plugin takes a lock on it" >&2
-fi
-exit "${missed}"
+for goal in "${missed[@]}"; do
+  echo "callgrind.sh: goal missed: ${goal}" >&2
+done
+((${#missed[@]} == 0))
