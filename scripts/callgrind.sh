@@ -122,7 +122,7 @@ for entry in "${paths[@]}"; do
   fi
   if [[ ${plugin_locks} != 0 ]]; then
     goal="MISSED: the plugin's own code takes a lock"
-    missed+=("${label}: the plugin's own code takes ${plugin_locks} locks a call")
+    missed+=("${label}: the plugin's own code takes a lock (${plugin_locks} a call)")
   fi
   echo "| ${label} | ${instructions} | ${limit} | ${floor_shown} |" \
     "${ratio_shown} | ${plugin_locks} | ${host_locks} | ${calls} | ${goal} |"
