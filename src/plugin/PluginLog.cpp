@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
-#include "screening/ShownBody.h"
+#include "plugin/ShownText.h"
 
 namespace lendwatch {
 
@@ -28,7 +28,7 @@ void LogErrorQuietly(std::string_view message) noexcept {
 void LogErrorQuietly(std::string_view context, std::string_view reason) noexcept {
   // The reason may quote what the plugin read (a byte of a config.json
   // saved as UTF-16, say): shown escaped, it stays one line of text.
-  const ShownBody shown(reason);
+  const ShownText shown(reason);
   try {
     LogErrorQuietly(fmt::format("{}: {}", context, shown.Text()));
   } catch (...) {

@@ -22,7 +22,7 @@ std::shared_ptr<spdlog::logger>& PluginLog();
 void LogErrorQuietly(std::string_view message) noexcept;
 
 // Writes "<context>: <reason>" as LogErrorQuietly does, the reason shown
-// as ShownBody shows an answer: escaped into one line of text and cut at
+// as ShownText shows outside text: escaped into one line of text and cut at
 // its bound. When memory for the line runs out, writes as much of it as a
 // buffer on the stack holds.
 void LogErrorQuietly(std::string_view context, std::string_view reason) noexcept;

@@ -25,7 +25,7 @@
 
 #include "config/ConfigFile.h"
 #include "config/ConfigKeys.h"
-#include "screening/ShownBody.h"
+#include "plugin/ShownText.h"
 #include "screening/Whitelist.h"
 
 using lendwatch::ConfigKey;
@@ -34,7 +34,7 @@ using lendwatch::IsOnWhitelist;
 using lendwatch::ParseConfigFile;
 using lendwatch::ReadApiKey;
 using lendwatch::ReadKickMessage;
-using lendwatch::ShownBody;
+using lendwatch::ShownText;
 using lendwatch::ToFileSystemPath;
 namespace config_key = lendwatch::config_key;
 
@@ -796,9 +796,9 @@ void PrintFindings(const std::string& path, const std::vector<Finding>& findings
     // A finding may quote the file: a key holding an escape sequence, the
     // bytes a parse error last read. Shown as the plugin shows an answer,
     // it stays one line of text.
-    fmt::print(to, "{}: {}: {}\n", path, label, ShownBody(finding.text).Text());
+    fmt::print(to, "{}: {}: {}\n", path, label, ShownText(finding.text).Text());
     if (!finding.fix.empty()) {
-      fmt::print(to, "{}: fix: {}\n", path, ShownBody(finding.fix).Text());
+      fmt::print(to, "{}: fix: {}\n", path, ShownText(finding.fix).Text());
     }
   }
 }
