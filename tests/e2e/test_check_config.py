@@ -6,7 +6,7 @@ import os
 import unittest
 
 from check_config_cases import CASES, ID, LINE_ENDS, expected_lines, file_bytes
-from lendwatch_testing import KEY
+from lendwatch_testing import KEY, key_pieces
 from simtest import EXAMPLES, VERSION, SimTestCase
 
 
@@ -14,6 +14,7 @@ class CheckConfig(SimTestCase):
     def check(self, content, *options):
         path = self.write("config.json", content)
         completed = self.tool("check-config", *options, path)
+        self.assertEqual(key_pieces(completed.stdout + completed.stderr), [], completed.stdout)
         return completed.returncode, completed.stdout.splitlines(), path
 
     def test_findings_name_the_file_and_say_what_to_write(self):
@@ -37,7 +38,7 @@ class CheckConfig(SimTestCase):
         path = os.path.join(EXAMPLES, "config.json")
         completed = self.tool("check-config", path)
         self.assertEqual(completed.returncode, 1)
-        self.assertIn(f"{path}: error: \"APIKey\" is still the placeholder",
+        self.assertIn(f"{path}: error: \"APIKey\" is still a placeholder",
                       completed.stdout.splitlines()[0])
 
     def test_bad_paths_exit_2_with_one_line_naming_the_file(self):

@@ -7,7 +7,8 @@ import json
 import os
 import shutil
 
-from lendwatch_testing import KEY
+from check_config_cases import KEY_CASES, file_bytes
+from lendwatch_testing import KEY, key_pieces
 
 HOST = "version.dll"
 PLUGIN = "ArkApi/Plugins/Lendwatch/Lendwatch.dll"
@@ -126,9 +127,17 @@ def cases(files):
           (CONFIG, "fix: copy the release package's config.json here"), problems(1)]),
         ("config.json with the template's key", {CONFIG: b'{"APIKey": "<your key>"}'}, 1,
          [host_ok, plugin_ok, imports_ok, libraries,
-          (CONFIG, 'error: "APIKey" is still the placeholder "<your key>"'),
+          (CONFIG, 'error: "APIKey" is still a placeholder, not a key'),
           (CONFIG, "fix: put your own key there"), problems(1)]),
     ]
+    # check-config's files that hold the key where the reading stops: doctor
+    # gives a line for each of their findings and its fix (their words are
+    # check-config's test) and shows none of the key (check_lines).
+    for name, content, _, findings in KEY_CASES:
+        shown = [line for label, _, _ in findings
+                 for line in ((CONFIG, f"{label}: "), (CONFIG, "fix: "))]
+        table.append((f"config.json with {name}", {CONFIG: file_bytes(content, b"\n")}, 1,
+                      [host_ok, plugin_ok, imports_ok, libraries, *shown, problems(1)]))
     if files.wine_host:
         table.append(
             ("Wine's own version.dll", {HOST: files.wine_host}, 1,
@@ -161,8 +170,10 @@ def make_folder(folder, files, changes):
 
 def check_lines(test, lines, expected, separator, on_windows, prefix=""):
     """Holds doctor's output lines against a case's, paths written with
-    `separator` after `prefix`."""
+    `separator` after `prefix`; no line shows 8 characters of the test key
+    in a row."""
     test.assertEqual(len(lines), len(expected), "\n".join(lines))
+    test.assertEqual(key_pieces("\n".join(lines)), [], "\n".join(lines))
     for line, (path, text) in zip(lines, expected):
         if path is VERDICT:
             test.assertEqual(line, text)
