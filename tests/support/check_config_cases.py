@@ -14,11 +14,11 @@ _NOT_JSON = "this is not valid JSON, so the plugin does not load: parse error at
 _CORRECT = "correct the JSON at that place"
 _PLACEHOLDER = '"APIKey" is still a placeholder, not a key, so the Steam Web API refuses'
 
-# Files that hold the test key where the plugin's reading stops or a check of
-# the key takes it for a placeholder: the findings give the line and column
-# and no character of the key (tests check each output for 8 characters of
-# it in a row).
-KEY_CASES = [
+# Files that hold the test key where the plugin's reading stops (and the
+# plugin does not load), then keys that check-config takes for a
+# placeholder: the findings give the line and column and no character of
+# the key (each test checks its output for 8 characters of it in a row).
+KEY_WHERE_READING_STOPS = [
     ("a line end after the key", b'{\n  "APIKey": "' + _KEY + b'\n}', 1,
      [("error", _NOT_JSON, _CORRECT)]),
     ("a carriage return after the key", b'{\n  "APIKey": "' + _KEY + b'\r",\n  "Whitelist": []\n}',
@@ -41,6 +41,8 @@ KEY_CASES = [
      b'{\n  "APIKey": 1E999' + _KEY + b'\n}', 1,
      [("error", "the number at line 2, column 27 is too large for the plugin's JSON "
                 "reading (number overflow), so", "a Steam ID is a whole number")]),
+]
+KEY_LIKE_A_PLACEHOLDER = [
     ("a key after a <", {"APIKey": "<" + KEY}, 1, [("error", _PLACEHOLDER, "put your own key")]),
     ("a key before a >", {"APIKey": KEY + ">"}, 1, [("error", _PLACEHOLDER, "put your own key")]),
     ("a key before ...", {"APIKey": KEY + "..."}, 1,
@@ -48,6 +50,7 @@ KEY_CASES = [
     ("a key after the word key", {"APIKey": "key" + KEY}, 1,
      [("error", _PLACEHOLDER, "put your own key")]),
 ]
+KEY_CASES = KEY_WHERE_READING_STOPS + KEY_LIKE_A_PLACEHOLDER
 
 # (name, file content: a JSON value or bytes, exit code, the findings in
 # order as (label, part of the text) with the fix line that follows each

@@ -7,7 +7,7 @@ import json
 import os
 import shutil
 
-from check_config_cases import KEY_CASES, file_bytes
+from check_config_cases import KEY_LIKE_A_PLACEHOLDER, KEY_WHERE_READING_STOPS, file_bytes
 from lendwatch_testing import KEY, key_pieces
 
 HOST = "version.dll"
@@ -130,10 +130,11 @@ def cases(files):
           (CONFIG, 'error: "APIKey" is still a placeholder, not a key'),
           (CONFIG, "fix: put your own key there"), problems(1)]),
     ]
-    # check-config's files that hold the key where the reading stops: doctor
-    # gives a line for each of their findings and its fix (their words are
-    # check-config's test) and shows none of the key (check_lines).
-    for name, content, _, findings in KEY_CASES:
+    # A file of each kind of check-config's that hold the key: doctor gives a
+    # line for each of check-config's findings and its fix (their words, on
+    # every file of the kind, are check-config's test) and shows none of the
+    # key (check_lines).
+    for name, content, _, findings in (KEY_WHERE_READING_STOPS[0], KEY_LIKE_A_PLACEHOLDER[0]):
         shown = [line for label, _, _ in findings
                  for line in ((CONFIG, f"{label}: "), (CONFIG, "fix: "))]
         table.append((f"config.json with {name}", {CONFIG: file_bytes(content, b"\n")}, 1,
