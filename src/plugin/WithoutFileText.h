@@ -1,7 +1,7 @@
 // What a line may show of an error about config.json, which holds the
 // server's Steam Web API key. Admins paste the server's log and the admin
-// tool's output into public help channels, so no line shows any character
-// of the key: a line that must point into the file gives a line and a
+// tool's output into public help channels, so no line shows the key or a
+// part of it: a line that must point into the file gives a line and a
 // column, never the file's text. The plugin's "Load failed:" line and the
 // admin tool's findings both follow this rule.
 #pragma once

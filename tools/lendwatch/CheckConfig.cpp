@@ -407,10 +407,12 @@ bool IsPlaceholder(std::string_view key) {
   std::string lower(key);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::any_of(std::begin(kPlaceholderParts), std::end(kPlaceholderParts),
-                     [&lower](std::string_view part) {
-                       return lower.find(part) != std::string::npos;
-                     });
+  for (const std::string_view part : kPlaceholderParts) {
+    if (lower.find(part) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 constexpr std::string_view kWhiteSpace = " \t\r\n\f\v";
@@ -799,9 +801,9 @@ void PrintFindings(const std::string& path, const std::vector<Finding>& findings
     const char* label = finding.kind == Finding::Kind::kError     ? "error"
                         : finding.kind == Finding::Kind::kWarning ? "warning"
                                                                   : "note";
-    // A finding may quote the file: a key holding an escape sequence, the
-    // bytes a parse error last read. Shown as the plugin shows an answer,
-    // it stays one line of text.
+    // A finding may quote the file: a setting's name holding an escape
+    // sequence, say. Shown as the plugin shows outside text, it stays one
+    // line of text.
     fmt::print(to, "{}: {}: {}\n", path, label, ShownText(finding.text).Text());
     if (!finding.fix.empty()) {
       fmt::print(to, "{}: fix: {}\n", path, ShownText(finding.fix).Text());
