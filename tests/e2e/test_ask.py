@@ -3,9 +3,10 @@
 import os
 import unittest
 
+from check_config_cases import KEY_CASES, expected_lines, file_bytes
 from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, LENT,
-                               NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, ConnectProxy, StandIn, closed_port, masked_key, run,
-                               stand_in_scenario)
+                               NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, ConnectProxy, StandIn,
+                               closed_port, key_pieces, masked_key, run, stand_in_scenario)
 from simtest import SIM, STEAM_WEB_API_HOST, TOOL, SimTestCase
 
 ANSWERS = [
@@ -46,7 +47,7 @@ class Ask(SimTestCase):
         self.assertEqual(completed.returncode, 1, completed.stderr)
         self.assertEqual(completed.stdout.splitlines(),
                          [f"{steam_id}: {verdict}" for steam_id, _, verdict in ANSWERS])
-        self.assertNotIn(KEY, completed.stdout + completed.stderr)
+        self.assertEqual(key_pieces(completed.stdout + completed.stderr), [])
         requests = self.stand_in.stop()
         self.assertEqual(len(requests), len(ANSWERS))
         for request in requests:
@@ -110,7 +111,7 @@ class Ask(SimTestCase):
              "this is not valid JSON, so the plugin does not load: parse error at line 1, "
              "column 16:"),
             (["76561198000000010"], self.write("placeholder.json", {"APIKey": "YOUR-KEY-HERE"}),
-             '"APIKey" is still the placeholder'),
+             '"APIKey" is still a placeholder'),
             (["76561198000000010"], self.dir, "is a folder"),
             (["76561198000000010"], {"connect_to": "127.0.0.1"},
              "lendwatch: --connect-to 127.0.0.1 is not HOST:PORT; give the host and its "
@@ -131,6 +132,20 @@ class Ask(SimTestCase):
                 self.assertIn(text, completed.stderr.splitlines()[0])
                 self.assertEqual(completed.stdout, "")
                 self.assertNotIn("json.exception", completed.stderr)
+        self.assertEqual(self.stand_in.stop(), [])
+
+    def test_a_file_that_holds_the_key_where_the_reading_stops_never_shows_it(self):
+        for name, content, _, findings in KEY_CASES:
+            with self.subTest(name):
+                config = self.write("config.json", file_bytes(content, b"\n"))
+                completed = self.ask("76561198000000010", config=config)
+                self.assertEqual((completed.returncode, completed.stdout), (2, ""))
+                lines = completed.stderr.splitlines()
+                wanted = expected_lines(config, findings)
+                self.assertEqual(len(lines), len(wanted), lines)
+                for line, (prefix, text) in zip(lines, wanted):
+                    self.assertTrue(line.startswith(prefix) and text in line, (line, text))
+                self.assertEqual(key_pieces(completed.stderr), [], lines)
         self.assertEqual(self.stand_in.stop(), [])
 
 

@@ -69,7 +69,7 @@ class Doctor(SimTestCase):
                 make_folder(folder, FILES, {})
                 for path, source in changes.items():
                     make(os.path.join(folder, *path.split("/")), source)
-                completed = run([TOOL, "doctor"], cwd=folder, timeout=60)
+                completed = run([TOOL, "doctor"], cwd=folder)
                 lines = completed.stdout.splitlines()
                 self.assertEqual(completed.returncode, 1, completed.stdout + completed.stderr)
                 check_bounded(self, lines, 12)
@@ -81,7 +81,7 @@ class Doctor(SimTestCase):
         folder = os.path.join(self.dir, "server")
         make_folder(folder, FILES, {CONFIG: deep_whitelist(200000)})
         completed = run([TOOL, "doctor", "--ask", str(LENT[0]), "--timeout", "1",
-                         "--connect-to", f"127.0.0.1:{closed_port()}"], cwd=folder, timeout=60)
+                         "--connect-to", f"127.0.0.1:{closed_port()}"], cwd=folder)
         lines = completed.stdout.splitlines()
         self.assertEqual(completed.returncode, 1, completed.stderr)
         # The nested entry can match nobody, which is the second problem.

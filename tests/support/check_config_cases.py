@@ -9,6 +9,48 @@ import json
 from lendwatch_testing import KEY
 
 ID = 76561198000000002
+_KEY = KEY.encode()
+_NOT_JSON = "this is not valid JSON, so the plugin does not load: parse error at line"
+_CORRECT = "correct the JSON at that place"
+_PLACEHOLDER = '"APIKey" is still a placeholder, not a key, so the Steam Web API refuses'
+
+# Files that hold the test key where the plugin's reading stops (and the
+# plugin does not load), then keys that check-config takes for a
+# placeholder: the findings give the line and column and no character of
+# the key (each test checks its output for 8 characters of it in a row).
+KEY_WHERE_READING_STOPS = [
+    ("a line end after the key", b'{\n  "APIKey": "' + _KEY + b'\n}', 1,
+     [("error", _NOT_JSON, _CORRECT)]),
+    ("a carriage return after the key", b'{\n  "APIKey": "' + _KEY + b'\r",\n  "Whitelist": []\n}',
+     1, [("error", "line 2, column 46: syntax error while parsing value - invalid string: "
+                   "control character U+000D (CR) must be escaped", _CORRECT)]),
+    ("a tab after the key", b'{\n  "APIKey": "' + _KEY + b'\t",\n  "Whitelist": []\n}', 1,
+     [("error", "line 2, column 46: syntax error while parsing value - invalid string: "
+                "control character U+0009 (HT) must be escaped", _CORRECT)]),
+    ("a control character after the key",
+     b'{\n  "APIKey": "' + _KEY + b'\x01",\n  "Whitelist": []\n}', 1,
+     [("error", "line 2, column 46: syntax error while parsing value - invalid string: "
+                "control character U+0001 (SOH) must be escaped", _CORRECT)]),
+    ("a bad escape after the key", b'{\n  "APIKey": "' + _KEY + b'\\q",\n  "Whitelist": []\n}',
+     1, [("error", "line 2, column 47: syntax error while parsing value - invalid string: "
+                   "forbidden character after backslash.", _CORRECT)]),
+    ("the file's end inside the key", b'{\n  "APIKey": "' + _KEY, 1,
+     [("error", "line 2, column 46: syntax error while parsing value - invalid string: "
+                "missing closing quote.", _CORRECT)]),
+    ("a key without quotes, read as a number too large",
+     b'{\n  "APIKey": 1E999' + _KEY + b'\n}', 1,
+     [("error", "the number at line 2, column 27 is too large for the plugin's JSON "
+                "reading (number overflow), so", "a Steam ID is a whole number")]),
+]
+KEY_LIKE_A_PLACEHOLDER = [
+    ("a key after a <", {"APIKey": "<" + KEY}, 1, [("error", _PLACEHOLDER, "put your own key")]),
+    ("a key before a >", {"APIKey": KEY + ">"}, 1, [("error", _PLACEHOLDER, "put your own key")]),
+    ("a key before ...", {"APIKey": KEY + "..."}, 1,
+     [("error", _PLACEHOLDER, "put your own key")]),
+    ("a key after the word key", {"APIKey": "key" + KEY}, 1,
+     [("error", _PLACEHOLDER, "put your own key")]),
+]
+KEY_CASES = KEY_WHERE_READING_STOPS + KEY_LIKE_A_PLACEHOLDER
 
 # (name, file content: a JSON value or bytes, exit code, the findings in
 # order as (label, part of the text) with the fix line that follows each
@@ -44,7 +86,7 @@ CASES = [
     ("a number beyond JSON's range, named by its place",
      b'{\n  "APIKey": "' + KEY.encode() + b'",\n  "Whitelist": [76561198000000002, 1e400]\n}', 1,
      [("error", "the number at line 3, column 40 is too large for the plugin's JSON reading "
-                "(number overflow parsing '1e400')", "a Steam ID is a whole number of 17 digits")]),
+                "(number overflow), so", "a Steam ID is a whole number of 17 digits")]),
     ("byte-order mark", b'\xef\xbb\xbf{"APIKey": "' + KEY.encode() + b'"}', 0,
      [("note", "0 Steam IDs", None)]),
     ("top level array", [1, 2], 1, [("error", "the top level is an array", "inside { }")]),
@@ -55,11 +97,12 @@ CASES = [
     ("APIKey a number", {"APIKey": 5}, 1, [("error", '"APIKey" is a number', "double quotes")]),
     ("empty APIKey", {"APIKey": ""}, 1, [("error", '"APIKey" is empty', "between the quotes")]),
     ("placeholder", {"APIKey": "YOUR-STEAM-API-KEY"}, 1,
-     [("error", 'still the placeholder "YOUR-STEAM-API-KEY"', "put your own key there")]),
+     [("error", _PLACEHOLDER, "put your own key there")]),
     ("key inside the template's angle brackets", {"APIKey": f"<{KEY}>"}, 1,
      [("error", '"APIKey" holds a key inside angle brackets', "delete the < and >")]),
     ("placeholder inside angle brackets", {"APIKey": "<your key>"}, 1,
-     [("error", 'still the placeholder "<your key>"', "put your own key there")]),
+     [("error", _PLACEHOLDER, "put your own key there")]),
+    *KEY_CASES,
     ("line break after the key", {"APIKey": KEY + "\n"}, 1,
      [("error", '"APIKey" has a line break at its end; the plugin sends the key unchanged',
        "nothing before or after it")]),

@@ -8,7 +8,8 @@ import json
 import os
 import shutil
 
-from lendwatch_testing import KEY
+from check_config_cases import KEY_LIKE_A_PLACEHOLDER, KEY_WHERE_READING_STOPS, file_bytes
+from lendwatch_testing import KEY, key_pieces
 
 HOST = "version.dll"
 SERVER = "ShooterGameServer.exe"
@@ -234,7 +235,7 @@ def cases(files):
              windows_code=0, windows_lines=[first, *good]),
         Case("config.json with the template's key", {CONFIG: b'{"APIKey": "<your key>"}'}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
-              (CONFIG, 'error: "APIKey" is still the placeholder "<your key>"'),
+              (CONFIG, 'error: "APIKey" is still a placeholder, not a key'),
               (CONFIG, "fix: put your own key there"), problems(1)]),
         Case("a whitelist that lets nobody through", {CONFIG: json.dumps(whitelist).encode()}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
@@ -298,6 +299,16 @@ def cases(files):
               problems(3)],
              windows_lines=[package_first, package_error, (GIVEN, copy), problems(1)]),
     ]
+    # A file of each kind of check-config's that hold the key: doctor gives a
+    # line for each of check-config's findings and its fix (their words, on
+    # every file of the kind, are check-config's test) and shows none of the
+    # key (check_lines).
+    for name, content, _, findings in (KEY_WHERE_READING_STOPS[0], KEY_LIKE_A_PLACEHOLDER[0]):
+        shown = [line for label, _, _ in findings
+                 for line in ((CONFIG, f"{label}: "), (CONFIG, "fix: "))]
+        table.append(Case(f"config.json with {name}", {CONFIG: file_bytes(content, b"\n")}, 1,
+                          [first, host_ok, plugin_ok, imports_ok, libraries, *shown,
+                           problems(1)]))
     if files.wine_host:
         table.append(
             Case("Wine's own version.dll", {HOST: files.wine_host}, 1,
@@ -342,7 +353,8 @@ class Literal(str):
 def check_lines(test, lines, expected, separator, on_windows, places, prefix=""):
     """Holds doctor's output lines against a case's, paths written with
     `separator` after `prefix` (but CHECKED and GIVEN themselves), and
-    CHECKED and GIVEN written as `places` gives them."""
+    CHECKED and GIVEN written as `places` gives them; no line shows 8
+    characters of the test key in a row."""
     def filled(text):
         if not isinstance(text, Literal):
             text = text.replace("/", separator)
@@ -351,6 +363,7 @@ def check_lines(test, lines, expected, separator, on_windows, places, prefix="")
         return text
 
     test.assertEqual(len(lines), len(expected), "\n".join(lines))
+    test.assertEqual(key_pieces("\n".join(lines)), [], "\n".join(lines))
     for line, (path, text) in zip(lines, expected):
         if path is VERDICT:
             test.assertEqual(line, filled(text))

@@ -59,6 +59,12 @@ def masked_key(key):
     return "*" * (len(key) - shown) + key[len(key) - shown:]
 
 
+def key_pieces(text, key=KEY):
+    """The runs of 8 consecutive characters of `key` that `text` holds: none
+    in output that keeps the key secret."""
+    return sorted({key[at:at + 8] for at in range(len(key) - 7) if key[at:at + 8] in text})
+
+
 def utf16_units(text):
     return len(text.encode("utf-16-le")) // 2
 

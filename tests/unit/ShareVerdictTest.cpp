@@ -14,12 +14,12 @@
 #include "config/Config.h"
 #include "config/ConfigKeys.h"
 #include "hosts/common/OneMebibyteStack.h"
-#include "screening/ShownBody.h"
+#include "plugin/ShownText.h"
 #include "tests/unit/PluginFixture.h"
 
 using lendwatch::Config;
 using lendwatch::DefaultKickMessage;
-using lendwatch::ShownBody;
+using lendwatch::ShownText;
 
 namespace {
 
@@ -209,7 +209,7 @@ std::string NestedArrays(std::size_t depth) {
 // How the error line shows a long body of printable ASCII: its first bytes,
 // then its size.
 std::string Cut(const std::string& body) {
-  return body.substr(0, ShownBody::kBound) +
+  return body.substr(0, ShownText::kBound) +
          fmt::format("... ({} bytes in all)", body.size());
 }
 

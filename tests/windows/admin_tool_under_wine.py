@@ -6,7 +6,9 @@ check-config: the table of config files the Linux tool is tried on
 (tests/support/check_config_cases.py), each with LF and with CRLF line ends,
 with the exit code and the lines it must give; and files in folders named in
 Japanese and Polish, named on the command line and shown in a pipe and on a
-console as given.
+console as given. No output shows 8 characters of the test key in a row,
+and ask, given the files of that table that hold the key, gives their
+findings and none of the key.
 
 ask: share checks through WinHTTP against the Steam Web API stand-in
 (lendwatch-sim stand-in), through the throw-away prefix's default WinHTTP
@@ -32,11 +34,11 @@ import sys
 import unittest
 import zipfile
 
-from check_config_cases import CASES, LINE_ENDS, expected_lines, file_bytes
+from check_config_cases import CASES, KEY_CASES, LINE_ENDS, expected_lines, file_bytes
 from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, LENT,
                                NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS,
-                               PARTIAL_ANSWERS, ConnectProxy, StandIn, WineFolder, closed_port, run,
-                               stand_in_scenario, wine_command)
+                               PARTIAL_ANSWERS, ConnectProxy, StandIn, WineFolder, closed_port,
+                               key_pieces, run, stand_in_scenario, wine_command)
 
 # The command line's options, parsed before unittest runs the tests.
 ARGS = None
@@ -144,6 +146,25 @@ class CheckConfigUnderWine(unittest.TestCase):
                 self.assertEqual(len(lines), len(wanted), lines)
                 for line, (prefix, text) in zip(lines, wanted):
                     self.assertTrue(line.startswith(prefix) and text in line, (line, text))
+                self.assertEqual(key_pieces("\n".join(lines) + errors), [], lines)
+
+    def test_ask_gives_the_findings_of_a_file_that_holds_the_key_and_never_the_key(self):
+        # ask reads the file before it sends anything: no proxy or stand-in
+        # is needed to refuse these.
+        for index, (name, content, _, findings) in enumerate(KEY_CASES):
+            with self.subTest(name):
+                path = f"key-case{index}"
+                with open(os.path.join(WINE.path, path), "wb") as file:
+                    file.write(file_bytes(content, b"\r\n"))
+                code, lines, errors = run_tool("ask", "--config", path, "76561198000000010",
+                                               cwd=WINE.path)
+                said = [line for line in errors.splitlines() if line.startswith(path)]
+                self.assertEqual((code, lines), (2, []), errors)
+                wanted = expected_lines(path, findings)
+                self.assertEqual(len(said), len(wanted), errors)
+                for line, (prefix, text) in zip(said, wanted):
+                    self.assertTrue(line.startswith(prefix) and text in line, (line, text))
+                self.assertEqual(key_pieces("\n".join(lines) + errors), [], errors)
 
     def test_a_folder_exits_2_with_one_line_naming_it(self):
         os.mkdir(os.path.join(WINE.path, "folder"))
@@ -183,10 +204,10 @@ class CheckConfigUnderWine(unittest.TestCase):
         template = os.path.join("ArkApi", "Plugins", "Lendwatch", "config.json")
         code, lines, errors = run_tool("check-config", template, cwd=server,
                                        tool=os.path.join(server, "lendwatch.exe"))
-        self.assertEqual((code, lines[:1]), (1, [
-            f'{template}: error: "APIKey" is still the placeholder '
-            f'"PUT-YOUR-STEAM-WEB-API-KEY-HERE", not a key, so the Steam Web API refuses '
-            f'every check.']), errors)
+        self.assertEqual(code, 1, errors)
+        self.assertTrue(lines[0].startswith(f'{template}: error: "APIKey" is still a '
+                                            'placeholder, not a key, so the Steam Web API '
+                                            'refuses every check'), lines)
 
 
 # ---- ask ----

@@ -25,7 +25,8 @@
 
 #include "config/ConfigFile.h"
 #include "config/ConfigKeys.h"
-#include "screening/ShownBody.h"
+#include "plugin/ShownText.h"
+#include "plugin/WithoutFileText.h"
 #include "screening/Whitelist.h"
 #include "tools/lendwatch/FileRead.h"
 
@@ -35,8 +36,9 @@ using lendwatch::IsOnWhitelist;
 using lendwatch::ParseConfigFile;
 using lendwatch::ReadApiKey;
 using lendwatch::ReadKickMessage;
-using lendwatch::ShownBody;
+using lendwatch::ShownText;
 using lendwatch::ToFileSystemPath;
+using lendwatch::WithoutFileText;
 namespace config_key = lendwatch::config_key;
 
 
@@ -238,9 +240,10 @@ class StrictScan final : public nlohmann::json_sax<json> {
   std::optional<std::size_t> error_at_;
 };
 
-// The JSON library's message without its "[json.exception...] " prefix.
+// The JSON library's message without its "[json.exception...] " prefix,
+// and without the text of the file it quotes, which may be the key.
 std::string_view PlainMessage(const json::exception& error) {
-  std::string_view message = error.what();
+  std::string_view message = WithoutFileText(error.what());
   if (const auto end = message.find("] "); end != std::string_view::npos) {
     message.remove_prefix(end + 2);
   }
@@ -460,13 +463,16 @@ bool IsHex(std::string_view text) {
 
 bool IsKeyShaped(std::string_view key) { return key.size() == 32 && IsHex(key); }
 
+// What a template's placeholder holds, in any letter case.
+constexpr std::string_view kPlaceholderParts[] = {
+    "<", ">", "...", "your", "key", "here", "xxx", "placeholder", "insert", "paste"};
+
 bool IsPlaceholder(std::string_view key) {
   std::string lower(key);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const char* word : {"your", "key", "here", "xxx", "placeholder", "insert", "paste",
-                           "<", ">", "..."}) {
-    if (lower.find(word) != std::string::npos) {
+  for (const std::string_view part : kPlaceholderParts) {
+    if (lower.find(part) != std::string::npos) {
       return true;
     }
   }
@@ -495,10 +501,12 @@ void CheckKeyCharacters(std::string_view core, Findings& findings) {
     return;
   }
   if (IsPlaceholder(core)) {
-    findings.Error(fmt::format("\"APIKey\" is still the placeholder {}, not a key, so the "
-                               "Steam Web API refuses every check.",
-                               json(std::string(core)).dump(-1, ' ', false,
-                                                            json::error_handler_t::replace)),
+    // Named by what placeholders hold, never by its own text: a real key
+    // pasted beside a "<" is a placeholder here too, and the key is not shown.
+    findings.Error(fmt::format("\"APIKey\" is still a placeholder, not a key, so the Steam "
+                               "Web API refuses every check: it holds one of \"{}\" (in "
+                               "any letter case).",
+                               fmt::join(kPlaceholderParts, "\", \"")),
                    fmt::format("put your own key there, 32 characters of 0-9 and A-F, "
                                "from {}.", kKeyPage));
     return;
@@ -906,12 +914,12 @@ void PrintFindings(const std::string& path, const std::vector<Finding>& findings
     const char* label = finding.kind == Finding::Kind::kError     ? "error"
                         : finding.kind == Finding::Kind::kWarning ? "warning"
                                                                   : "note";
-    // A finding may quote the file: a key holding an escape sequence, the
-    // bytes a parse error last read. Shown as the plugin shows an answer,
-    // it stays one line of text.
-    fmt::print(to, "{}: {}: {}\n", path, label, ShownBody(finding.text).Text());
+    // A finding may quote the file: a setting's name holding an escape
+    // sequence, say. Shown as the plugin shows outside text, it stays one
+    // line of text.
+    fmt::print(to, "{}: {}: {}\n", path, label, ShownText(finding.text).Text());
     if (!finding.fix.empty()) {
-      fmt::print(to, "{}: fix: {}\n", path, ShownBody(finding.fix).Text());
+      fmt::print(to, "{}: fix: {}\n", path, ShownText(finding.fix).Text());
     }
   }
 }
