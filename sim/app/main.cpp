@@ -81,7 +81,7 @@ int RunStandIn(const std::string& scenario_file, const std::string& ca_out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Runs the Lendwatch plugin in a simulated ARK game server."};
+  CLI::App app{"Runs the Lendwatch plugin in a simulated ARK game server.", "lendwatch-sim"};
   app.set_version_flag("--version", "lendwatch-sim " LENDWATCH_VERSION);
   app.require_subcommand(1);
 
