@@ -1,7 +1,8 @@
 // lendwatch: the admin's tool for the Lendwatch plugin. check-config says
 // what the plugin will make of a config.json; ask sends share checks with
 // its key and reads the answers as the plugin does; doctor says whether the
-// plugin will load and screen players in a server's binaries folder.
+// plugin will load and screen players in a server's binaries folder; help
+// and version print what --help and --version print.
 //
 // Exit codes: 0 when all is well, 1 when check-config found an error (or,
 // with --strict, a warning), ask did not get every answer or doctor found
@@ -71,7 +72,7 @@ std::string ExamplesText() {
   return text + "\nlendwatch help COMMAND shows a command's options.";
 }
 
-// Gives each command's help its example.
+// Gives each command's help its example, and the tool's help all of them.
 void AddExampleFooters(CLI::App& app) {
   for (const Example& example : kExamples) {
     app.get_subcommand(example.command)->footer(fmt::format("Example:\n  {}", example.line));
