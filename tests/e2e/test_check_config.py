@@ -85,20 +85,6 @@ class CheckConfig(SimTestCase):
                 self.assertEqual((completed.returncode, completed.stderr),
                                  (2, f"lendwatch: {absent}: there is no such file\n"))
 
-    def test_version(self):
-        completed = self.tool("--version")
-        self.assertEqual((completed.returncode, completed.stdout),
-                         (0, f"lendwatch {VERSION}\n"))
-
-    def test_unknown_or_missing_command_lists_the_commands(self):
-        for args, said in ((["check"], 'unknown command "check"'),
-                           ([], "a command is needed")):
-            with self.subTest(args=args):
-                completed = self.tool(*args)
-                self.assertEqual(completed.returncode, 2)
-                self.assertEqual(completed.stderr,
-                                 f"lendwatch: {said}; the commands are: check-config, ask, doctor\n")
-
     def test_path_with_spaces_without_quotes_is_told_to_take_quotes(self):
         completed = self.tool("check-config", "My", "Server/config.json")
         self.assertEqual(completed.returncode, 2)

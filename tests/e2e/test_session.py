@@ -569,7 +569,7 @@ class BadInput(SimTestCase):
                 self.assertEqual(completed.returncode, 2)
                 self.assertRegex(completed.stderr,
                                  rf"^lendwatch-sim: {said}; the commands are: run, "
-                                 r".*stand-in\n$")
+                                 r".*stand-in; lendwatch-sim --help says how to use them\n$")
 
     def test_library_that_is_not_the_plugin_makes_an_inactive_session(self):
         not_a_library = self.write("plugin.so", "not a library")

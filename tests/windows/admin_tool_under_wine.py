@@ -28,6 +28,7 @@ import itertools
 import json
 import os
 import pty
+import re
 import select
 import subprocess
 import sys
@@ -119,13 +120,18 @@ UNICODE_PATHS = [os.path.join("Ark Server", "日本", "config.json"),
 
 class CheckConfigUnderWine(unittest.TestCase):
     def test_version(self):
-        code, lines, _ = run_tool("--version")
-        self.assertEqual((code, lines), (0, [f"lendwatch {ARGS.version}"]))
+        for args in (["--version"], ["version"]):
+            with self.subTest(args=args):
+                code, lines, _ = run_tool(*args)
+                self.assertEqual(code, 0)
+                self.assertRegex("\n".join(lines), rf"^lendwatch {re.escape(ARGS.version)}, "
+                                                   r"built from source revision \S+$")
 
     def test_no_command_lists_the_commands(self):
         code, _, errors = run_tool()
         self.assertEqual((code, errors), (2, "lendwatch: a command is needed; the commands "
-                                             "are: check-config, ask, doctor\n"))
+                                             "are: check-config, ask, doctor, help, version; "
+                                             "lendwatch --help says how to use them\n"))
 
     def test_path_with_spaces_without_quotes_is_told_to_take_quotes(self):
         code, _, errors = run_tool("check-config", "My", "Server\\config.json")
