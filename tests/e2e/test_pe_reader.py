@@ -147,6 +147,33 @@ class PeReaderAgainstReadobj(unittest.TestCase):
                     else:
                         self.assertIn(read, (None, listed))
 
+    def test_tables_past_the_image_are_errors(self):
+        # The last section moved to the top of the 4 GiB, the export
+        # directory at RVA 0xFFFFFFF0 inside its bytes: 40 bytes from there
+        # end past 2^32. And a SizeOfImage that ends within the headers,
+        # below every table.
+        for path in FILES:
+            with open(path, "rb") as file:
+                data = bytearray(file.read())
+            pe = struct.unpack_from("<I", data, 0x3C)[0]
+            optional = pe + 24
+            magic = struct.unpack_from("<H", data, optional)[0]
+            directories = optional + (112 if magic == 0x20B else 96)
+            sections = optional + struct.unpack_from("<H", data, pe + 20)[0]
+            count = struct.unpack_from("<H", data, pe + 6)[0]
+            last = max(range(count),
+                       key=lambda i: struct.unpack_from("<I", data, sections + 40 * i + 12)[0])
+            raw_size = struct.unpack_from("<I", data, sections + 40 * last + 16)[0]
+            top = bytearray(data)
+            struct.pack_into("<I", top, sections + 40 * last + 12, 0xFFFFFFF0 + 40 - raw_size)
+            struct.pack_into("<I", top, directories, 0xFFFFFFF0)
+            small = bytearray(data)
+            struct.pack_into("<I", small, optional + 56,
+                             struct.unpack_from("<I", data, optional + 60)[0])
+            for what, changed in (("a table past 4 GiB", top), ("SizeOfImage too small", small)):
+                with self.subTest(path=path, damage=what):
+                    self.assertIsNone(ours(self.written("damaged.dll", bytes(changed))))
+
     def test_linux_library_is_an_error(self):
         self.assertIsNone(ours(os.environ["LENDWATCH_PLUGIN_SO"]))
 
