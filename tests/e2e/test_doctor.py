@@ -19,7 +19,9 @@ FILES = Files(plugin=os.path.join(FIXTURES, "plugin", "Lendwatch.dll"), version=
               host=os.path.join(FIXTURES, "host", "version.dll"),
               msvc_host=os.path.join(FIXTURES, "msvc-host", "version.dll"),
               wine_host=WINE_HOST if os.path.exists(WINE_HOST) else None,
-              elf=os.environ["LENDWATCH_PLUGIN_SO"], imports=IMPORTS)
+              elf=os.environ["LENDWATCH_PLUGIN_SO"], imports=IMPORTS,
+              plugin_32=os.path.join(FIXTURES, "i686", "plugin", "Lendwatch.dll"),
+              host_32=os.path.join(FIXTURES, "i686", "host", "version.dll"))
 
 
 class Doctor(SimTestCase):

@@ -28,12 +28,15 @@ WILL_LOAD = "The plugin will load and screen players here."
 class Files:
     """What the folders are made of: the plugin DLL and its version, the
     plugin host's version.dll, the one that exports MSVC's names, Wine's
-    own version.dll (None when Wine is not installed) and a Linux library
-    or program (ELF); `imports` is how many functions the plugin imports
-    from the host."""
+    own version.dll (None when Wine is not installed), a Linux library
+    or program (ELF) and the 32-bit fixture plugin and host; `imports` is
+    how many functions the plugin imports from the host."""
 
-    def __init__(self, plugin, version, host, msvc_host, wine_host, elf, imports):
+    def __init__(self, plugin, version, host, msvc_host, wine_host, elf, imports, plugin_32,
+                 host_32):
         self.plugin = plugin
+        self.plugin_32 = plugin_32
+        self.host_32 = host_32
         self.version = version
         self.host = host
         self.msvc_host = msvc_host
@@ -75,6 +78,8 @@ def cases(files):
                  "host")]
     host_fix = (HOST, "fix: install the ArkApi plugin host: its version.dll goes here")
     plugin_fix = (PLUGIN, "fix: unpack Lendwatch.dll from the release package again.")
+    bits_32 = ("is a 32-bit x86 DLL; the server is a 64-bit x86 program and loads only "
+               "64-bit x86 DLLs.")
 
     def unreadable_plugin(said):
         return [host_ok, (PLUGIN, f"error: cannot be read as a DLL: {said}"), plugin_fix,
@@ -119,6 +124,13 @@ def cases(files):
          [host_ok, (PLUGIN, "ok: a 64-bit Windows DLL,"),
           (PLUGIN, "error: imports nothing from the plugin host's version.dll, so it is no "
                    "plugin of this host."), plugin_fix, libraries, config_ok, problems(1)]),
+        ("a 32-bit Lendwatch.dll", {PLUGIN: files.plugin_32}, 1,
+         [host_ok, (PLUGIN, f"error: {bits_32}"), plugin_fix, imports_ok, libraries, config_ok,
+          problems(1)]),
+        ("a 32-bit version.dll", {HOST: files.host_32}, 1,
+         [(HOST, f"error: {bits_32}"), (HOST, "fix: install the ArkApi plugin host: its "
+                                              "version.dll goes here, beside the server's"),
+          plugin_ok, imports_ok, libraries, config_ok, problems(1)]),
         ("no config.json", {CONFIG: REMOVED}, 1,
          [host_ok, plugin_ok, imports_ok, libraries,
           (CONFIG, "error: there is no config.json beside Lendwatch.dll, so the plugin stops "
