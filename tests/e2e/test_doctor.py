@@ -7,7 +7,7 @@ import os
 import unittest
 
 from doctor_cases import CONFIG, Files, cases, check_lines, make_folder
-from lendwatch_testing import LENT, NOT_LENT, StandIn, run, stand_in_scenario
+from lendwatch_testing import KEY, LENT, NOT_LENT, StandIn, run, stand_in_scenario
 from simtest import SIM, TOOL, SimTestCase
 
 FIXTURES = os.environ["LENDWATCH_FIXTURE_DLLS"]
@@ -79,6 +79,14 @@ class Doctor(SimTestCase):
                                  (code, [f"{steam_id}: {verdict}",
                                          "The plugin will load and screen players here."]),
                                  errors)
+        # A config.json with warnings alone lets the check go.
+        make_folder(folder, FILES, {CONFIG: b'{"APIKey": "%s", "KickMessage": ""}' % KEY.encode()})
+        returned, lines, errors = self.doctor("--ask", str(NOT_LENT[0]), "--connect-to",
+                                              stand_in.address, "--cacert", ca, cwd=folder)
+        self.assertEqual((returned, lines[-2:]),
+                         (0, [f"{NOT_LENT[0]}: not lent",
+                              "The plugin will load and screen players here."]), errors)
+        self.assertTrue(any(': warning: "KickMessage" is empty' in line for line in lines), lines)
         # A config.json with errors stops the check before it is sent.
         make_folder(folder, FILES, {CONFIG: b'{"APIKey": "<your key>"}'})
         returned, lines, _ = self.doctor("--ask", str(LENT[0]), "--connect-to",
@@ -86,7 +94,7 @@ class Doctor(SimTestCase):
         self.assertEqual(returned, 1)
         self.assertIn(f"note: no share check is sent for {LENT[0]}: the errors above stop it.",
                       lines[-2])
-        self.assertEqual(len(stand_in.stop()), 2)
+        self.assertEqual(len(stand_in.stop()), 3)
 
 
 if __name__ == "__main__":

@@ -23,6 +23,9 @@ CASES = [
      [("error", "saved as UTF-16", "save it as UTF-8")]),
     ("UTF-16 without a byte-order mark", json.dumps({"APIKey": KEY}).encode("utf-16-be"), 1,
      [("error", "saved as UTF-16", "save it as UTF-8")]),
+    ("UTF-16 little-endian without a byte-order mark",
+     json.dumps({"APIKey": KEY}).encode("utf-16-le"), 1,
+     [("error", "saved as UTF-16", "save it as UTF-8")]),
     # Notepad's way: its byte after two line ends, which Windows' text mode
     # reads as one character each.
     ("saved in a Windows code page",
@@ -83,6 +86,21 @@ CASES = [
     # "Whitelist"
     ("32-bit account ID", {"APIKey": KEY, "Whitelist": [39734274]}, 0,
      [("warning", "no individual account's Steam ID", f"write {ID}."), ("note", "0 Steam IDs", None)]),
+    # The individual accounts' edges, as Steam IDs and as 32-bit account IDs.
+    ("the first and last individual accounts",
+     {"APIKey": KEY, "Whitelist": [76561197960265729, 76561202255233023]}, 0,
+     [("note", "2 Steam IDs are whitelisted.", None)]),
+    ("one below and one above the individual accounts",
+     {"APIKey": KEY, "Whitelist": [76561197960265728, 76561202255233024]}, 0,
+     [("warning", "entry 1 (76561197960265728) is no individual account's", "17-digit"),
+      ("warning", "entry 2 (76561202255233024) is no individual account's", "17-digit"),
+      ("note", "0 Steam IDs", None)]),
+    ("32-bit account IDs at the edges and past them",
+     {"APIKey": KEY, "Whitelist": [1, 4294967295, 0, 4294967296]}, 0,
+     [("warning", "entry 1 (1) is no individual account's", "write 76561197960265729."),
+      ("warning", "entry 2 (4294967295) is no", "write 76561202255233023."),
+      ("warning", "entry 3 (0) is no", "17-digit"),
+      ("warning", "entry 4 (4294967296) is no", "17-digit"), ("note", "0 Steam IDs", None)]),
     ("STEAM_0 and [U:1] texts", {"APIKey": KEY, "Whitelist": ["STEAM_0:0:19867137", "[U:1:39734274]"]}, 0,
      [("warning", "is a string", f"write {ID}, without quotes"),
       ("warning", "is a string", f"write {ID}, without quotes"), ("note", "0 Steam IDs", None)]),
