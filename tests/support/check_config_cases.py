@@ -41,6 +41,20 @@ CASES = [
     ("text after the document", b'{"APIKey": "' + KEY.encode() + b'"}\n{"Whitelist": [1]}', 0,
      [("warning", "text after the end of the settings, on line 2", "inside the outer { }"),
       ("note", "0 Steam IDs", None)]),
+    # A zero byte (NUL) ends the plugin's reading as the end of the file does.
+    ("a NUL after the settings hides the text after it",
+     b'{"APIKey": "' + KEY.encode() + b'"}\n\0{"Whitelist": [1]}', 0,
+     [("warning", "a zero byte (NUL) after the end of the settings, at line 2, column 1; "
+                  "the plugin ignores it and all text after it", "delete it"),
+      ("note", "0 Steam IDs", None)]),
+    ("a NUL between the settings",
+     b'{\n  "APIKey": "' + KEY.encode() + b'",\0\n  "Whitelist": []\n}', 1,
+     [("error", "a zero byte (NUL) at line 2, column 48, where the plugin's reading stops",
+       "delete it")]),
+    ("a NUL inside a string", b'{"APIKey": "' + KEY[:16].encode() + b'\0' + KEY[16:].encode()
+     + b'"}', 1,
+     [("error", "a zero byte (NUL) at line 1, column 29, where the plugin's reading stops",
+       "delete it")]),
     ("key given twice, later counts", b'{"APIKey": 1, "APIKey": "' + KEY.encode() + b'"}', 0,
      [("warning", '"APIKey" is given 2 times; the plugin uses only the last one',
        'keep one "APIKey"'), ("note", "0 Steam IDs", None)]),
