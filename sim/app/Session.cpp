@@ -301,4 +301,7 @@ void RunSession(const SessionOptions& options, const Scenario& scenario) {
     throw HostFailure(error.what());
   }
   ShowSession(options, scenario, inactive);
+  if (const std::string problem = linux_host::LogFileProblem(); !problem.empty()) {
+    throw HostFailure(fmt::format("cannot write the log to {}: {}", options.log_file, problem));
+  }
 }

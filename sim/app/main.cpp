@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "cli/UnknownCommand.h"
+#include "cli/WrittenOutput.h"
 #include "sim/app/RunPaths.h"
 #include "sim/app/Scenario.h"
 #include "sim/app/Session.h"
@@ -75,7 +76,9 @@ int RunStandIn(const std::string& scenario_file, const std::string& ca_out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunCommand(int argc, char** argv) {
   CLI::App app{"Runs the Lendwatch plugin in a simulated ARK game server.", "lendwatch-sim"};
   app.set_version_flag("--version", "lendwatch-sim " LENDWATCH_VERSION);
   app.require_subcommand(1);
@@ -116,4 +119,11 @@ int main(int argc, char** argv) {
     return Run(run);
   }
   return RunStandIn(stand_in_scenario, ca_out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::WithOutputWritten("lendwatch-sim", kHostFailed,
+                                [&] { return RunCommand(argc, argv); });
 }

@@ -5,8 +5,8 @@ import unittest
 
 from check_config_cases import KEY_CASES, expected_lines, file_bytes
 from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, LENT,
-                               NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, ConnectProxy, StandIn,
-                               closed_port, key_pieces, masked_key, run, stand_in_scenario)
+                               NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, REDIRECTS, ConnectProxy,
+                               StandIn, closed_port, key_pieces, masked_key, run, stand_in_scenario)
 from simtest import SIM, STEAM_WEB_API_HOST, TOOL, SimTestCase
 
 ANSWERS = [
@@ -19,6 +19,7 @@ ANSWERS = [
     (76561198000000015, {"delay_ms": 30000}, "no answer (timed out)"),
     *PARTIAL_ANSWERS,
     DROPPED_WITHOUT_LENGTH,
+    *REDIRECTS,
 ]
 
 
@@ -55,8 +56,22 @@ class Ask(SimTestCase):
             self.assertIn(f"?key={masked_key(KEY)}&steamid=", request["target"])
 
     def test_exit_0_only_when_every_id_is_answered(self):
-        completed = self.ask(ANSWERS[0][0], ANSWERS[1][0])
-        self.assertEqual(completed.returncode, 0, completed.stdout)
+        # Each Steam ID's planned answers go to its requests in turn: the
+        # refused key (ANSWERS[2]) and the time-out (ANSWERS[5]) come before
+        # answers once, and are used up by the last case, where both IDs
+        # get the stand-in's clean answer.
+        refused, timed_out = ANSWERS[2][0], ANSWERS[5][0]
+        lent, clean = ANSWERS[0][0], ANSWERS[1][0]
+        cases = [
+            ("a refused key before answers", [refused, lent, clean], 1),
+            ("a time-out before an answer", [timed_out, clean], 1),
+            ("every ID answered", [refused, clean], 0),
+        ]
+        for name, steam_ids, code in cases:
+            with self.subTest(name):
+                completed = self.ask(*steam_ids)
+                self.assertEqual(completed.returncode, code, completed.stdout)
+                self.assertEqual(len(completed.stdout.splitlines()), len(steam_ids))
 
     def test_whitelisted_id_is_asked_and_said_to_be_never_asked_by_the_plugin(self):
         lent, clean = ANSWERS[0][0], ANSWERS[1][0]

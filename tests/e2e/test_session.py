@@ -14,7 +14,7 @@ import unittest.mock
 
 from lendwatch_testing import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, KEY_WARNING, LENDER_ID,
                                closed_port, grown_capacity, masked_key)
-from simtest import EXAMPLES, LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, VERSION, SimTestCase
+from simtest import EXAMPLES, LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, TOOL, VERSION, SimTestCase
 
 # A key shorter than 16 characters, which the hosts mask whole.
 KEY = "TEST-KEY"
@@ -560,6 +560,35 @@ class BadInput(SimTestCase):
                 self.assertTrue(line.startswith(f"lendwatch-sim: {path}: "), line)
                 self.assertIn(fault, line)
                 self.assertFalse(os.path.exists(os.path.dirname(absent)))
+
+    def test_a_write_that_fails_is_an_error_with_one_line(self):
+        # /dev/full takes the open and refuses the bytes, as a full disk does.
+        good = ["--config", self.write("config.json", config()),
+                "--scenario", self.write("scenario.json", {"players": [player(
+                    76561198000000018)]})]
+        scenario = self.write("stand-in.json", {"players": []})
+        cases = [
+            ("the report", [SIM, "run", *good, "--report", "/dev/full"], False, 1,
+             "lendwatch-sim: cannot write the report to /dev/full"),
+            ("the log", [SIM, "run", *good, "--log", "/dev/full"], False, 1,
+             "lendwatch-sim: cannot write the log to /dev/full: "),
+            ("the session's table", [SIM, "run", *good], True, 1,
+             "lendwatch-sim: cannot write its output: No space left on device"),
+            ("the stand-in's CA", [SIM, "stand-in", "--scenario", scenario,
+                                   "--cacert-out", "/dev/full"], False, 1,
+             "lendwatch-sim: cannot write the CA certificate to /dev/full"),
+            ("check-config's findings", [TOOL, "check-config", good[1]], True, 2,
+             "lendwatch: cannot write its output: No space left on device"),
+        ]
+        for name, command, output_to_full, code, said in cases:
+            with self.subTest(name):
+                with open("/dev/full", "w") as full:
+                    completed = subprocess.run(
+                        command, input="", stderr=subprocess.PIPE, encoding="utf-8",
+                        timeout=120, stdout=full if output_to_full else subprocess.DEVNULL)
+                self.assertEqual(completed.returncode, code, completed.stderr)
+                line, = completed.stderr.splitlines()
+                self.assertTrue(line.startswith(said), line)
 
     def test_unknown_or_missing_command_lists_the_commands(self):
         for args, said in ((["launch"], 'unknown command "launch"'),

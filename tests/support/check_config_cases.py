@@ -65,6 +65,9 @@ CASES = [
      [("error", "saved as UTF-16", "save it as UTF-8")]),
     ("UTF-16 without a byte-order mark", json.dumps({"APIKey": KEY}).encode("utf-16-be"), 1,
      [("error", "saved as UTF-16", "save it as UTF-8")]),
+    ("UTF-16 little-endian without a byte-order mark",
+     json.dumps({"APIKey": KEY}).encode("utf-16-le"), 1,
+     [("error", "saved as UTF-16", "save it as UTF-8")]),
     # Notepad's way: its byte after two line ends, which Windows' text mode
     # reads as one character each.
     ("saved in a Windows code page",
@@ -80,6 +83,20 @@ CASES = [
     ("text after the document", b'{"APIKey": "' + KEY.encode() + b'"}\n{"Whitelist": [1]}', 0,
      [("warning", "text after the end of the settings, on line 2", "inside the outer { }"),
       ("note", "0 Steam IDs", None)]),
+    # A zero byte (NUL) ends the plugin's reading as the end of the file does.
+    ("a NUL after the settings hides the text after it",
+     b'{"APIKey": "' + KEY.encode() + b'"}\n\0{"Whitelist": [1]}', 0,
+     [("warning", "a zero byte (NUL) after the end of the settings, at line 2, column 1; "
+                  "the plugin ignores it and all text after it", "delete it"),
+      ("note", "0 Steam IDs", None)]),
+    ("a NUL between the settings",
+     b'{\n  "APIKey": "' + KEY.encode() + b'",\0\n  "Whitelist": []\n}', 1,
+     [("error", "a zero byte (NUL) at line 2, column 48, where the plugin's reading stops",
+       "delete it")]),
+    ("a NUL inside a string", b'{"APIKey": "' + KEY[:16].encode() + b'\0' + KEY[16:].encode()
+     + b'"}', 1,
+     [("error", "a zero byte (NUL) at line 1, column 29, where the plugin's reading stops",
+       "delete it")]),
     ("key given twice, later counts", b'{"APIKey": 1, "APIKey": "' + KEY.encode() + b'"}', 0,
      [("warning", '"APIKey" is given 2 times; the plugin uses only the last one',
        'keep one "APIKey"'), ("note", "0 Steam IDs", None)]),
@@ -126,6 +143,21 @@ CASES = [
     # "Whitelist"
     ("32-bit account ID", {"APIKey": KEY, "Whitelist": [39734274]}, 0,
      [("warning", "no individual account's Steam ID", f"write {ID}."), ("note", "0 Steam IDs", None)]),
+    # The individual accounts' edges, as Steam IDs and as 32-bit account IDs.
+    ("the first and last individual accounts",
+     {"APIKey": KEY, "Whitelist": [76561197960265729, 76561202255233023]}, 0,
+     [("note", "2 Steam IDs are whitelisted.", None)]),
+    ("one below and one above the individual accounts",
+     {"APIKey": KEY, "Whitelist": [76561197960265728, 76561202255233024]}, 0,
+     [("warning", "entry 1 (76561197960265728) is no individual account's", "17-digit"),
+      ("warning", "entry 2 (76561202255233024) is no individual account's", "17-digit"),
+      ("note", "0 Steam IDs", None)]),
+    ("32-bit account IDs at the edges and past them",
+     {"APIKey": KEY, "Whitelist": [1, 4294967295, 0, 4294967296]}, 0,
+     [("warning", "entry 1 (1) is no individual account's", "write 76561197960265729."),
+      ("warning", "entry 2 (4294967295) is no", "write 76561202255233023."),
+      ("warning", "entry 3 (0) is no", "17-digit"),
+      ("warning", "entry 4 (4294967296) is no", "17-digit"), ("note", "0 Steam IDs", None)]),
     ("STEAM_0 and [U:1] texts", {"APIKey": KEY, "Whitelist": ["STEAM_0:0:19867137", "[U:1:39734274]"]}, 0,
      [("warning", "is a string", f"write {ID}, without quotes"),
       ("warning", "is a string", f"write {ID}, without quotes"), ("note", "0 Steam IDs", None)]),

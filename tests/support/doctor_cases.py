@@ -73,12 +73,15 @@ class Case:
 class Files:
     """What the folders are made of: the plugin DLL and its version, the
     plugin host's version.dll, the one that exports MSVC's names, Wine's
-    own version.dll (None when Wine is not installed) and a Linux library
-    or program (ELF); `imports` is how many functions the plugin imports
-    from the host."""
+    own version.dll (None when Wine is not installed), a Linux library
+    or program (ELF) and the 32-bit fixture plugin and host; `imports` is
+    how many functions the plugin imports from the host."""
 
-    def __init__(self, plugin, version, host, msvc_host, wine_host, elf, imports):
+    def __init__(self, plugin, version, host, msvc_host, wine_host, elf, imports, plugin_32,
+                 host_32):
         self.plugin = plugin
+        self.plugin_32 = plugin_32
+        self.host_32 = host_32
         self.version = version
         self.host = host
         self.msvc_host = msvc_host
@@ -144,6 +147,12 @@ def cases(files):
     # The library's start, which says what it is: a sanitizer's build of it
     # is larger than any DLL doctor reads.
     elf = truncated(files.elf, 1 << 16)
+        Case("a 32-bit Lendwatch.dll", {PLUGIN: files.plugin_32}, 1,
+             [first, host_ok, (PLUGIN, f"error: {bits_32}"), plugin_fix, imports_ok, libraries,
+              config_ok, problems(1)]),
+        Case("a 32-bit build of the host as version.dll", {HOST: files.host_32}, 1,
+             [first, (HOST, f"error: {bits_32}"), host_fix, plugin_ok, not_checked, libraries,
+              config_ok, problems(1)]),
 
     def unreadable_plugin(said):
         return [first, host_ok, (PLUGIN, f"error: cannot be read as a DLL: {said}"), plugin_fix,
@@ -298,6 +307,12 @@ def cases(files):
               (CONFIG, f"fix: copy the release package's config.json into {CHECKED}/"),
               problems(3)],
              windows_lines=[package_first, package_error, (GIVEN, copy), problems(1)]),
+        Case("a 32-bit Lendwatch.dll", {PLUGIN: files.plugin_32}, 1,
+             [first, host_ok, (PLUGIN, f"error: {bits_32}"), plugin_fix, imports_ok, libraries,
+              config_ok, problems(1)]),
+        Case("a 32-bit build of the host as version.dll", {HOST: files.host_32}, 1,
+             [first, (HOST, f"error: {bits_32}"), host_fix, plugin_ok, not_checked, libraries,
+              config_ok, problems(1)]),
     ]
     # A file of each kind of check-config's that hold the key: doctor gives a
     # line for each of check-config's findings and its fix (their words, on

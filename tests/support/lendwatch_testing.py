@@ -32,6 +32,15 @@ LENT = (76561198000000011, {"lender": LENDER_ID}, f"lent (lender {LENDER_ID})")
 NOT_LENT = (76561198000000010, None, "not lent")
 KEY_REFUSED = (76561198000000012, {"status": 403, "body": "<h1>Forbidden</h1>"},
                "key refused (HTTP 403)")
+# Redirects, which ask never follows on any system: the stand-in's Location
+# leads back to itself, so a client that follows one sends a request more.
+REDIRECTS = [
+    (76561198000000016, {"status": 302, "body": ""},
+     f'redirected (HTTP 302), not followed; the plugin takes its empty body for a refused '
+     f'key ("{KEY_WARNING}")'),
+    (76561198000000017, {"status": 301, "body": '{"response":{"lender_steamid":"0"}}'},
+     "redirected (HTTP 301), not followed; the plugin reads its body as not lent"),
+]
 # Answers that do not come whole, which ask must tell the same way on every
 # system: connections closed right after the headers and within the body,
 # before the length the headers announce, and bodies at and beyond the 1 MiB

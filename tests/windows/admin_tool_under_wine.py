@@ -37,8 +37,8 @@ import zipfile
 
 from check_config_cases import CASES, KEY_CASES, LINE_ENDS, expected_lines, file_bytes
 from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, LENT,
-                               NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS,
-                               PARTIAL_ANSWERS, ConnectProxy, StandIn, WineFolder, closed_port,
+                               NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, REDIRECTS,
+                               ConnectProxy, StandIn, WineFolder, closed_port,
                                key_pieces, run, stand_in_scenario, wine_command)
 
 # The command line's options, parsed before unittest runs the tests.
@@ -219,7 +219,7 @@ class CheckConfigUnderWine(unittest.TestCase):
 # ---- ask ----
 
 # The last one is delayed far beyond the time-out that ask gives each answer.
-ANSWERS = [LENT, NOT_LENT, KEY_REFUSED, *PARTIAL_ANSWERS,
+ANSWERS = [LENT, NOT_LENT, KEY_REFUSED, *PARTIAL_ANSWERS, *REDIRECTS,
            (76561198000000013, {"delay_ms": 30000}, "no answer (timed out)")]
 # Asked on its own, as Wine cannot tell it (test_5).
 SCENARIO = [*ANSWERS, DROPPED_WITHOUT_LENGTH]
@@ -300,7 +300,7 @@ class AskThroughWinHttp(unittest.TestCase):
                          f"the stand-in's CA is added to the prefix's root store "
                          f"({trusted.stderr.strip()!r})")
         code, lines, errors = self.ask(*[a[0] for a in ANSWERS])
-        # Exit 1 for a refused key and a time-out.
+        # Exit 1 for a refused key, the redirects and a time-out.
         self.assertEqual((code, lines),
                          (1, [shown(steam_id, verdict) for steam_id, _, verdict in ANSWERS]),
                          errors)

@@ -304,6 +304,25 @@ void NumberTooLarge(const json::out_of_range& error, std::string_view text,
                  "7656119..., without a point or an exponent.");
 }
 
+// Outside a string, the JSON library takes a zero byte (NUL) for the end of
+// the text, so whatever follows it is never read.
+std::optional<std::size_t> FirstNul(std::string_view bytes) {
+  const std::size_t at = bytes.find('\0');
+  return at == std::string_view::npos ? std::nullopt : std::optional(at);
+}
+
+constexpr const char* kDeleteNul =
+    "delete it (an editor shows it as a blank, a box or nothing at all; one that shows "
+    "the file's bytes finds it as 00)";
+
+void NulStopsReading(std::string_view bytes, std::size_t at, Findings& findings) {
+  const auto [line, column] = LineAndColumn(bytes, at + 1);
+  findings.Error(fmt::format("the file holds a zero byte (NUL) at line {}, column {}, where "
+                             "the plugin's reading stops, so it does not load.",
+                             line, column),
+                 fmt::format("{}.", kDeleteNul));
+}
+
 void NotJson(const json::exception& error, Findings& findings) {
   findings.Error(fmt::format("this is not valid JSON, so the plugin does not load: {}.",
                              PlainMessage(error)),
@@ -324,7 +343,9 @@ std::optional<json> ParseLikeThePlugin(const std::string& path, Findings& findin
   try {
     ParseConfigFile(path, config);
   } catch (const json::parse_error& error) {
-    if (StoppedAtNonUtf8(error, bytes)) {
+    if (const auto nul = FirstNul(bytes); nul && *nul < error.byte) {
+      NulStopsReading(bytes, *nul, findings);
+    } else if (StoppedAtNonUtf8(error, bytes)) {
       NotUtf8(bytes, findings);
     } else {
       NotJson(error, findings);
@@ -353,8 +374,15 @@ void CheckStrictly(const std::string& path, Findings& findings) {
         fmt::format("keep one \"{}\" and delete the others.", name), kRepeatedKeys);
   }
   // The plugin's reading succeeded, so a strict failure is text after the
-  // end of the document.
-  if (const auto position = scan.error_at()) {
+  // end of the document, and a NUL the text after it.
+  if (const auto nul = FirstNul(bytes); nul && !scan.error_at()) {
+    const auto [line, column] = LineAndColumn(bytes, *nul + 1);
+    findings.Warning(
+        fmt::format("there is a zero byte (NUL) after the end of the settings, at line {}, "
+                    "column {}; the plugin ignores it and all text after it.",
+                    line, column),
+        fmt::format("{}, and move any settings after it inside the outer {{ }}.", kDeleteNul));
+  } else if (const auto position = scan.error_at()) {
     const std::size_t end = std::min(*position, bytes.size());
     const auto line = 1 + std::count(bytes.begin(), bytes.begin() + end, '\n');
     findings.Warning(

@@ -18,6 +18,7 @@
 
 #include "Revision.h"
 #include "cli/UnknownCommand.h"
+#include "cli/WrittenOutput.h"
 #include "tools/lendwatch/Ask.h"
 #include "tools/lendwatch/CheckConfig.h"
 #include "tools/lendwatch/Doctor.h"
@@ -253,8 +254,11 @@ int wmain(int argc, wchar_t** wide_argv) {
     argv.push_back(argument.data());
   }
   argv.push_back(nullptr);
-  return Run(argc, argv.data());
+  return cli::WithOutputWritten("lendwatch", kBadInput,
+                                [&] { return Run(argc, argv.data()); });
 }
 #else
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  return cli::WithOutputWritten("lendwatch", kBadInput, [&] { return Run(argc, argv); });
+}
 #endif
