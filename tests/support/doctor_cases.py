@@ -147,12 +147,8 @@ def cases(files):
     # The library's start, which says what it is: a sanitizer's build of it
     # is larger than any DLL doctor reads.
     elf = truncated(files.elf, 1 << 16)
-        Case("a 32-bit Lendwatch.dll", {PLUGIN: files.plugin_32}, 1,
-             [first, host_ok, (PLUGIN, f"error: {bits_32}"), plugin_fix, imports_ok, libraries,
-              config_ok, problems(1)]),
-        Case("a 32-bit build of the host as version.dll", {HOST: files.host_32}, 1,
-             [first, (HOST, f"error: {bits_32}"), host_fix, plugin_ok, not_checked, libraries,
-              config_ok, problems(1)]),
+    bits_32 = ("is a 32-bit x86 DLL; the server is a 64-bit x86 program and loads only "
+               "64-bit x86 DLLs.")
 
     def unreadable_plugin(said):
         return [first, host_ok, (PLUGIN, f"error: cannot be read as a DLL: {said}"), plugin_fix,
@@ -257,6 +253,12 @@ def cases(files):
                                '76561198000000001") is a string;')),
               (CONFIG, "fix: write "),
               config_ok, whitelist_problems(3)]),
+        Case("a 32-bit Lendwatch.dll", {PLUGIN: files.plugin_32}, 1,
+             [first, host_ok, (PLUGIN, f"error: {bits_32}"), plugin_fix, imports_ok, libraries,
+              config_ok, problems(1)]),
+        Case("a 32-bit build of the host as version.dll", {HOST: files.host_32}, 1,
+             [first, (HOST, f"error: {bits_32}"), host_fix, plugin_ok, not_checked, libraries,
+              config_ok, problems(1)]),
         from_folder("the plugin's folder", f"{BINARIES}/ArkApi/Plugins/Lendwatch",
                     f"which holds this folder, {GIVEN}, as ArkApi/Plugins/Lendwatch"),
         from_folder("the ArkApi folder", f"{BINARIES}/ArkApi",
@@ -307,12 +309,6 @@ def cases(files):
               (CONFIG, f"fix: copy the release package's config.json into {CHECKED}/"),
               problems(3)],
              windows_lines=[package_first, package_error, (GIVEN, copy), problems(1)]),
-        Case("a 32-bit Lendwatch.dll", {PLUGIN: files.plugin_32}, 1,
-             [first, host_ok, (PLUGIN, f"error: {bits_32}"), plugin_fix, imports_ok, libraries,
-              config_ok, problems(1)]),
-        Case("a 32-bit build of the host as version.dll", {HOST: files.host_32}, 1,
-             [first, (HOST, f"error: {bits_32}"), host_fix, plugin_ok, not_checked, libraries,
-              config_ok, problems(1)]),
     ]
     # A file of each kind of check-config's that hold the key: doctor gives a
     # line for each of check-config's findings and its fix (their words, on
