@@ -49,7 +49,7 @@ class GuideExamplesUnderWine(unittest.TestCase):
                                               "Lendwatch.dll"),
                           version=None, host=ARGS.host,
                           msvc_host=os.path.join(ARGS.fixtures, "msvc-host", "version.dll"),
-                          wine_host=None, elf=None, imports=None)
+                          wine_host=None, elf=None, imports=None, plugin_32=None, host_32=None)
 
     def output(self, index, example):
         folder = unpacked(f"example{index}")
@@ -57,7 +57,10 @@ class GuideExamplesUnderWine(unittest.TestCase):
         done = run(wine_command(ARGS.wine, os.path.join(folder, "lendwatch.exe"),
                                 *example.arguments),
                    env=WINE.env, cwd=folder, errors="replace")
-        return done.stdout.splitlines(), done.stderr
+        # The folder the example ran in, as Wine names it, is the one its
+        # prompt shows.
+        ran_in = "Z:" + os.path.abspath(folder).replace("/", "\\")
+        return done.stdout.replace(ran_in, example.folder).splitlines(), done.stderr
 
     def test_each_example_is_what_the_tool_prints(self):
         self.assertTrue(self.examples, f"{ARGS.guide} shows no example")
