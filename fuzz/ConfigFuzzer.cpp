@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "config/Config.h"
 #include "fuzz/FuzzChecks.h"
 #include "hosts/recording/RecordingHost.h"

@@ -31,9 +31,9 @@
 #include <utility>
 #include <vector>
 
+#include "host/LargestAnswer.h"
 #include "hosts/common/Handlers.h"
 #include "hosts/common/HostTime.h"
-#include "hosts/common/LargestAnswer.h"
 #include "hosts/linux/Plugins.h"
 #include "hosts/linux/Requests.h"
 
@@ -302,7 +302,7 @@ class RequestService final : public API::Requests {
                      long(settings_.connect_timeout.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                      long(settings_.total_timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &host_common::AppendBoundedBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBoundedBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.body);
     if (connect_to_ != nullptr) {
       curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connect_to_);

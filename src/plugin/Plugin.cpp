@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
+#include <spdlog/sinks/sink.h>
 
 #include "config/Config.h"
 #include "screening/PendingChecks.h"

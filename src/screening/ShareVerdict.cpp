@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <fmt/format.h>
 #include <spdlog/logger.h>
 
 #include "config/Config.h"
@@ -74,7 +74,10 @@ void JudgeAnswer(const std::string& body, APlayerController* controller,
   }
   const std::string missing = KickUnlessLacking(controller, steam_id);
   if (!missing.empty()) {
-    PluginLog()->error("Player not kicked: the game has no {}", missing);
+    // A line with values is formatted by fmt's library and handed to the
+    // logger as text: the logger's own formatting would compile all of fmt's
+    // formatting code into this object.
+    PluginLog()->error(fmt::format("Player not kicked: the game has no {}", missing));
   }
 }
 
@@ -87,7 +90,7 @@ void JudgeAnswerLoggingErrors(const std::string& body, APlayerController* contro
     // Escaped and cut: the body comes from the network and must stay one
     // line of the log, of bounded length.
     const ShownText shown(body);
-    PluginLog()->error("Tried to parse [{}]", shown.Text());
+    PluginLog()->error(fmt::format("Tried to parse [{}]", shown.Text()));
   }
 }
 

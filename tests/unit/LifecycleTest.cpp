@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -45,6 +45,14 @@ const std::string kRemove =
 
 void* HookAddress() {
   return reinterpret_cast<void*>(&StartNewShooterPlayerHook);
+}
+
+// `line` with each decimal digit shown as 'D', for comparing a line whose
+// date and time vary.
+std::string DigitsAsD(std::string line) {
+  std::replace_if(line.begin(), line.end(),
+                  [](char c) { return c >= '0' && c <= '9'; }, 'D');
+  return line;
 }
 
 class LifecycleTest : public PluginFixture {};
@@ -372,9 +380,8 @@ TEST_F(LifecycleTest, LogsFromInfoUpAndFlushesAfterEveryLine) {
   logger->warn("kept too");
   EXPECT_EQ(Lines(), (Texts{"info kept", "warning kept too"}));
   EXPECT_EQ(sink->flushes, 2);
-  const std::regex form(
-      R"(\d\d/\d\d/\d\d \d\d:\d\d \[Lendwatch\]\[warning\] kept too)");
-  EXPECT_TRUE(std::regex_match(sink->lines.back(), form)) << sink->lines.back();
+  EXPECT_EQ(DigitsAsD(sink->lines.back()),
+            "DD/DD/DD DD:DD [Lendwatch][warning] kept too");
 }
 
 TEST_F(LifecycleTest, LoggerSharesTheHostsSinkObjectsInListOrder) {

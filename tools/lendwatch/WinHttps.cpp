@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "hosts/common/LargestAnswer.h"
+#include "host/LargestAnswer.h"
 #include "tools/lendwatch/Https.h"
 
 namespace {
@@ -113,7 +113,7 @@ bool ReadBody(HINTERNET request, HttpsReply& reply) {
       return true;
     }
     const std::size_t start = body.size();
-    if (start + available > host_common::kLargestAnswerBody) {
+    if (start + available > kLargestAnswerBody) {
       reply.failure = HttpsReply::Failure::kAnswerTooLarge;
       return true;
     }
