@@ -16,7 +16,7 @@
 #include "tests/unit/PluginFixture.h"
 
 using lendwatch::Config;
-using lendwatch::PendingShareChecks;
+using lendwatch::PendingShareCheckCount;
 using lendwatch::ScreenJoiningPlayer;
 using lendwatch::ShownText;
 
@@ -28,7 +28,7 @@ std::vector<int> pending_at_free;
 
 void Freeing() {
   if (watch_frees.exchange(false)) {
-    pending_at_free.push_back(PendingShareChecks());
+    pending_at_free.push_back(PendingShareCheckCount());
     watch_frees = true;
   }
 }
@@ -126,13 +126,13 @@ TEST_F(AllocationTest, BodyIsShownWithoutTakingMemory) {
 TEST_F(AllocationTest, HostsCopyCountsAsPendingUntilItsStorageIsFreed) {
   Config = {{"APIKey", "k"}};
   ScreenJoiningPlayer(host.Join(kPlayer));
-  ASSERT_EQ(PendingShareChecks(), 1);
+  ASSERT_EQ(PendingShareCheckCount(), 1);
   pending_at_free.reserve(8);
   watch_frees = true;
   host.Release(0);
   watch_frees = false;
   EXPECT_EQ(pending_at_free, std::vector<int>{1});
-  EXPECT_EQ(PendingShareChecks(), 0);
+  EXPECT_EQ(PendingShareCheckCount(), 0);
 }
 
 }  // namespace
