@@ -16,7 +16,7 @@ inline constexpr char kHostLoggerName[] = "ArkApi";
 // report: the line as the sink's formatter made it, and the bare message
 // and level. A plugin's line is a "log" event, one of the host's own a
 // "host_log" event.
-spdlog::sink_ptr MakeReportSink();
+spdlog::sink_ptr MakeEventLogSink();
 
 // Writes `message` at level info as a line of the host's own through each
 // of `sinks`, formatted by whatever formatter the sink holds now, as a game

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "hosts/common/LogSinks.h"
-#include "hosts/common/Report.h"
+#include "hosts/common/EventLog.h"
 #include "hosts/windows/LogSinks.h"
 
 namespace {
 
 std::vector<spdlog::sink_ptr>& Sinks() {
-  static std::vector<spdlog::sink_ptr> sinks{host_common::MakeReportSink()};
+  static std::vector<spdlog::sink_ptr> sinks{host_common::MakeEventLogSink()};
   return sinks;
 }
 
