@@ -1,5 +1,5 @@
 // GetLogSinks: the host's shared sink list, holding the one sink that
-// records each line it is given as a "log" event of the report.
+// records each line it is given as a "log" event of the event log.
 #include <vector>
 
 #include "hosts/common/LogSinks.h"
