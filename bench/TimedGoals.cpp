@@ -12,7 +12,7 @@ namespace {
 
 // Keeps the real time of the one benchmark run it is given, or its error;
 // shows nothing.
-class OneRunReport : public benchmark::BenchmarkReporter {
+class OneRunReporter : public benchmark::BenchmarkReporter {
  public:
   bool ReportContext(const Context&) override { return true; }
 
@@ -57,7 +57,7 @@ std::optional<double> RunOnce(const BenchmarkCase& bench_case,
     spec += "/" + std::to_string(bench_case.arg);
   }
   spec += "/min_time:";
-  OneRunReport report;
+  OneRunReporter report;
   if (benchmark::RunSpecifiedBenchmarks(&report, spec) != 1) {
     error = bench_case.name + " did not run";
     return std::nullopt;

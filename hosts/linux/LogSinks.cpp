@@ -71,7 +71,7 @@ void SetUpLogSinks(const std::string& log_file) {
   auto& sinks = Sinks();
   sinks.clear();
   sinks.push_back(std::make_shared<spdlog::sinks::stdout_color_sink_mt>());
-  sinks.push_back(host_common::MakeReportSink());
+  sinks.push_back(host_common::MakeEventLogSink());
   LogFile().reset();
   if (!log_file.empty()) {
     LogFile() = std::make_shared<LogFileSink>(log_file);

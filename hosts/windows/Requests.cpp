@@ -11,7 +11,7 @@
 
 #include "hosts/common/Handlers.h"
 #include "hosts/common/MaskKey.h"
-#include "hosts/common/Report.h"
+#include "hosts/common/EventLog.h"
 #include "hosts/common/SteamIdParameter.h"
 #include "hosts/windows/Requests.h"
 

@@ -16,7 +16,7 @@
 #include "hosts/common/Game.h"
 #include "hosts/common/Handlers.h"
 #include "hosts/common/OneMebibyteStack.h"
-#include "hosts/common/Report.h"
+#include "hosts/common/EventLog.h"
 #include "hosts/linux/Hooks.h"
 #include "hosts/linux/LogSinks.h"
 #include "hosts/linux/Plugins.h"

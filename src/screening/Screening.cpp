@@ -79,7 +79,7 @@ ShareCheckHandler::ShareCheckHandler(APlayerController* controller,
     : controller_(controller), steam_id_(steam_id) {}
 
 void ShareCheckHandler::operator()(bool success, std::string body) const {
-  if (!AnswersActedOn()) {
+  if (AnswersIgnored()) {
     return;
   }
   OnShareCheckResponse(success, std::move(body), controller_, steam_id_);

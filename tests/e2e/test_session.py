@@ -349,7 +349,7 @@ class ServerFolderNames(SimTestCase):
                         f"{plugin_dir}/config.json): there is no such file"])
 
 
-class Departures(SimTestCase):
+class MachineProxy(SimTestCase):
     def test_proxy_of_the_machine_does_not_carry_the_session(self):
         # The session's requests go to its own stand-in; a proxy that the
         # machine names, here one nobody listens on, must not take them.
@@ -360,6 +360,8 @@ class Departures(SimTestCase):
         self.assertEqual(len(session.of("kick", 0)), 1)
         self.assertEqual(session.log_messages(), [])
 
+
+class Departures(SimTestCase):
     def test_player_who_left_is_never_kicked(self):
         session = self.run_session({"players": [
             player(76561198000000015, answer=LENDER, leaves="before_answer"),

@@ -28,7 +28,7 @@
 
 using lendwatch::Config;
 using lendwatch::GameStartNewShooterPlayer;
-using lendwatch::PendingShareChecks;
+using lendwatch::PendingShareCheckCount;
 using lendwatch::PluginLog;
 using lendwatch::StartNewShooterPlayerHook;
 using lendwatch::UnloadWaitingAtMost;
@@ -434,7 +434,7 @@ TEST_F(LifecycleTest, UnloadWaitsForTheHostsHandlerCopyAndItsLateAnswerDoesNothi
   LoadPlugin(R"({"APIKey":"k"})");
   StartJoiningPlayer(76561198000000001);
   ASSERT_EQ(host.RequestCount(), 1u);
-  ASSERT_EQ(PendingShareChecks(), 1);
+  ASSERT_EQ(PendingShareCheckCount(), 1);
 
   // The request service answers a while after Unload began, then lets go.
   std::atomic<bool> let_go{false};
@@ -450,7 +450,7 @@ TEST_F(LifecycleTest, UnloadWaitsForTheHostsHandlerCopyAndItsLateAnswerDoesNothi
   EXPECT_TRUE(let_go) << "Unload returned while the host held a handler";
   service.join();
 
-  EXPECT_EQ(PendingShareChecks(), 0);
+  EXPECT_EQ(PendingShareCheckCount(), 0);
   EXPECT_TRUE(host.kicks.empty());
   EXPECT_EQ(host.CountOf("FindPlayerFromSteamId"), 0);
   EXPECT_EQ(Lines(), Texts{});
@@ -478,7 +478,7 @@ TEST_P(LifecycleUnloadBoundTest, SaysHowManyChecksTheHostStillHolds) {
   UnloadWaitingAtMost(50ms);
   EXPECT_GE(std::chrono::steady_clock::now() - begin, 50ms);
   EXPECT_EQ(host.calls, (Texts{"GetHooks", kRemove}));
-  EXPECT_EQ(PendingShareChecks(), GetParam().held);
+  EXPECT_EQ(PendingShareCheckCount(), GetParam().held);
   EXPECT_EQ(Lines(), Texts{GetParam().line});
 }
 
@@ -499,7 +499,7 @@ TEST_F(LifecycleTest, DetachAtProcessExitRemovesTheDetourWithoutWaiting) {
   int terminating = 1;
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, &terminating), TRUE);
   EXPECT_EQ(host.calls, (Texts{"GetHooks", kRemove}));
-  EXPECT_EQ(PendingShareChecks(), 1);
+  EXPECT_EQ(PendingShareCheckCount(), 1);
   EXPECT_EQ(Lines(), Texts{}) << "it waited for the bound";
 
   // A late answer does nothing.

@@ -13,7 +13,7 @@
 #include "tests/unit/PluginFixture.h"
 
 using lendwatch::Config;
-using lendwatch::PendingShareChecks;
+using lendwatch::PendingShareCheckCount;
 using lendwatch::SteamWebApiHost;
 
 namespace {
@@ -138,9 +138,9 @@ TEST_F(ScreeningTest, ScreenedStartAsksTheHostInOrderAndHandsOffOneCheck) {
   EXPECT_EQ(host.calls, (Texts{"GetSteamIdFromController", "RequestsGet",
                                "CreateGetRequest", "StartNewShooterPlayer"}));
   // Only the host's copy of the handler is left.
-  EXPECT_EQ(PendingShareChecks(), 1);
+  EXPECT_EQ(PendingShareCheckCount(), 1);
   host.Release(0);
-  EXPECT_EQ(PendingShareChecks(), 0);
+  EXPECT_EQ(PendingShareCheckCount(), 0);
 }
 
 TEST_F(ScreeningTest, SamePlayerStartedTwiceGivesTwoRequests) {
@@ -150,7 +150,7 @@ TEST_F(ScreeningTest, SamePlayerStartedTwiceGivesTwoRequests) {
   host.StartPlayer(player);
   ASSERT_EQ(host.RequestCount(), 2u);
   EXPECT_EQ(host.requests[0].url, host.requests[1].url);
-  EXPECT_EQ(PendingShareChecks(), 2);
+  EXPECT_EQ(PendingShareCheckCount(), 2);
 }
 
 TEST_F(ScreeningTest, HandlerIsBoundToItsOwnPlayersController) {
@@ -170,7 +170,7 @@ TEST_F(ScreeningTest, RefusedHandOffLeavesNothingBehind) {
   StartJoiningPlayer(kPlayer);
   EXPECT_EQ(host.CountOf("CreateGetRequest"), 1);
   EXPECT_EQ(host.RequestCount(), 0u);
-  EXPECT_EQ(PendingShareChecks(), 0);
+  EXPECT_EQ(PendingShareCheckCount(), 0);
   EXPECT_EQ(host.starts.size(), 1u);
   EXPECT_EQ(Lines(), Texts{});
 }
@@ -207,7 +207,7 @@ TEST_P(ScreeningOutcomeTest, CallsThroughOnceWithTheArgumentsUnchanged) {
   EXPECT_EQ(host.starts[0], (recording_host::StartCall{host.game_mode, controller, false,
                                                        true, &value1, &value2}));
   EXPECT_EQ(host.RequestCount(), outcome.requests);
-  EXPECT_EQ(PendingShareChecks(), int(outcome.requests));
+  EXPECT_EQ(PendingShareCheckCount(), int(outcome.requests));
   EXPECT_EQ(Lines(), outcome.lines);
 }
 

@@ -82,7 +82,7 @@ std::string InFolder(const std::string& folder, std::string_view relative) {
 // One line a check, "PATH: ok: ...", "PATH: error: ..." followed by
 // "PATH: fix: ...", or "PATH: note: ...", as check-config writes its
 // findings; counts what stops the plugin.
-class Report {
+class Checklist {
  public:
   void Ok(const std::string& path, const std::string& text) {
     fmt::print("{}: ok: {}\n", path, text);
@@ -276,7 +276,7 @@ void SayPlace(const Place& place) {
   }
 }
 
-void CheckPackage(Report& report, const Place& place) {
+void CheckPackage(Checklist& report, const Place& place) {
   const std::string copy = fmt::format("copy what this folder holds (the ArkApi folder, {} and "
                                        "the guide) into ",
                                        kToolFile);
@@ -315,7 +315,7 @@ std::optional<std::string> NearMiss(const std::string& path) {
 }
 
 // Whether a near miss of `path`, which is not there, was found and reported.
-bool ReportedNearMiss(Report& report, const std::string& path) {
+bool ReportedNearMiss(Checklist& report, const std::string& path) {
   const std::optional<std::string> found = NearMiss(path);
   if (!found) {
     return false;
@@ -358,7 +358,7 @@ std::string AccessProblem(const std::string& path) {
 }
 
 // Whether the file at `path`, which is there, may not be read, reported so.
-bool ReportedUnreadable(Report& report, const std::string& path) {
+bool ReportedUnreadable(Checklist& report, const std::string& path) {
   const std::string problem = AccessProblem(path);
   if (problem.empty()) {
     return false;
@@ -529,7 +529,7 @@ constexpr char kUnpackPluginAgain[] = "unpack Lendwatch.dll from the release pac
 
 // Whether `file`, which is there, reads as a DLL of the form the server
 // loads; when not, reports why, with `fix`.
-bool ReportedUsable(Report& report, const DllFile& file, const std::string& fix) {
+bool ReportedUsable(Checklist& report, const DllFile& file, const std::string& fix) {
   if (!file.image && file.presence == Presence::kFile && ReportedUnreadable(report, file.path)) {
     return false;
   }
@@ -556,7 +556,7 @@ bool IsPluginHost(const DllFile& host, const DllFile& plugin) {
           Missing(wanted->functions, *host.image).size() < wanted->functions.size());
 }
 
-void CheckHost(Report& report, const DllFile& host, const DllFile& plugin,
+void CheckHost(Checklist& report, const DllFile& host, const DllFile& plugin,
                const std::string& binaries) {
   const std::string fix = fmt::format("install the ArkApi plugin host: its version.dll goes in "
                                       "{}, beside the server's {}, in place of this one.",
@@ -605,7 +605,7 @@ void CheckHost(Report& report, const DllFile& host, const DllFile& plugin,
   }
 }
 
-void CheckPlugin(Report& report, const DllFile& plugin, const std::string& binaries) {
+void CheckPlugin(Checklist& report, const DllFile& plugin, const std::string& binaries) {
   if (plugin.presence == Presence::kMissing) {
     if (ReportedNearMiss(report, plugin.path)) {
       return;
@@ -626,7 +626,7 @@ void CheckPlugin(Report& report, const DllFile& plugin, const std::string& binar
                     : std::string("a 64-bit Windows DLL, without a version resource."));
 }
 
-void CheckHostImports(Report& report, const DllFile& plugin, const DllFile& host,
+void CheckHostImports(Checklist& report, const DllFile& plugin, const DllFile& host,
                       bool is_host) {
   if (!plugin.image) {
     return;
@@ -680,7 +680,7 @@ std::filesystem::path SystemFolder() {
 }
 #endif
 
-void CheckSystemLibraries(Report& report, const DllFile& plugin) {
+void CheckSystemLibraries(Checklist& report, const DllFile& plugin) {
   if (!plugin.image) {
     return;
   }
@@ -723,7 +723,7 @@ void CheckSystemLibraries(Report& report, const DllFile& plugin) {
 
 // Whether config.json lets the plugin screen players: check-config's
 // findings.
-bool CheckConfigFile(Report& report, const std::string& path, const std::string& binaries) {
+bool CheckConfigFile(Checklist& report, const std::string& path, const std::string& binaries) {
   const std::string fix = fmt::format("copy the release package's config.json into {} and put "
                                       "your Steam Web API key in it.",
                                       InFolder(binaries, "ArkApi/Plugins/Lendwatch"));
@@ -755,7 +755,7 @@ bool CheckConfigFile(Report& report, const std::string& path, const std::string&
   return ExitCode(findings, false) == 0;
 }
 
-void AskSteam(Report& report, const DoctorOptions& options, const std::string& config,
+void AskSteam(Checklist& report, const DoctorOptions& options, const std::string& config,
               bool config_usable) {
   if (!config_usable) {
     report.Note(config, fmt::format("no share check is sent for {}: the errors above stop it.",
@@ -811,7 +811,7 @@ int Doctor(const DoctorOptions& options) {
   }
   const Place place = FindPlace(FullPath(options.folder));
   SayPlace(place);
-  Report report;
+  Checklist report;
   if (place.package) {
     CheckPackage(report, place);
     report.Verdict();
