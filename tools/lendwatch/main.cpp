@@ -19,6 +19,7 @@
 #include "tools/lendwatch/Ask.h"
 #include "tools/lendwatch/CheckConfig.h"
 #include "tools/lendwatch/Doctor.h"
+#include "tools/lendwatch/ServerFolder.h"
 
 #if defined(_WIN32)
 #include <iterator>
@@ -52,7 +53,29 @@ std::string UnquotedPath(const CLI::App& command, const std::string& first) {
                : std::string();
 }
 
-int RunCheckConfig(const std::string& path, bool strict) {
+// The config.json to read: `given`, or when none is given the plugin's in
+// the server the tool is run in, said in a first line. Empty when none is
+// found, said on stderr with `usage`, the command that names one.
+std::string ConfigToRead(const std::string& given, const char* usage) {
+  if (!given.empty()) {
+    return given;
+  }
+  const PluginConfig config = FindPluginConfig();
+  if (config.path.empty()) {
+    Fail(fmt::format("{}; run lendwatch in the server's binaries folder, or give the file's "
+                     "path: {}",
+                     config.said, usage));
+    return {};
+  }
+  fmt::print("{}\n", config.said);
+  return config.path;
+}
+
+int RunCheckConfig(const std::string& given, bool strict) {
+  const std::string path = ConfigToRead(given, "lendwatch check-config FILE");
+  if (path.empty()) {
+    return kBadInput;
+  }
   if (const std::string problem = PathProblem(path); !problem.empty()) {
     return Fail(problem);
   }
@@ -61,7 +84,12 @@ int RunCheckConfig(const std::string& path, bool strict) {
   return ExitCode(findings, strict);
 }
 
-int RunAsk(const AskOptions& options) {
+int RunAsk(AskOptions options) {
+  options.config_file =
+      ConfigToRead(options.config_file, "lendwatch ask --config FILE STEAMID...");
+  if (options.config_file.empty()) {
+    return kBadInput;
+  }
   if (const std::string problem = PathProblem(options.config_file); !problem.empty()) {
     return Fail(problem);
   }
@@ -78,15 +106,18 @@ int Run(int argc, char** argv) {
   bool strict = false;
   CLI::App* check_command =
       app.add_subcommand("check-config", "Say what the plugin makes of a config.json");
-  check_command->add_option("FILE", checked_file, "The config.json")->required();
+  check_command->add_option("FILE", checked_file,
+                            "The config.json (default: the plugin's, in the server's binaries "
+                            "folder found from the current folder)");
   check_command->add_flag("--strict", strict, "Fail (exit 1) on warnings too");
 
   AskOptions ask;
   int timeout_seconds = static_cast<int>(ask.https.timeout.count());
   CLI::App* ask_command =
       app.add_subcommand("ask", "Send share checks with the key of a config.json");
-  ask_command->add_option("--config", ask.config_file, "config.json with the API key")
-      ->required();
+  ask_command->add_option("--config", ask.config_file,
+                          "config.json with the API key (default: the plugin's, as "
+                          "check-config finds it)");
   ask_command->add_option("--timeout", timeout_seconds, "Seconds to wait for each answer")
       ->check(CLI::Range(1, 600))
       ->capture_default_str();
