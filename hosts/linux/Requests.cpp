@@ -61,6 +61,7 @@ struct Transfer {
 // A finished request whose handler the game thread has yet to call.
 struct Completion {
   int owner = 0;
+  std::string url;
   std::unique_ptr<Callback> handler;
   bool success = false;
   std::string body;
@@ -160,7 +161,7 @@ class RequestService final : public API::Requests {
     }
     for (Completion& completion : batch_) {
       host_common::CallAndRelease(*completion.handler, completion.success,
-                                  std::move(completion.body));
+                                  std::move(completion.body), completion.url);
       Finished();
     }
     const int called = static_cast<int>(batch_.size());
@@ -355,6 +356,7 @@ class RequestService final : public API::Requests {
   void Complete(std::unique_ptr<Transfer> transfer, bool answered) {
     std::string body = answered ? std::move(transfer->body) : std::string();
     Completion completion{.owner = transfer->owner,
+                          .url = std::move(transfer->url),
                           .handler = std::move(transfer->handler),
                           .success = answered,
                           .body = std::move(body)};
@@ -365,7 +367,7 @@ class RequestService final : public API::Requests {
     }
     if (settings_.handler_thread == linux_host::HandlerThread::kService) {
       host_common::CallAndRelease(*completion.handler, completion.success,
-                                  std::move(completion.body));
+                                  std::move(completion.body), completion.url);
       Finished();
       return;
     }

@@ -11,8 +11,8 @@
 #include "config/ConfigKeys.h"
 #include "host/GameString.h"
 #include "plugin/PluginLog.h"
+#include "plugin/ShownText.h"
 #include "screening/Answer.h"
-#include "screening/ShownBody.h"
 
 namespace lendwatch {
 
@@ -86,7 +86,7 @@ void JudgeAnswerLoggingErrors(const std::string& body, APlayerController* contro
     PluginLog()->error("Error while parsing json...");
     // Escaped and cut: the body comes from the network and must stay one
     // line of the log, of bounded length.
-    const ShownBody shown(body);
+    const ShownText shown(body);
     PluginLog()->error("Tried to parse [{}]", shown.Text());
   }
 }

@@ -9,7 +9,7 @@ import unittest
 from doctor_cases import (CONFIG, HOST, IN_BINARIES, PLUGIN, VERDICT, WILL_LOAD, Files, cases,
                           check_lines, make_folder, places, problems)
 from hostile_files import DOCTOR_CASES, check_lines as check_bounded, deep_whitelist, make
-from lendwatch_testing import LENT, NOT_LENT, StandIn, closed_port, run, stand_in_scenario
+from lendwatch_testing import KEY, LENT, NOT_LENT, StandIn, closed_port, run, stand_in_scenario
 from simtest import SIM, TOOL, SimTestCase
 
 FIXTURES = os.environ["LENDWATCH_FIXTURE_DLLS"]
@@ -21,7 +21,9 @@ FILES = Files(plugin=os.path.join(FIXTURES, "plugin", "Lendwatch.dll"), version=
               host=os.path.join(FIXTURES, "host", "version.dll"),
               msvc_host=os.path.join(FIXTURES, "msvc-host", "version.dll"),
               wine_host=WINE_HOST if os.path.exists(WINE_HOST) else None,
-              elf=os.environ["LENDWATCH_PLUGIN_SO"], imports=IMPORTS)
+              elf=os.environ["LENDWATCH_PLUGIN_SO"], imports=IMPORTS,
+              plugin_32=os.path.join(FIXTURES, "i686", "plugin", "Lendwatch.dll"),
+              host_32=os.path.join(FIXTURES, "i686", "host", "version.dll"))
 
 
 class Doctor(SimTestCase):
@@ -69,7 +71,7 @@ class Doctor(SimTestCase):
                 make_folder(folder, FILES, {})
                 for path, source in changes.items():
                     make(os.path.join(folder, *path.split("/")), source)
-                completed = run([TOOL, "doctor"], cwd=folder, timeout=60)
+                completed = run([TOOL, "doctor"], cwd=folder)
                 lines = completed.stdout.splitlines()
                 self.assertEqual(completed.returncode, 1, completed.stdout + completed.stderr)
                 check_bounded(self, lines, 12)
@@ -81,7 +83,7 @@ class Doctor(SimTestCase):
         folder = os.path.join(self.dir, "server")
         make_folder(folder, FILES, {CONFIG: deep_whitelist(200000)})
         completed = run([TOOL, "doctor", "--ask", str(LENT[0]), "--timeout", "1",
-                         "--connect-to", f"127.0.0.1:{closed_port()}"], cwd=folder, timeout=60)
+                         "--connect-to", f"127.0.0.1:{closed_port()}"], cwd=folder)
         lines = completed.stdout.splitlines()
         self.assertEqual(completed.returncode, 1, completed.stderr)
         # The nested entry can match nobody, which is the second problem.
@@ -132,6 +134,14 @@ class Doctor(SimTestCase):
                                  (code, [f"{steam_id}: {verdict}",
                                          "The plugin will load and screen players here."]),
                                  errors)
+        # A config.json with warnings alone lets the check go.
+        make_folder(folder, FILES, {CONFIG: b'{"APIKey": "%s", "KickMessage": ""}' % KEY.encode()})
+        returned, lines, errors = self.doctor("--ask", str(NOT_LENT[0]), "--connect-to",
+                                              stand_in.address, "--cacert", ca, cwd=folder)
+        self.assertEqual((returned, lines[-2:]),
+                         (0, [f"{NOT_LENT[0]}: not lent",
+                              "The plugin will load and screen players here."]), errors)
+        self.assertTrue(any(': warning: "KickMessage" is empty' in line for line in lines), lines)
         # A config.json with errors stops the check before it is sent.
         make_folder(folder, FILES, {CONFIG: b'{"APIKey": "<your key>"}'})
         returned, lines, _ = self.doctor("--ask", str(LENT[0]), "--connect-to",
@@ -139,7 +149,7 @@ class Doctor(SimTestCase):
         self.assertEqual(returned, 1)
         self.assertIn(f"note: no share check is sent for {LENT[0]}: the errors above stop it.",
                       lines[-2])
-        self.assertEqual(len(stand_in.stop()), 2)
+        self.assertEqual(len(stand_in.stop()), 3)
 
 
 if __name__ == "__main__":

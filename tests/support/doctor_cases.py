@@ -8,7 +8,8 @@ import json
 import os
 import shutil
 
-from lendwatch_testing import KEY
+from check_config_cases import KEY_LIKE_A_PLACEHOLDER, KEY_WHERE_READING_STOPS, file_bytes
+from lendwatch_testing import KEY, key_pieces
 
 HOST = "version.dll"
 SERVER = "ShooterGameServer.exe"
@@ -72,12 +73,15 @@ class Case:
 class Files:
     """What the folders are made of: the plugin DLL and its version, the
     plugin host's version.dll, the one that exports MSVC's names, Wine's
-    own version.dll (None when Wine is not installed) and a Linux library
-    or program (ELF); `imports` is how many functions the plugin imports
-    from the host."""
+    own version.dll (None when Wine is not installed), a Linux library
+    or program (ELF) and the 32-bit fixture plugin and host; `imports` is
+    how many functions the plugin imports from the host."""
 
-    def __init__(self, plugin, version, host, msvc_host, wine_host, elf, imports):
+    def __init__(self, plugin, version, host, msvc_host, wine_host, elf, imports, plugin_32,
+                 host_32):
         self.plugin = plugin
+        self.plugin_32 = plugin_32
+        self.host_32 = host_32
         self.version = version
         self.host = host
         self.msvc_host = msvc_host
@@ -143,6 +147,8 @@ def cases(files):
     # The library's start, which says what it is: a sanitizer's build of it
     # is larger than any DLL doctor reads.
     elf = truncated(files.elf, 1 << 16)
+    bits_32 = ("is a 32-bit x86 DLL; the server is a 64-bit x86 program and loads only "
+               "64-bit x86 DLLs.")
 
     def unreadable_plugin(said):
         return [first, host_ok, (PLUGIN, f"error: cannot be read as a DLL: {said}"), plugin_fix,
@@ -234,7 +240,7 @@ def cases(files):
              windows_code=0, windows_lines=[first, *good]),
         Case("config.json with the template's key", {CONFIG: b'{"APIKey": "<your key>"}'}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
-              (CONFIG, 'error: "APIKey" is still the placeholder "<your key>"'),
+              (CONFIG, 'error: "APIKey" is still a placeholder, not a key'),
               (CONFIG, "fix: put your own key there"), problems(1)]),
         Case("a whitelist that lets nobody through", {CONFIG: json.dumps(whitelist).encode()}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
@@ -247,6 +253,12 @@ def cases(files):
                                '76561198000000001") is a string;')),
               (CONFIG, "fix: write "),
               config_ok, whitelist_problems(3)]),
+        Case("a 32-bit Lendwatch.dll", {PLUGIN: files.plugin_32}, 1,
+             [first, host_ok, (PLUGIN, f"error: {bits_32}"), plugin_fix, imports_ok, libraries,
+              config_ok, problems(1)]),
+        Case("a 32-bit build of the host as version.dll", {HOST: files.host_32}, 1,
+             [first, (HOST, f"error: {bits_32}"), host_fix, plugin_ok, not_checked, libraries,
+              config_ok, problems(1)]),
         from_folder("the plugin's folder", f"{BINARIES}/ArkApi/Plugins/Lendwatch",
                     f"which holds this folder, {GIVEN}, as ArkApi/Plugins/Lendwatch"),
         from_folder("the ArkApi folder", f"{BINARIES}/ArkApi",
@@ -298,6 +310,16 @@ def cases(files):
               problems(3)],
              windows_lines=[package_first, package_error, (GIVEN, copy), problems(1)]),
     ]
+    # A file of each kind of check-config's that hold the key: doctor gives a
+    # line for each of check-config's findings and its fix (their words, on
+    # every file of the kind, are check-config's test) and shows none of the
+    # key (check_lines).
+    for name, content, _, findings in (KEY_WHERE_READING_STOPS[0], KEY_LIKE_A_PLACEHOLDER[0]):
+        shown = [line for label, _, _ in findings
+                 for line in ((CONFIG, f"{label}: "), (CONFIG, "fix: "))]
+        table.append(Case(f"config.json with {name}", {CONFIG: file_bytes(content, b"\n")}, 1,
+                          [first, host_ok, plugin_ok, imports_ok, libraries, *shown,
+                           problems(1)]))
     if files.wine_host:
         table.append(
             Case("Wine's own version.dll", {HOST: files.wine_host}, 1,
@@ -342,7 +364,8 @@ class Literal(str):
 def check_lines(test, lines, expected, separator, on_windows, places, prefix=""):
     """Holds doctor's output lines against a case's, paths written with
     `separator` after `prefix` (but CHECKED and GIVEN themselves), and
-    CHECKED and GIVEN written as `places` gives them."""
+    CHECKED and GIVEN written as `places` gives them; no line shows 8
+    characters of the test key in a row."""
     def filled(text):
         if not isinstance(text, Literal):
             text = text.replace("/", separator)
@@ -351,6 +374,7 @@ def check_lines(test, lines, expected, separator, on_windows, places, prefix="")
         return text
 
     test.assertEqual(len(lines), len(expected), "\n".join(lines))
+    test.assertEqual(key_pieces("\n".join(lines)), [], "\n".join(lines))
     for line, (path, text) in zip(lines, expected):
         if path is VERDICT:
             test.assertEqual(line, filled(text))

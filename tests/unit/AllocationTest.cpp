@@ -10,15 +10,15 @@
 #include <nlohmann/json.hpp>
 
 #include "config/Config.h"
+#include "plugin/ShownText.h"
 #include "screening/PendingChecks.h"
 #include "screening/Screening.h"
-#include "screening/ShownBody.h"
 #include "tests/unit/PluginFixture.h"
 
 using lendwatch::Config;
 using lendwatch::PendingShareChecks;
 using lendwatch::ScreenJoiningPlayer;
-using lendwatch::ShownBody;
+using lendwatch::ShownText;
 
 namespace {
 std::atomic<long> allocations{0};
@@ -114,9 +114,9 @@ TEST_F(AllocationTest, BodyIsShownWithoutTakingMemory) {
        {std::string(1 << 20, 'x'), std::string(1 << 20, '\n'),
         std::string(1 << 20, '\xff')}) {
     const long before = allocations;
-    const ShownBody shown(body);
+    const ShownText shown(body);
     EXPECT_EQ(allocations - before, 0);
-    EXPECT_GT(shown.Text().size(), ShownBody::kBound);
+    EXPECT_GT(shown.Text().size(), ShownText::kBound);
   }
 }
 

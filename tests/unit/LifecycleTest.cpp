@@ -102,6 +102,22 @@ struct LoadFailure {
   std::string line_part;  // also somewhere in the line
 };
 
+// A key of the Steam Web API's form, which the files of the load failures
+// hold where the JSON library stops.
+const std::string kKey = "0123456789ABCDEF0123456789ABCDEF";
+
+// The runs of 8 consecutive characters of kKey that `line` holds: none in
+// a line that keeps the key secret.
+Texts KeyPiecesIn(std::string_view line) {
+  Texts pieces;
+  for (std::size_t at = 0; at + 8 <= kKey.size(); ++at) {
+    if (line.find(kKey.substr(at, 8)) != std::string_view::npos) {
+      pieces.push_back(kKey.substr(at, 8));
+    }
+  }
+  return pieces;
+}
+
 void PrintTo(const LoadFailure& failure, std::ostream* out) {
   *out << failure.name;
 }
@@ -122,6 +138,7 @@ TEST_P(LifecycleLoadFailureTest, OneErrorLineNoDetourAndDetachStillRemoves) {
       << sink->messages[0];
   EXPECT_NE(sink->messages[0].find(failure.line_part), std::string::npos)
       << sink->messages[0];
+  EXPECT_EQ(KeyPiecesIn(sink->messages[0]), Texts{}) << sink->messages[0];
   EXPECT_EQ(host.CountOf(kInstall), 0);
   EXPECT_TRUE(host.detours.empty());
 
@@ -151,15 +168,35 @@ INSTANTIATE_TEST_SUITE_P(, LifecycleLoadFailureTest,
         LoadFailure{"Comment", "// settings\n{}", kParseError, "syntax error"},
         LoadFailure{"BadByteOrderMark", "\xEF\xBB{}", kParseError,
                     "invalid BOM; must be 0xEF 0xBB 0xBF if given"},
-        // The bytes of the file that the reason quotes are shown escaped,
-        // as an answer's are: the line stays text.
+        // The reason names the place and never quotes what the library last
+        // read there: that may be the key.
         LoadFailure{"Utf16File", std::string("\xFF\xFE{\0}\0", 6), kParseError,
-                    R"(syntax error while parsing value - invalid literal; last read: '\xff')"},
-        LoadFailure{"IllFormedUtf8", "{\"KickMessage\":\"\xC3\x28\"}",
-                    kParseError, R"(invalid string: ill-formed UTF-8 byte; last read: '"\xc3(')"},
+                    "line 1, column 1: syntax error while parsing value - invalid literal"},
+        LoadFailure{"IllFormedUtf8", "{\"KickMessage\":\"\xC3\x28\"}", kParseError,
+                    "line 1, column 18: syntax error while parsing value - invalid string: "
+                    "ill-formed UTF-8 byte"},
         LoadFailure{"NumberBeyondDouble", R"({"Whitelist":[1e400]})",
-                    "Load failed: [json.exception.out_of_range.406]",
-                    "number overflow parsing '1e400'"}),
+                    "Load failed: [json.exception.out_of_range.406] number overflow", ""},
+        // The key's string meets what ends a JSON string's reading.
+        LoadFailure{"LineEndAfterTheKey", "{\"APIKey\": \"" + kKey + "\n\"}", kParseError,
+                    "line 2, column 0: syntax error while parsing value - invalid string: "
+                    "control character U+000A (LF) must be escaped"},
+        LoadFailure{"CarriageReturnAfterTheKey", "{\"APIKey\": \"" + kKey + "\r\n\"}",
+                    kParseError, "line 1, column 45: syntax error while parsing value - "
+                    "invalid string: control character U+000D (CR) must be escaped"},
+        LoadFailure{"TabAfterTheKey", "{\"APIKey\": \"" + kKey + "\t\"}", kParseError,
+                    "control character U+0009 (HT) must be escaped"},
+        LoadFailure{"ControlCharacterAfterTheKey", "{\"APIKey\": \"" + kKey + "\x01\"}",
+                    kParseError, "control character U+0001 (SOH) must be escaped"},
+        LoadFailure{"BadEscapeAfterTheKey", "{\"APIKey\": \"" + kKey + "\\q\"}", kParseError,
+                    "line 1, column 46: syntax error while parsing value - invalid string: "
+                    "forbidden character after backslash"},
+        LoadFailure{"FileEndsInTheKey", "{\"APIKey\": \"" + kKey, kParseError,
+                    "line 1, column 45: syntax error while parsing value - invalid string: "
+                    "missing closing quote"},
+        // A key without quotes that reads as a number beyond a double.
+        LoadFailure{"UnquotedKeyBeyondDouble", "{\"APIKey\": 1E999" + kKey + "}",
+                    "Load failed: [json.exception.out_of_range.406] number overflow", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A config.json that cannot be read fails the load with the path it was

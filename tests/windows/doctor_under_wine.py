@@ -49,7 +49,9 @@ def files():
     return Files(plugin=plugin, version=ARGS.version + ".0", host=ARGS.host,
                  msvc_host=os.path.join(ARGS.fixtures, "msvc-host", "version.dll"),
                  wine_host=WINE_HOST if os.path.exists(WINE_HOST) else None,
-                 elf=ARGS.linux_tool or os.path.realpath(sys.executable), imports=imports)
+                 elf=ARGS.linux_tool or os.path.realpath(sys.executable), imports=imports,
+                 plugin_32=os.path.join(ARGS.fixtures, "i686", "plugin", "Lendwatch.dll"),
+                 host_32=os.path.join(ARGS.fixtures, "i686", "host", "version.dll"))
 
 
 def server_folder(name, changes, fixture_files):

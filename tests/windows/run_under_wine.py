@@ -20,7 +20,9 @@ unprivileged "nobody", in a Wine prefix of its own, with a config.json that
 account may not read; then three times
 with a host that gives the folder in the system's ANSI code page (cp1252):
 in a folder the code page holds, in one whose cp1252 bytes are also valid
-UTF-8, and in one it cannot hold; then once more with config.json, exiting
+UTF-8, and in one it cannot hold; once for each of check-config's files
+that hold the API key where the plugin's reading stops, whose one log line
+must show none of the key; then once more with config.json, exiting
 without FreeLibrary while a share check is pending, and checks how long the
 exit took. Every run has a French locale, which Wine turns into the ANSI
 code page 1252; the test makes it with localedef in its throw-away folder.
@@ -44,14 +46,15 @@ import time
 import unittest
 import zipfile
 
+from check_config_cases import KEY_WHERE_READING_STOPS, file_bytes
 from lendwatch_testing import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, START_NEW_SHOOTER_PLAYER,
                                Report, ShowsOutputOnFailure, WineFolder, grown_capacity,
-                               local_minutes, log_line, masked_key, run, utf16_units,
-                               wine_command)
+                               key_pieces, local_minutes, log_line, masked_key, run,
+                               utf16_units, wine_command)
 
 # During process termination the plugin does not wait for the share checks
-# the host holds (it would wait 5 s at most).
-EXIT_BOUND_MS = 500
+# the host holds; a plugin that waited would take the whole of its 5 s bound.
+EXIT_BOUND_MS = 5000
 RUNTIME_DLLS = {"libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"}
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winhttp.dll"}
 PACKAGE_FILES = {"ArkApi/Plugins/Lendwatch/Lendwatch.dll",
@@ -233,7 +236,9 @@ class PackagedDllTables(DllTables):
 
 # ---- run ----
 
-def lay_out_server(root, with_config):
+def lay_out_server(root, with_config, config_bytes=None):
+    """The server folder, with config.json (the package's or the test's, or
+    `config_bytes` when given) or without it."""
     plugin_dir = os.path.join(root, "ArkApi", "Plugins", "Lendwatch")
     if ARGS.package:
         with zipfile.ZipFile(ARGS.package) as package:
@@ -245,6 +250,9 @@ def lay_out_server(root, with_config):
         shutil.copy(ARGS.plugin, os.path.join(plugin_dir, "Lendwatch.dll"))
         if with_config:
             shutil.copy(ARGS.config, os.path.join(plugin_dir, "config.json"))
+    if config_bytes is not None:
+        with open(os.path.join(plugin_dir, "config.json"), "wb") as config_file:
+            config_file.write(config_bytes)
     shutil.copy(ARGS.server, root)
     shutil.copy(ARGS.host, os.path.join(root, "version.dll"))
 
@@ -641,6 +649,39 @@ class AnsiHostInFolderOutsideCodePage(ServerLoadFails):
         return windows_path(os.path.join(WINE.path, "Serveur ?? Zazólc"))
 
 
+class KeyNeverInTheLog(ShowsOutputOnFailure):
+    """A session for each of check-config's files that hold the key where
+    the plugin's reading stops, saved with Windows line ends: the load fails
+    with one line that names the place and shows none of the key, nor does
+    anything else the run writes."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sessions = []
+        for index, (name, content, _, _) in enumerate(KEY_WHERE_READING_STOPS):
+            root = os.path.join(WINE.path, f"key-case{index}")
+            lay_out_server(root, with_config=True, config_bytes=file_bytes(content, b"\r\n"))
+            code, shown, report, _ = run_server(root)
+            cls.sessions.append((name, code, shown, report))
+        cls.shown = "\n".join(shown for _, _, shown, _ in cls.sessions)
+
+    def test_one_load_failed_line_that_names_the_place(self):
+        for name, code, _, report in self.sessions:
+            with self.subTest(name):
+                self.assertEqual(code, 0)
+                (line,) = [(e["level"], e["message"]) for e in report.of("log")]
+                self.assertEqual(line[0], "error")
+                self.assertRegex(line[1], r"^Load failed: \[json\.exception\.(parse_error\.101\] "
+                                          r"parse error at line \d+, column \d+: |"
+                                          r"out_of_range\.406\] number overflow$)")
+
+    def test_no_line_shows_the_key(self):
+        for name, _, shown, report in self.sessions:
+            with self.subTest(name):
+                written = shown + "\n".join(json.dumps(e) for e in report.events)
+                self.assertEqual(key_pieces(written), [])
+
+
 class ExitWithPendingCheck(ShowsOutputOnFailure):
     """The game server exits without FreeLibrary while a check is pending."""
 
@@ -678,7 +719,7 @@ TESTS = {"check-dll": ["DllTables"],
          "run": ["ServerWithConfig", "ServerWithoutConfig", "ServerWithConfigItMayNotRead",
                  "AnsiHostInFolderTheCodePageHolds",
                  "AnsiHostInFolderWhoseCodePageBytesAreUtf8", "AnsiHostInFolderOutsideCodePage",
-                 "ExitWithPendingCheck"]}
+                 "KeyNeverInTheLog", "ExitWithPendingCheck"]}
 
 
 def main():

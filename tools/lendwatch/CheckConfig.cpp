@@ -25,7 +25,8 @@
 
 #include "config/ConfigFile.h"
 #include "config/ConfigKeys.h"
-#include "screening/ShownBody.h"
+#include "plugin/ShownText.h"
+#include "plugin/WithoutFileText.h"
 #include "screening/Whitelist.h"
 #include "tools/lendwatch/FileRead.h"
 
@@ -35,8 +36,9 @@ using lendwatch::IsOnWhitelist;
 using lendwatch::ParseConfigFile;
 using lendwatch::ReadApiKey;
 using lendwatch::ReadKickMessage;
-using lendwatch::ShownBody;
+using lendwatch::ShownText;
 using lendwatch::ToFileSystemPath;
+using lendwatch::WithoutFileText;
 namespace config_key = lendwatch::config_key;
 
 
@@ -238,9 +240,10 @@ class StrictScan final : public nlohmann::json_sax<json> {
   std::optional<std::size_t> error_at_;
 };
 
-// The JSON library's message without its "[json.exception...] " prefix.
+// The JSON library's message without its "[json.exception...] " prefix,
+// and without the text of the file it quotes, which may be the key.
 std::string_view PlainMessage(const json::exception& error) {
-  std::string_view message = error.what();
+  std::string_view message = WithoutFileText(error.what());
   if (const auto end = message.find("] "); end != std::string_view::npos) {
     message.remove_prefix(end + 2);
   }
@@ -301,6 +304,25 @@ void NumberTooLarge(const json::out_of_range& error, std::string_view text,
                  "7656119..., without a point or an exponent.");
 }
 
+// Outside a string, the JSON library takes a zero byte (NUL) for the end of
+// the text, so whatever follows it is never read.
+std::optional<std::size_t> FirstNul(std::string_view bytes) {
+  const std::size_t at = bytes.find('\0');
+  return at == std::string_view::npos ? std::nullopt : std::optional(at);
+}
+
+constexpr const char* kDeleteNul =
+    "delete it (an editor shows it as a blank, a box or nothing at all; one that shows "
+    "the file's bytes finds it as 00)";
+
+void NulStopsReading(std::string_view bytes, std::size_t at, Findings& findings) {
+  const auto [line, column] = LineAndColumn(bytes, at + 1);
+  findings.Error(fmt::format("the file holds a zero byte (NUL) at line {}, column {}, where "
+                             "the plugin's reading stops, so it does not load.",
+                             line, column),
+                 fmt::format("{}.", kDeleteNul));
+}
+
 void NotJson(const json::exception& error, Findings& findings) {
   findings.Error(fmt::format("this is not valid JSON, so the plugin does not load: {}.",
                              PlainMessage(error)),
@@ -321,7 +343,9 @@ std::optional<json> ParseLikeThePlugin(const std::string& path, Findings& findin
   try {
     ParseConfigFile(path, config);
   } catch (const json::parse_error& error) {
-    if (StoppedAtNonUtf8(error, bytes)) {
+    if (const auto nul = FirstNul(bytes); nul && *nul < error.byte) {
+      NulStopsReading(bytes, *nul, findings);
+    } else if (StoppedAtNonUtf8(error, bytes)) {
       NotUtf8(bytes, findings);
     } else {
       NotJson(error, findings);
@@ -350,8 +374,15 @@ void CheckStrictly(const std::string& path, Findings& findings) {
         fmt::format("keep one \"{}\" and delete the others.", name), kRepeatedKeys);
   }
   // The plugin's reading succeeded, so a strict failure is text after the
-  // end of the document.
-  if (const auto position = scan.error_at()) {
+  // end of the document, and a NUL the text after it.
+  if (const auto nul = FirstNul(bytes); nul && !scan.error_at()) {
+    const auto [line, column] = LineAndColumn(bytes, *nul + 1);
+    findings.Warning(
+        fmt::format("there is a zero byte (NUL) after the end of the settings, at line {}, "
+                    "column {}; the plugin ignores it and all text after it.",
+                    line, column),
+        fmt::format("{}, and move any settings after it inside the outer {{ }}.", kDeleteNul));
+  } else if (const auto position = scan.error_at()) {
     const std::size_t end = std::min(*position, bytes.size());
     const auto line = 1 + std::count(bytes.begin(), bytes.begin() + end, '\n');
     findings.Warning(
@@ -460,13 +491,16 @@ bool IsHex(std::string_view text) {
 
 bool IsKeyShaped(std::string_view key) { return key.size() == 32 && IsHex(key); }
 
+// What a template's placeholder holds, in any letter case.
+constexpr std::string_view kPlaceholderParts[] = {
+    "<", ">", "...", "your", "key", "here", "xxx", "placeholder", "insert", "paste"};
+
 bool IsPlaceholder(std::string_view key) {
   std::string lower(key);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const char* word : {"your", "key", "here", "xxx", "placeholder", "insert", "paste",
-                           "<", ">", "..."}) {
-    if (lower.find(word) != std::string::npos) {
+  for (const std::string_view part : kPlaceholderParts) {
+    if (lower.find(part) != std::string::npos) {
       return true;
     }
   }
@@ -495,10 +529,12 @@ void CheckKeyCharacters(std::string_view core, Findings& findings) {
     return;
   }
   if (IsPlaceholder(core)) {
-    findings.Error(fmt::format("\"APIKey\" is still the placeholder {}, not a key, so the "
-                               "Steam Web API refuses every check.",
-                               json(std::string(core)).dump(-1, ' ', false,
-                                                            json::error_handler_t::replace)),
+    // Named by what placeholders hold, never by its own text: a real key
+    // pasted beside a "<" is a placeholder here too, and the key is not shown.
+    findings.Error(fmt::format("\"APIKey\" is still a placeholder, not a key, so the Steam "
+                               "Web API refuses every check: it holds one of \"{}\" (in "
+                               "any letter case).",
+                               fmt::join(kPlaceholderParts, "\", \"")),
                    fmt::format("put your own key there, 32 characters of 0-9 and A-F, "
                                "from {}.", kKeyPage));
     return;
@@ -906,12 +942,12 @@ void PrintFindings(const std::string& path, const std::vector<Finding>& findings
     const char* label = finding.kind == Finding::Kind::kError     ? "error"
                         : finding.kind == Finding::Kind::kWarning ? "warning"
                                                                   : "note";
-    // A finding may quote the file: a key holding an escape sequence, the
-    // bytes a parse error last read. Shown as the plugin shows an answer,
-    // it stays one line of text.
-    fmt::print(to, "{}: {}: {}\n", path, label, ShownBody(finding.text).Text());
+    // A finding may quote the file: a setting's name holding an escape
+    // sequence, say. Shown as the plugin shows outside text, it stays one
+    // line of text.
+    fmt::print(to, "{}: {}: {}\n", path, label, ShownText(finding.text).Text());
     if (!finding.fix.empty()) {
-      fmt::print(to, "{}: fix: {}\n", path, ShownBody(finding.fix).Text());
+      fmt::print(to, "{}: fix: {}\n", path, ShownText(finding.fix).Text());
     }
   }
 }

@@ -192,6 +192,10 @@ HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings) {
   DWORD response_timeout = DWORD(timeout_ms);
   WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_timeout,
                    sizeof(response_timeout));
+  // WinHTTP follows redirects unless told not to; libcurl never does. The
+  // redirect itself is the answer, on both systems.
+  DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof(redirects));
   // The request's context, given with the request, is where the callback
   // notes what was wrong with the certificate.
   DWORD secure_flags = 0;
