@@ -12,9 +12,7 @@ namespace lendwatch {
 nlohmann::json Config;
 
 void ReadConfig() {
-  ParseConfigFile(
-      ArkApi::Tools::GetCurrentDir() + "/ArkApi/Plugins/Lendwatch/config.json",
-      Config);
+  ParseConfigFile(ArkApi::Tools::GetCurrentDir() + "/" + std::string(kConfigPath), Config);
 }
 
 }  // namespace lendwatch

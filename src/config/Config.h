@@ -8,8 +8,8 @@ namespace lendwatch {
 // The configuration document: null until ReadConfig fills it.
 extern nlohmann::json Config;
 
-// Parses "<current dir>/ArkApi/Plugins/Lendwatch/config.json" into Config,
-// as ParseConfigFile does.
+// Parses config.json, at kConfigPath below the host's current dir, into
+// Config, as ParseConfigFile does.
 void ReadConfig();
 
 }  // namespace lendwatch

@@ -43,7 +43,10 @@ class GuideExamples(unittest.TestCase):
         self.assertEqual([prompt for prompt in shown if prompt not in FOLDERS], [])
 
     def test_check_config_examples_are_what_the_tool_prints(self):
-        alike = [example for example in shown_examples() if example.arguments[0] in ALIKE]
+        # One that names no file reads the server's and names the folder it
+        # ran in by its full path: the Wine test runs it in a server's folder.
+        alike = [example for example in shown_examples()
+                 if example.arguments[0] in ALIKE and len(example.arguments) > 1]
         self.assertTrue(alike)
         config = os.path.join(self.dir, *CONFIG.split("/"))
         os.makedirs(os.path.dirname(config))

@@ -4,6 +4,7 @@ import os
 import unittest
 
 from check_config_cases import KEY_CASES, expected_lines, file_bytes
+from config_places import PLACES, WHITELISTED, check_found, check_refused, make_place
 from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, LENT,
                                NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, REDIRECTS, ConnectProxy,
                                StandIn, closed_port, key_pieces, masked_key, run, stand_in_scenario)
@@ -109,6 +110,24 @@ class Ask(SimTestCase):
                          [f"{steam_id}: {verdict}" for steam_id, _, verdict in ANSWERS[:2]])
         self.assertEqual(set(proxy.asked), {f"CONNECT {STEAM_WEB_API_HOST}:443 HTTP/1.1"})
         self.assertEqual(len(self.stand_in.stop()), 2)
+
+    def test_without_config_asks_with_the_plugins_of_the_server_it_is_run_in(self):
+        found = [place for place in PLACES if not place.refused and not place.missing]
+        for index, place in enumerate(PLACES):
+            with self.subTest(place.name):
+                folder = os.path.join(self.dir, f"place{index}")
+                completed = run([TOOL, "ask", "--timeout", "5", "--connect-to", self.address,
+                                 "--cacert", self.ca, str(WHITELISTED)],
+                                cwd=make_place(folder, place))
+                said = (completed.returncode, completed.stdout.splitlines(), completed.stderr)
+                if place.refused:
+                    check_refused(self, place, folder, str, "/", *said,
+                                  "lendwatch ask --config FILE STEAMID...")
+                else:
+                    check_found(self, place, folder, str, "/", *said, lambda named: [
+                        f"{WHITELISTED}: not lent; whitelisted, so the plugin never asks for "
+                        "this player"])
+        self.assertEqual(len(self.stand_in.stop()), len(found))
 
     def test_unusable_input_exit_2_with_check_config_sentence(self):
         not_pem = self.write("not-a-certificate.pem", "hello")

@@ -6,9 +6,10 @@ import os
 import unittest
 
 from check_config_cases import CASES, ID, LINE_ENDS, expected_lines, file_bytes
+from config_places import PLACES, check_found, check_refused, make_place
 from hostile_files import CHECK_CONFIG_CASES, COUNTED, check_lines, deep_whitelist, make
-from lendwatch_testing import KEY, closed_port, key_pieces
-from simtest import EXAMPLES, VERSION, SimTestCase
+from lendwatch_testing import KEY, closed_port, key_pieces, run
+from simtest import EXAMPLES, TOOL, VERSION, SimTestCase
 
 
 class CheckConfig(SimTestCase):
@@ -61,6 +62,19 @@ class CheckConfig(SimTestCase):
         self.assertEqual(completed.returncode, 1)
         self.assertIn(f"{path}: error: \"APIKey\" is still a placeholder",
                       completed.stdout.splitlines()[0])
+
+    def test_without_a_file_reads_the_plugins_of_the_server_it_is_run_in(self):
+        for index, place in enumerate(PLACES):
+            with self.subTest(place.name):
+                folder = os.path.join(self.dir, f"place{index}")
+                completed = run([TOOL, "check-config"], cwd=make_place(folder, place))
+                said = (completed.returncode, completed.stdout.splitlines(), completed.stderr)
+                if place.refused:
+                    check_refused(self, place, folder, str, "/", *said,
+                                  "lendwatch check-config FILE")
+                else:
+                    check_found(self, place, folder, str, "/", *said,
+                                lambda named: [f"{named}: note: 1 Steam ID is whitelisted."])
 
     def test_bad_paths_exit_2_with_one_line_naming_the_file(self):
         for path in (self.dir, os.path.join(self.dir, "absent.json")):

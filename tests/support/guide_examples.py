@@ -46,6 +46,7 @@ TEMPLATE = "template"
 FOLDERS = {
     f"{SERVER}> lendwatch check-config ArkApi\\Plugins\\Lendwatch\\config.json":
         {CONFIG: TEMPLATE},
+    f"{SERVER}> lendwatch check-config": {CONFIG: SET_UP_CONFIG},
     f"{SERVER}> lendwatch doctor": {CONFIG: SET_UP_CONFIG},
     f"{MSVC_SERVER}> lendwatch doctor": {CONFIG: SET_UP_CONFIG, HOST: "msvc_host"},
 }

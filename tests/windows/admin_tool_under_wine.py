@@ -8,7 +8,9 @@ with the exit code and the lines it must give; and files in folders named in
 Japanese and Polish, named on the command line and shown in a pipe and on a
 console as given. No output shows 8 characters of the test key in a row,
 and ask, given the files of that table that hold the key, gives their
-findings and none of the key.
+findings and none of the key. Given no file, check-config reads the
+plugin's config.json of the server it is run in, from each place of
+tests/support/config_places.py.
 
 ask: share checks through WinHTTP against the Steam Web API stand-in
 (lendwatch-sim stand-in), through the throw-away prefix's default WinHTTP
@@ -18,7 +20,8 @@ stand-in, so the system never resolves that name, and the stand-in's CA is
 added to the prefix's root store. Nothing outside the prefix changes and no
 privilege is needed. The cases run in the order that builds up the set-up:
 a proxy whose name is not resolved, a proxy port that refuses, a
-certificate not trusted, answers, timed out.
+certificate not trusted, answers, timed out, and ask without --config from
+each place of config_places.py.
 
 The options come first; what follows them goes to unittest (-k PATTERN, ...).
 """
@@ -36,6 +39,8 @@ import unittest
 import zipfile
 
 from check_config_cases import CASES, KEY_CASES, LINE_ENDS, expected_lines, file_bytes
+from config_places import (PLACES, WHITELISTED as PLACE_WHITELISTED, check_found,
+                           check_refused, make_place)
 from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, LENT,
                                NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, REDIRECTS,
                                ConnectProxy, StandIn, WineFolder, closed_port,
@@ -82,6 +87,11 @@ def run_tool(*tool_args, cwd=None, tool=None):
     done = run(wine_command(ARGS.wine, tool or ARGS.tool, *tool_args), env=WINE.env,
                cwd=cwd, errors="replace")
     return done.returncode, done.stdout.splitlines(), done.stderr
+
+
+def windows_path(path):
+    """The path as Wine shows it to Windows programs (drive Z: is /)."""
+    return "Z:" + path.replace("/", "\\")
 
 
 def run_on_console(*tool_args, cwd):
@@ -198,6 +208,18 @@ class CheckConfigUnderWine(unittest.TestCase):
                 said = [line for line in errors.splitlines() if line.startswith("lendwatch:")]
                 self.assertEqual((code, said),
                                  (2, [f"lendwatch: {absent}: there is no such file"]))
+
+    def test_without_a_file_reads_the_plugins_of_the_server_it_is_run_in(self):
+        for index, place in enumerate(PLACES):
+            with self.subTest(place.name):
+                folder = os.path.join(WINE.path, "check-config-places", f"place{index}")
+                said = run_tool("check-config", cwd=make_place(folder, place))
+                if place.refused:
+                    check_refused(self, place, folder, windows_path, "\\", *said,
+                                  "lendwatch check-config FILE")
+                else:
+                    check_found(self, place, folder, windows_path, "\\", *said,
+                                lambda named: [f"{named}: note: 1 Steam ID is whitelisted."])
 
     def test_package_tool_flags_the_template_key_as_a_placeholder(self):
         # The package's own lendwatch.exe, unpacked, flags the key of the
@@ -322,12 +344,27 @@ class AskThroughWinHttp(unittest.TestCase):
         self.assertEqual((code, lines),
                          (0, [shown(steam_id, "not lent") for steam_id, _, _ in ANSWERS[:2]]))
 
-    def test_7_the_stand_in_got_every_check_for_the_steam_web_api(self):
+    def test_7_without_config_from_each_place_in_and_around_a_server(self):
+        for index, place in enumerate(PLACES):
+            with self.subTest(place.name):
+                folder = os.path.join(WINE.path, "ask-places", f"place{index}")
+                said = run_tool("ask", "--timeout", "2", str(PLACE_WHITELISTED),
+                                cwd=make_place(folder, place))
+                if place.refused:
+                    check_refused(self, place, folder, windows_path, "\\", *said,
+                                  "lendwatch ask --config FILE STEAMID...")
+                else:
+                    check_found(self, place, folder, windows_path, "\\", *said,
+                                lambda named: [f"{PLACE_WHITELISTED}: not lent; whitelisted, "
+                                               "so the plugin never asks for this player"])
+
+    def test_8_the_stand_in_got_every_check_for_the_steam_web_api(self):
+        asked = [place for place in PLACES if not place.refused and not place.missing]
         requests = self.stand_in.stop()
-        self.assertEqual(len(requests), len(SCENARIO) + 2, requests)
+        self.assertEqual(len(requests), len(SCENARIO) + 2 + len(asked), requests)
         self.assertTrue(all(r["host"] == self.host for r in requests), requests)
 
-    def test_8_the_proxy_was_asked_for_tunnels_to_the_steam_web_api_only(self):
+    def test_9_the_proxy_was_asked_for_tunnels_to_the_steam_web_api_only(self):
         self.assertTrue(self.proxy.asked)
         self.assertEqual(set(self.proxy.asked), {f"CONNECT {self.host}:443 HTTP/1.1"})
 

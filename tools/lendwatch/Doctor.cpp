@@ -1,8 +1,6 @@
 #include "tools/lendwatch/Doctor.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -24,12 +22,11 @@
 #include "tools/lendwatch/Ask.h"
 #include "tools/lendwatch/CheckConfig.h"
 #include "tools/lendwatch/FileRead.h"
+#include "tools/lendwatch/ServerFolder.h"
 #include "tools/pe/Pe.h"
 
 #if defined(_WIN32)
 #include <windows.h>
-
-#include <utf8.h>
 #endif
 
 using lendwatch::ToFileSystemPath;
@@ -41,43 +38,8 @@ constexpr int kWillLoad = 0;
 constexpr int kFoundWrong = 1;
 constexpr int kBadInput = 2;
 
-#if defined(_WIN32)
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
-// Where the server keeps what doctor looks at, from its binaries folder.
-constexpr std::string_view kHostFile = "version.dll";
-constexpr std::string_view kPluginFile = "ArkApi/Plugins/Lendwatch/Lendwatch.dll";
-constexpr std::string_view kConfigFile = "ArkApi/Plugins/Lendwatch/config.json";
-
 // How many of the missing names an error line shows.
 constexpr std::size_t kNamesShown = 3;
-
-// A path of the file system as UTF-8 text.
-std::string Shown(const fs::path& path) {
-#if defined(_WIN32)
-  const std::wstring wide = path.wstring();
-  std::string shown;
-  utf8::utf16to8(wide.begin(), wide.end(), std::back_inserter(shown));
-  return shown;
-#else
-  return path.string();
-#endif
-}
-
-// `relative`, a path with "/", inside `folder`, written with the system's
-// separator; `relative` alone for the current folder.
-std::string InFolder(const std::string& folder, std::string_view relative) {
-  std::string path = folder;
-  if (!path.empty() && path.back() != '/' && path.back() != kSeparator) {
-    path += kSeparator;
-  }
-  std::replace_copy(relative.begin(), relative.end(), std::back_inserter(path), '/',
-                    kSeparator);
-  return path;
-}
 
 // One line a check, "PATH: ok: ...", "PATH: error: ..." followed by
 // "PATH: fix: ...", or "PATH: note: ...", as check-config writes its
@@ -148,118 +110,6 @@ Presence Look(const std::string& path) {
 
 // ---- Where doctor was run ----
 
-bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-constexpr std::string_view kServerProgram = "ShooterGameServer.exe";
-constexpr std::string_view kToolFile = "lendwatch.exe";
-
-// The plugin's folders below the binaries folder, deepest first, and the
-// binaries folder's path from the server's folders above it.
-constexpr std::array<std::string_view, 3> kFoldersBelow = {"ArkApi/Plugins/Lendwatch",
-                                                           "ArkApi/Plugins", "ArkApi"};
-constexpr std::array<std::string_view, 3> kFoldersAbove = {"ShooterGame/Binaries/Win64",
-                                                           "Binaries/Win64", "Win64"};
-
-bool Holds(const fs::path& folder, std::string_view relative) {
-  std::error_code error;
-  return fs::exists(folder / ToFileSystemPath(std::string(relative)), error);
-}
-
-// A folder the server runs from: its program or the plugin host is there.
-bool IsBinariesFolder(const fs::path& folder) {
-  return Holds(folder, kServerProgram) || Holds(folder, kHostFile);
-}
-
-// The release package unpacked where the server does not run.
-bool IsUnpackedPackage(const fs::path& folder) {
-  return !IsBinariesFolder(folder) && (Holds(folder, kPluginFile) || Holds(folder, kToolFile));
-}
-
-// The binaries folder found in `folder`, or `folder` when none is.
-fs::path BinariesBelow(const fs::path& folder) {
-  for (const std::string_view path : kFoldersAbove) {
-    const fs::path below = (folder / ToFileSystemPath(std::string(path))).make_preferred();
-    if (IsBinariesFolder(below)) {
-      return below;
-    }
-  }
-  return folder;
-}
-
-// The folder `relative` above `folder` when `folder`'s last names are those
-// of `relative`, in any letter case; none otherwise.
-std::optional<fs::path> FolderAbove(const fs::path& folder, std::string_view relative) {
-  const fs::path names = ToFileSystemPath(std::string(relative));
-  fs::path at = folder;
-  for (auto name = std::make_reverse_iterator(names.end());
-       name != std::make_reverse_iterator(names.begin()); ++name) {
-    if (!at.has_relative_path() || !SameName(Shown(at.filename()), Shown(*name))) {
-      return std::nullopt;
-    }
-    at = at.parent_path();
-  }
-  return at;
-}
-
-// The folder doctor checks, and how the folder it was run in stands to it.
-struct Place {
-  fs::path folder;  // the binaries folder, or the unpacked package
-  bool package = false;
-  std::string given_as;  // the folder run in, as a part of it or above it; empty when itself
-  std::optional<fs::path> server;  // a package's: the binaries folder it was unpacked in
-};
-
-fs::path FullPath(const std::string& folder) {
-  std::error_code error;
-  fs::path full =
-      fs::absolute(ToFileSystemPath(folder.empty() ? std::string(".") : folder), error)
-          .lexically_normal();
-  return full.has_relative_path() && full.filename().empty() ? full.parent_path() : full;
-}
-
-Place PackagePlace(const fs::path& package) {
-  const fs::path parent = package.parent_path();
-  const fs::path server = BinariesBelow(parent);
-  return Place{package, true, {},
-               IsBinariesFolder(server) ? std::optional<fs::path>(server) : std::nullopt};
-}
-
-std::string WithSeparator(std::string_view relative) {
-  return InFolder("", relative);
-}
-
-Place FindPlace(const fs::path& given) {
-  if (IsBinariesFolder(given)) {
-    return Place{given, false, {}, std::nullopt};
-  }
-  for (const std::string_view path : kFoldersBelow) {
-    if (const std::optional<fs::path> above = FolderAbove(given, path)) {
-      if (IsUnpackedPackage(*above)) {
-        return PackagePlace(*above);
-      }
-      return Place{*above, false,
-                   fmt::format("which holds this folder, {}, as {}", Shown(given),
-                               WithSeparator(path)),
-                   std::nullopt};
-    }
-  }
-  if (const fs::path below = BinariesBelow(given); below != given) {
-    return Place{below, false,
-                 fmt::format("which this folder, {}, holds as {}", Shown(given),
-                             WithSeparator(Shown(below.lexically_relative(given)))),
-                 std::nullopt};
-  }
-  if (IsUnpackedPackage(given)) {
-    return PackagePlace(given);
-  }
-  return Place{given, false, {}, std::nullopt};
-}
-
 // The first line: the folder checked, by its full path.
 void SayPlace(const Place& place) {
   const std::string folder = Shown(place.folder);
@@ -289,7 +139,7 @@ void CheckPackage(Checklist& report, const Place& place) {
                                  copy, Shown(*place.server))
                    : fmt::format("{}the server's binaries folder, {} in the server's folder, "
                                  "beside {}; then run lendwatch doctor there.",
-                                 copy, WithSeparator(kFoldersAbove.front()), kServerProgram));
+                                 copy, WithSeparator(kBinariesInServer), kServerProgram));
 }
 
 // ---- Files that are there under another name, or that may not be read ----
@@ -569,7 +419,7 @@ void CheckHost(Checklist& report, const DllFile& host, const DllFile& plugin,
                  fmt::format("install the ArkApi plugin host in {}, beside the server's {}, "
                              "or run lendwatch doctor in the folder that holds {} ({}).",
                              binaries, kServerProgram, kServerProgram,
-                             WithSeparator(kFoldersAbove.front())));
+                             WithSeparator(kBinariesInServer)));
     return;
   }
   if (!ReportedUsable(report, host, fix)) {
@@ -823,7 +673,7 @@ int Doctor(const DoctorOptions& options) {
   const std::string folder = place.given_as.empty() ? options.folder : binaries;
   const DllFile host = ReadDll(InFolder(folder, kHostFile));
   const DllFile plugin = ReadDll(InFolder(folder, kPluginFile));
-  const std::string config = InFolder(folder, kConfigFile);
+  const std::string config = InFolder(folder, lendwatch::kConfigPath);
   CheckHost(report, host, plugin, binaries);
   CheckPlugin(report, plugin, binaries);
   CheckHostImports(report, plugin, host, IsPluginHost(host, plugin));

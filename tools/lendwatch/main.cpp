@@ -22,6 +22,7 @@
 #include "tools/lendwatch/Ask.h"
 #include "tools/lendwatch/CheckConfig.h"
 #include "tools/lendwatch/Doctor.h"
+#include "tools/lendwatch/ServerFolder.h"
 
 #if defined(_WIN32)
 #include <iterator>
@@ -39,14 +40,6 @@ constexpr int kBadInput = 2;
 constexpr const char* kVersion =
     "lendwatch " LENDWATCH_VERSION ", built from source revision " LENDWATCH_REVISION;
 
-// The config.json of a server, as the tool's examples name it from the
-// server's folder.
-#if defined(_WIN32)
-#define LENDWATCH_EXAMPLE_CONFIG "ArkApi\\Plugins\\Lendwatch\\config.json"
-#else
-#define LENDWATCH_EXAMPLE_CONFIG "ArkApi/Plugins/Lendwatch/config.json"
-#endif
-
 // One example of each command, which its help shows and the tool's help
 // lists.
 struct Example {
@@ -54,8 +47,8 @@ struct Example {
   const char* line;
 };
 constexpr Example kExamples[] = {
-    {"check-config", "lendwatch check-config " LENDWATCH_EXAMPLE_CONFIG},
-    {"ask", "lendwatch ask --config " LENDWATCH_EXAMPLE_CONFIG " 76561198000000001"},
+    {"check-config", "lendwatch check-config"},
+    {"ask", "lendwatch ask 76561198000000001"},
     {"doctor", "lendwatch doctor"},
     {"help", "lendwatch help doctor"},
     {"version", "lendwatch version"},
@@ -100,7 +93,29 @@ std::string UnquotedPath(const CLI::App& command, const std::string& first) {
                : std::string();
 }
 
-int RunCheckConfig(const std::string& path, bool strict) {
+// The config.json to read: `given`, or when none is given the plugin's in
+// the server the tool is run in, said in a first line. Empty when none is
+// found, said on stderr with `usage`, the command that names one.
+std::string ConfigToRead(const std::string& given, const char* usage) {
+  if (!given.empty()) {
+    return given;
+  }
+  const PluginConfig config = FindPluginConfig();
+  if (config.path.empty()) {
+    Fail(fmt::format("{}; run lendwatch in the server's binaries folder, or give the file's "
+                     "path: {}",
+                     config.said, usage));
+    return {};
+  }
+  fmt::print("{}\n", config.said);
+  return config.path;
+}
+
+int RunCheckConfig(const std::string& given, bool strict) {
+  const std::string path = ConfigToRead(given, "lendwatch check-config FILE");
+  if (path.empty()) {
+    return kBadInput;
+  }
   if (const std::string problem = PathProblem(path); !problem.empty()) {
     return Fail(problem);
   }
@@ -109,7 +124,12 @@ int RunCheckConfig(const std::string& path, bool strict) {
   return ExitCode(findings, strict);
 }
 
-int RunAsk(const AskOptions& options) {
+int RunAsk(AskOptions options) {
+  options.config_file =
+      ConfigToRead(options.config_file, "lendwatch ask --config FILE STEAMID...");
+  if (options.config_file.empty()) {
+    return kBadInput;
+  }
   if (const std::string problem = PathProblem(options.config_file); !problem.empty()) {
     return Fail(problem);
   }
@@ -144,15 +164,18 @@ int Run(int argc, char** argv) {
   bool strict = false;
   CLI::App* check_command =
       app.add_subcommand("check-config", "Say what the plugin makes of a config.json");
-  check_command->add_option("FILE", checked_file, "The config.json")->required();
+  check_command->add_option("FILE", checked_file,
+                            "The config.json (default: the plugin's, in the server's binaries "
+                            "folder found from the current folder)");
   check_command->add_flag("--strict", strict, "Fail (exit 1) on warnings too");
 
   AskOptions ask;
   int timeout_seconds = static_cast<int>(ask.https.timeout.count());
   CLI::App* ask_command =
       app.add_subcommand("ask", "Send share checks with the key of a config.json");
-  ask_command->add_option("--config", ask.config_file, "config.json with the API key")
-      ->required();
+  ask_command->add_option("--config", ask.config_file,
+                          "config.json with the API key (default: the plugin's, as "
+                          "check-config finds it)");
   ask_command->add_option("--timeout", timeout_seconds, "Seconds to wait for each answer")
       ->check(CLI::Range(1, 600))
       ->capture_default_str();

@@ -1,0 +1,184 @@
+#include "tools/lendwatch/ServerFolder.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <iterator>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "config/ConfigFile.h"
+
+#if defined(_WIN32)
+#include <utf8.h>
+#endif
+
+using lendwatch::ToFileSystemPath;
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+// The plugin's folders below the binaries folder, deepest first, and the
+// binaries folder's path from the server's folders above it.
+constexpr std::array<std::string_view, 3> kFoldersBelow = {"ArkApi/Plugins/Lendwatch",
+                                                           "ArkApi/Plugins", "ArkApi"};
+constexpr std::array<std::string_view, 3> kFoldersAbove = {kBinariesInServer, "Binaries/Win64",
+                                                           "Win64"};
+
+bool Holds(const fs::path& folder, std::string_view relative) {
+  std::error_code error;
+  return fs::exists(folder / ToFileSystemPath(std::string(relative)), error);
+}
+
+// The release package unpacked where the server does not run.
+bool IsUnpackedPackage(const fs::path& folder) {
+  return !IsBinariesFolder(folder) && (Holds(folder, kPluginFile) || Holds(folder, kToolFile));
+}
+
+// The binaries folder found in `folder`, or `folder` when none is.
+fs::path BinariesBelow(const fs::path& folder) {
+  for (const std::string_view path : kFoldersAbove) {
+    const fs::path below = (folder / ToFileSystemPath(std::string(path))).make_preferred();
+    if (IsBinariesFolder(below)) {
+      return below;
+    }
+  }
+  return folder;
+}
+
+// The folder `relative` above `folder` when `folder`'s last names are those
+// of `relative`, in any letter case; none otherwise.
+std::optional<fs::path> FolderAbove(const fs::path& folder, std::string_view relative) {
+  const fs::path names = ToFileSystemPath(std::string(relative));
+  fs::path at = folder;
+  for (auto name = std::make_reverse_iterator(names.end());
+       name != std::make_reverse_iterator(names.begin()); ++name) {
+    if (!at.has_relative_path() || !SameName(Shown(at.filename()), Shown(*name))) {
+      return std::nullopt;
+    }
+    at = at.parent_path();
+  }
+  return at;
+}
+
+Place PackagePlace(const fs::path& package) {
+  const fs::path parent = package.parent_path();
+  const fs::path server = BinariesBelow(parent);
+  return Place{package, true, {},
+               IsBinariesFolder(server) ? std::optional<fs::path>(server) : std::nullopt};
+}
+
+// Why the release package's config.json is not taken for the plugin's.
+std::string PackageConfigProblem(const Place& place) {
+  const std::string problem =
+      fmt::format("{} is the release package unpacked, not a server's binaries folder, and its "
+                  "config.json is a template the plugin never reads",
+                  Shown(place.folder));
+  if (!place.server) {
+    return problem;
+  }
+  return fmt::format("{}; the server's is {}", problem,
+                     InFolder(Shown(*place.server), lendwatch::kConfigPath));
+}
+
+// Where the tool looked from `given`, which holds none of the server.
+std::string NoServerProblem(const fs::path& given) {
+  return fmt::format("found no server's binaries folder from {}: it holds neither {} nor {}, nor "
+                     "does a {} in it, and it is not the plugin's folder {} or one above it",
+                     Shown(given), kServerProgram, kHostFile, WithSeparator(kBinariesInServer),
+                     WithSeparator(kFoldersBelow.front()));
+}
+
+}  // namespace
+
+std::string Shown(const fs::path& path) {
+#if defined(_WIN32)
+  const std::wstring wide = path.wstring();
+  std::string shown;
+  utf8::utf16to8(wide.begin(), wide.end(), std::back_inserter(shown));
+  return shown;
+#else
+  return path.string();
+#endif
+}
+
+std::string InFolder(const std::string& folder, std::string_view relative) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/' && path.back() != kSeparator) {
+    path += kSeparator;
+  }
+  std::replace_copy(relative.begin(), relative.end(), std::back_inserter(path), '/',
+                    kSeparator);
+  return path;
+}
+
+std::string WithSeparator(std::string_view relative) {
+  return InFolder("", relative);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+bool IsBinariesFolder(const fs::path& folder) {
+  return Holds(folder, kServerProgram) || Holds(folder, kHostFile);
+}
+
+fs::path FullPath(const std::string& folder) {
+  std::error_code error;
+  fs::path full =
+      fs::absolute(ToFileSystemPath(folder.empty() ? std::string(".") : folder), error)
+          .lexically_normal();
+  return full.has_relative_path() && full.filename().empty() ? full.parent_path() : full;
+}
+
+Place FindPlace(const fs::path& given) {
+  if (IsBinariesFolder(given)) {
+    return Place{given, false, {}, std::nullopt};
+  }
+  for (const std::string_view path : kFoldersBelow) {
+    if (const std::optional<fs::path> above = FolderAbove(given, path)) {
+      if (IsUnpackedPackage(*above)) {
+        return PackagePlace(*above);
+      }
+      return Place{*above, false,
+                   fmt::format("which holds this folder, {}, as {}", Shown(given),
+                               WithSeparator(path)),
+                   std::nullopt};
+    }
+  }
+  if (const fs::path below = BinariesBelow(given); below != given) {
+    return Place{below, false,
+                 fmt::format("which this folder, {}, holds as {}", Shown(given),
+                             WithSeparator(Shown(below.lexically_relative(given)))),
+                 std::nullopt};
+  }
+  if (IsUnpackedPackage(given)) {
+    return PackagePlace(given);
+  }
+  return Place{given, false, {}, std::nullopt};
+}
+
+PluginConfig FindPluginConfig() {
+  const fs::path given = FullPath("");
+  const Place place = FindPlace(given);
+  if (place.package) {
+    return PluginConfig{{}, PackageConfigProblem(place)};
+  }
+  if (place.given_as.empty() && !IsBinariesFolder(place.folder)) {
+    return PluginConfig{{}, NoServerProblem(given)};
+  }
+  const std::string full = InFolder(Shown(place.folder), lendwatch::kConfigPath);
+  return PluginConfig{place.given_as.empty() ? WithSeparator(lendwatch::kConfigPath) : full,
+                      fmt::format("Reading the plugin's config.json, {}.", full)};
+}
