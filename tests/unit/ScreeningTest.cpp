@@ -278,4 +278,20 @@ TEST_F(ScreeningTest, MissingApiKeyStopsBeforeTheRequestService) {
   EXPECT_EQ(Lines().size(), 1u);
 }
 
+// The one change to Config after load: the key's lookup indexes the
+// document, which adds a null "APIKey" when it is absent. The first start
+// not on the whitelist adds it, later starts change nothing, and the
+// whitelist beside it is untouched.
+TEST_F(ScreeningTest, MissingApiKeyIsAddedAsNullByTheFirstScreenedStart) {
+  LoadPlugin(R"({"Whitelist":[76561198000000002]})");
+  EXPECT_EQ(Config, nlohmann::json::parse(R"({"Whitelist":[76561198000000002]})"));
+  StartJoiningPlayer(kPlayer);
+  const auto changed =
+      nlohmann::json::parse(R"({"APIKey":null,"Whitelist":[76561198000000002]})");
+  EXPECT_EQ(Config, changed);
+  StartJoiningPlayer(kPlayer);
+  EXPECT_EQ(Config, changed);
+  EXPECT_EQ(Lines().size(), 2u);
+}
+
 }  // namespace
