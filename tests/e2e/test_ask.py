@@ -3,13 +3,13 @@
 import os
 import unittest
 
-from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, LENT,
+from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, KICKED, LENT,
                                NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, ConnectProxy, StandIn, closed_port, masked_key, run,
                                stand_in_scenario)
 from simtest import SIM, STEAM_WEB_API_HOST, TOOL, SimTestCase
 
 ANSWERS = [
-    LENT,
+    (*LENT[:2], LENT[2] + KICKED),
     NOT_LENT,
     KEY_REFUSED,
     (76561198000000013, {"status": 200, "body": ""}, "key refused (HTTP 200)"),
@@ -18,13 +18,17 @@ ANSWERS = [
     *PARTIAL_ANSWERS,
     DROPPED_WITHOUT_LENGTH,
 ]
+# A lent player, answered so each time ask is asked for him.
+KICKED_PLAYER = 76561198000000030
+KICKED_ANSWERS = [(KICKED_PLAYER, {"lender": LENT[1]["lender"]}, None)] * 6
 
 
 class Ask(SimTestCase):
     def setUp(self):
         super().setUp()
         self.ca = os.path.join(self.dir, "ca.pem")
-        self.stand_in = StandIn(SIM, self.write("scenario.json", stand_in_scenario(ANSWERS)),
+        self.stand_in = StandIn(SIM, self.write("scenario.json",
+                                           stand_in_scenario(ANSWERS + KICKED_ANSWERS)),
                                 self.ca)
         self.address = self.stand_in.address
         self.config = self.write("config.json", {"APIKey": KEY})
@@ -66,6 +70,40 @@ class Ask(SimTestCase):
             "asks for this player",
             f"{clean}: not lent"])
 
+    def test_other_forms_are_read_as_the_id_they_hold_and_shown_as_given(self):
+        steam_id = NOT_LENT[0]  # 76561198000000010, account 39734282
+        forms = ["[U:1:39734282]", "STEAM_0:0:19867141",
+                 f"https://steamcommunity.com/profiles/{steam_id}/",
+                 f"steamcommunity.com/profiles/{steam_id}"]
+        completed = self.ask(*forms)
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        self.assertEqual(completed.stdout.splitlines(),
+                         [f"{steam_id} ({form}): not lent" for form in forms])
+        self.assertEqual(len(self.stand_in.stop()), len(forms))
+
+    def test_a_lent_player_is_said_to_see_the_kick_message_as_the_game_gets_it(self):
+        steam_id = KICKED_PLAYER
+        cases = [
+            ("not ASCII", "Ausgeliehen – tschüss", '"Ausgeliehen – tschüss" (21 characters)'),
+            ("a surrogate pair counts two", "Bye 👋", '"Bye 👋" (6 characters)'),
+            ("a line break shown escaped", "Bye\n\u001b[2J",
+             '"Bye\\x0a\\x1b[2J" (8 characters)'),
+            ("the game's text ends at a zero character", "ab\u0000cd", '"ab" (2 characters)'),
+            ("empty", "", '"" (0 characters)'),
+        ]
+        for name, message, seen in cases:
+            with self.subTest(name):
+                config = self.write("kick.json", {"APIKey": KEY, "KickMessage": message})
+                completed = self.ask(steam_id, config=config)
+                self.assertEqual(completed.stdout.splitlines(),
+                                 [f"{steam_id}: {LENT[2]}; the plugin kicks the player, who is "
+                                  f"shown {seen}"], completed.stderr)
+        config = self.write("kick.json", {"APIKey": KEY, "KickMessage": 42})
+        completed = self.ask(steam_id, config=config)
+        self.assertEqual(completed.stdout.splitlines(),
+                         [f'{steam_id}: {LENT[2]}; "KickMessage" is not text, so the plugin '
+                          "cannot kick the player (lendwatch check-config says more)"])
+
     def test_no_answer_says_why(self):
         steam_id = ANSWERS[1][0]
         cases = [
@@ -101,8 +139,8 @@ class Ask(SimTestCase):
              "lendwatch: 39734274 is no individual account's Steam ID (the Steam IDs of "
              "individual accounts are 76561197960265729 to 76561202255233023); if it is "
              "a 32-bit account ID, ask for 76561198000000002."),
-            (["STEAM_0:1:12345"], self.config, "ask for 76561197960290419."),
-            (["[U:1:24691]"], self.config, "ask for 76561197960290419."),
+            (["https://steamcommunity.com/profiles/76561197960265728/"], self.config,
+             '"https://steamcommunity.com/profiles/76561197960265728/" is not a Steam ID'),
             (["76561197960265728"], self.config, "ask for the player's 17-digit Steam ID"),
             (["76561198000000010"], self.write("nokey.json", {}), '"APIKey" is missing'),
             (["76561198000000010"], self.write("broken.json", '{"APIKey": "k",}'),

@@ -8,7 +8,7 @@ import unittest
 
 from doctor_cases import CONFIG, WILL_LOAD, Files, cases, check_lines, make_folder
 from hostile_files import DOCTOR_CASES, check_lines as check_bounded, deep_whitelist, make
-from lendwatch_testing import LENT, NOT_LENT, StandIn, closed_port, run, stand_in_scenario
+from lendwatch_testing import KICKED, LENT, NOT_LENT, StandIn, closed_port, run, stand_in_scenario
 from simtest import SIM, TOOL, SimTestCase
 
 FIXTURES = os.environ["LENDWATCH_FIXTURE_DLLS"]
@@ -96,13 +96,15 @@ class Doctor(SimTestCase):
         self.addCleanup(stand_in.close)
         folder = os.path.join(self.dir, "server")
         make_folder(folder, FILES, {})
-        for (steam_id, _, verdict), code in ((LENT, 0), (NOT_LENT, 0)):
-            with self.subTest(steam_id=steam_id):
+        profile = f"https://steamcommunity.com/profiles/{NOT_LENT[0]}/"
+        for given, line in ((str(LENT[0]), f"{LENT[0]}: {LENT[2]}{KICKED}"),
+                            (profile, f"{NOT_LENT[0]} ({profile}): {NOT_LENT[2]}")):
+            with self.subTest(given=given):
                 returned, lines, errors = self.doctor(
-                    "--ask", str(steam_id), "--connect-to", stand_in.address, "--cacert", ca,
+                    "--ask", given, "--connect-to", stand_in.address, "--cacert", ca,
                     cwd=folder)
                 self.assertEqual((returned, lines[-2:]),
-                                 (code, [f"{steam_id}: {verdict}",
+                                 (0, [line,
                                          "The plugin will load and screen players here."]),
                                  errors)
         # A config.json with errors stops the check before it is sent.

@@ -30,6 +30,10 @@ NAME_NOT_RESOLVED = ("name not resolved; check this machine's network connection
 # (Steam ID, the scenario's answer or None for a clean one, verdict).
 LENT = (76561198000000011, {"lender": LENDER_ID}, f"lent (lender {LENDER_ID})")
 NOT_LENT = (76561198000000010, None, "not lent")
+# What ask adds to a lent verdict for a player not whitelisted, with a
+# config.json that sets no "KickMessage".
+KICKED = (f'; the plugin kicks the player, who is shown "{DEFAULT_KICK_MESSAGE}" '
+          "(51 characters)")
 KEY_REFUSED = (76561198000000012, {"status": 403, "body": "<h1>Forbidden</h1>"},
                "key refused (HTTP 403)")
 # Answers that do not come whole, which ask must tell the same way on every

@@ -98,6 +98,7 @@ class Findings {
   void Warning(std::string text, std::string fix) {
     Add(Finding::Kind::kWarning, std::move(text), std::move(fix));
   }
+  void Note(std::string text) { Add(Finding::Kind::kNote, std::move(text), {}); }
   void Warning(std::string text, std::string fix, std::string_view kind) {
     OfAKind& seen = of_a_kind_[kind];
     if (++seen.count <= kShownOfAKind) {
@@ -546,14 +547,35 @@ void CheckKeyText(std::string_view key, Findings& findings) {
 
 // ---- "KickMessage" ----
 
-// The message as the plugin reads it anew at every kick.
+// The UTF-16 units of `text`, which the JSON reading left well-formed
+// UTF-8: the game's count of its characters.
+std::size_t Utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  for (auto at = text.begin(); at != text.end();) {
+    units += utf8::unchecked::next(at) > 0xFFFF ? 2 : 1;
+  }
+  return units;
+}
+
+// The message as the plugin reads it anew at every kick. The game's text
+// ends at its first zero character, which JSON writes as \u0000.
 void CheckKickMessage(std::string_view message, Findings& findings) {
   if (message.find_first_not_of(kWhiteSpace) == std::string::npos) {
     findings.Warning(fmt::format("\"KickMessage\" is {}, so a kicked player is shown no "
                                  "reason.", message.empty() ? "empty" : "only white space"),
                      "write the reason the player should see, or delete \"KickMessage\" "
                      "for the plugin's own message.");
+    return;
   }
+  if (const auto zero = message.find('\0'); zero != std::string_view::npos) {
+    findings.Warning(fmt::format("\"KickMessage\" holds \\u0000 after {} characters; the "
+                                 "game's text ends there, so a kicked player is shown only {}.",
+                                 Utf16Length(message.substr(0, zero)),
+                                 ShownKickMessage(message)),
+                     "delete the \\u0000 from \"KickMessage\".");
+    return;
+  }
+  findings.Note(fmt::format("a kicked player is shown {}.", ShownKickMessage(message)));
 }
 
 // ---- "Whitelist" ----
@@ -626,11 +648,34 @@ std::optional<std::uint64_t> Decimal(std::string_view text) {
   return value;
 }
 
-// The Steam ID that a text in one of Steam's other notations stands for.
-// "[U:1:X]" is taken without its brackets too: the command line's parser
-// takes them off an argument.
+// The Steam ID a profile's address holds, as the browser's address bar
+// gives it: https://steamcommunity.com/profiles/7656119.../
+std::optional<SteamId> OfProfileAddress(const std::string& text) {
+  // The longest such address, with "www." and a final "/", has 66
+  // characters; a longer text is none.
+  if (text.size() > 66) {
+    return std::nullopt;
+  }
+  static const std::regex kProfile(
+      R"((?:https?://)?(?:www\.)?steamcommunity\.com/profiles/(\d{17})/?)",
+      std::regex::icase);
+  std::smatch parts;
+  if (!std::regex_match(text, parts, kProfile)) {
+    return std::nullopt;
+  }
+  const auto id = Decimal(parts[1].str());
+  return id && IsAccount(*id) ? id : std::nullopt;
+}
+
+// The Steam ID that a text in one of Steam's other notations stands for:
+// "STEAM_0:Y:Z", "[U:1:X]" or a profile's address. "[U:1:X]" is taken
+// without its brackets too: the command line's parser takes them off an
+// argument.
 std::optional<SteamId> MeantByText(const std::string& text) {
-  // The longest of the notations, "STEAM_0:1:4294967295", has 20
+  if (const auto id = OfProfileAddress(text)) {
+    return id;
+  }
+  // The longest of the other notations, "STEAM_0:1:4294967295", has 20
   // characters; a longer text is none of them.
   if (text.size() > 20) {
     return std::nullopt;
@@ -798,7 +843,8 @@ std::set<SteamId> JudgeValues(json& config, std::span<const ConfigKey> keys,
     if (key.name == config_key::kApiKey.name) {
       // The plugin sends the key unchanged.
       CheckKeyText(ReadApiKey(config), findings);
-    } else if (key.name == config_key::kKickMessage.name) {
+    } else if (key.name == config_key::kKickMessage.name && config.contains(key.name)) {
+      // The plugin's own message, when none is given, needs no word.
       CheckKickMessage(ReadKickMessage(config), findings);
     } else if (key.name == config_key::kWhitelist.name) {
       ids = CheckWhitelist(config, findings);
@@ -814,10 +860,9 @@ std::string SteamIdProblem(const std::string& text, SteamId& id) {
     id = *decimal;
     return {};
   }
-  const std::optional<SteamId> meant = MeantByText(text);
-  if (meant) {
-    return fmt::format("\"{}\" is written in another of Steam's notations; ask for {}.",
-                       text, *meant);
+  if (const std::optional<SteamId> meant = MeantByText(text)) {
+    id = *meant;
+    return {};
   }
   const auto decimal = Decimal(text);
   if (!decimal) {
@@ -828,6 +873,27 @@ std::string SteamIdProblem(const std::string& text, SteamId& id) {
   return fmt::format("{} is no individual account's Steam ID ({}); {}", text, kAccountRange,
                      account ? fmt::format("if it is a 32-bit account ID, ask for {}.", *account)
                              : std::string("ask for the player's 17-digit Steam ID, 7656119..."));
+}
+
+namespace {
+
+std::optional<std::string> KickMessageRead(const json& config) {
+  try {
+    return ReadKickMessage(config);
+  } catch (const json::type_error&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string ShownKickMessage(std::string_view message) {
+  const std::string_view seen = message.substr(0, message.find('\0'));
+  // No limit of the game's on a kick message's length is known: its length
+  // is said instead, as the game counts it.
+  const std::size_t length = Utf16Length(seen);
+  return fmt::format("\"{}\" ({} character{})", ShownBody(seen).Text(), length,
+                     length == 1 ? "" : "s");
 }
 
 std::string PathProblem(const std::string& path) {
@@ -881,6 +947,7 @@ std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& ask) {
   JudgeValues(*config, std::span(&config_key::kApiKey, 1), findings);
   if (!findings.HasError()) {
     ask.key = ReadApiKey(*config);
+    ask.kick_message = KickMessageRead(*config);
     if (FindWhitelist(*config) != nullptr) {
       // Moved, not copied: a copy recurses as deep as the whitelist nests.
       ask.whitelist = std::move(*config->find(config_key::kWhitelist.name));
