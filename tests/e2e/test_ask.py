@@ -4,8 +4,9 @@ import os
 import unittest
 
 from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, KICKED, LENT,
-                               NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, ConnectProxy, StandIn, closed_port, masked_key, run,
-                               stand_in_scenario)
+                               FAILING_PROXIES, NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS,
+                               ConnectProxy, FailingProxy, StandIn, closed_port, masked_key,
+                               proxy_failed, run, stand_in_scenario)
 from simtest import SIM, STEAM_WEB_API_HOST, TOOL, SimTestCase
 
 ANSWERS = [
@@ -37,12 +38,13 @@ class Ask(SimTestCase):
         self.stand_in.close()
         super().tearDown()
 
-    def ask(self, *steam_ids, connect_to=None, cacert=True, config=None, timeout=1):
-        """`cacert`: True for the stand-in's CA, False for none, or a path."""
+    def ask(self, *steam_ids, connect_to=None, cacert=True, config=None, timeout=1, env=None):
+        """`cacert`: True for the stand-in's CA, False for none, or a path;
+        `env`: variables to set for the run."""
         trust = ["--cacert", self.ca if cacert is True else cacert] if cacert else []
-        return self.tool("ask", "--timeout", str(timeout), "--config", config or self.config,
-                         "--connect-to", connect_to or self.address, *trust,
-                         *map(str, steam_ids))
+        return run([TOOL, "ask", "--timeout", str(timeout), "--config", config or self.config,
+                    "--connect-to", connect_to or self.address, *trust, *map(str, steam_ids)],
+                   env={**os.environ, **(env or {})})
 
     def test_one_verdict_a_line_and_never_the_key(self):
         completed = self.ask(*[a[0] for a in ANSWERS])
@@ -130,6 +132,39 @@ class Ask(SimTestCase):
                          [f"{steam_id}: {verdict}" for steam_id, _, verdict in ANSWERS[:2]])
         self.assertEqual(set(proxy.asked), {f"CONNECT {STEAM_WEB_API_HOST}:443 HTTP/1.1"})
         self.assertEqual(len(self.stand_in.stop()), 2)
+
+    def test_a_failing_proxy_is_named_with_its_setting_never_its_password(self):
+        steam_id = NOT_LENT[0]
+        for name, answer, what in FAILING_PROXIES:
+            for variable in ("https_proxy", "HTTPS_PROXY", "ALL_PROXY"):
+                with self.subTest(name, variable=variable):
+                    address = (f"127.0.0.1:{closed_port()}" if answer == "closed port"
+                               else FailingProxy(answer).address)
+                    env = {k: v for k, v in os.environ.items() if not k.lower().endswith("proxy")}
+                    env[variable] = f"http://admin:s3cret@{address}"
+                    completed = run([TOOL, "ask", "--timeout", "1", "--config", self.config,
+                                     "--cacert", self.ca, str(steam_id)], env=env)
+                    self.assertEqual(completed.returncode, 1, completed.stderr)
+                    reason = proxy_failed(address, f"the environment's {variable}", what)
+                    self.assertEqual(completed.stdout.splitlines(),
+                                     [f"{steam_id}: no answer ({reason})"])
+                    self.assertNotIn("s3cret", completed.stdout + completed.stderr)
+        env = {**os.environ, "https_proxy": "http://no-such-proxy.invalid:3128"}
+        completed = run([TOOL, "ask", "--timeout", "20", "--config", self.config, str(steam_id)],
+                        env=env)
+        reason = proxy_failed("no-such-proxy.invalid:3128", "the environment's https_proxy",
+                              "its name is not resolved")
+        self.assertEqual(completed.stdout.splitlines(), [f"{steam_id}: no answer ({reason})"])
+        self.assertEqual(self.stand_in.stop(), [])
+
+    def test_no_proxy_naming_the_host_sends_it_past_the_proxy(self):
+        steam_id = NOT_LENT[0]
+        for no_proxy in (STEAM_WEB_API_HOST, "." + STEAM_WEB_API_HOST.split(".", 1)[-1], "*"):
+            with self.subTest(no_proxy=no_proxy):
+                completed = self.ask(steam_id, env={
+                    "https_proxy": f"http://127.0.0.1:{closed_port()}", "no_proxy": no_proxy})
+                self.assertEqual(completed.stdout.splitlines(), [f"{steam_id}: not lent"],
+                                 completed.stderr)
 
     def test_unusable_input_exit_2_with_check_config_sentence(self):
         not_pem = self.write("not-a-certificate.pem", "hello")
