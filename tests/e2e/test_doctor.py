@@ -74,6 +74,13 @@ class Doctor(SimTestCase):
                 self.assertEqual(returned, code, errors)
                 check_lines(self, lines, expected, "/", on_windows=False, prefix=folder + "/")
 
+    def test_a_final_quote_from_cmd_exe_is_dropped_when_the_folder_is_there(self):
+        name, changes, code, expected = cases(FILES)[0]
+        make_folder(os.path.join(self.dir, "Ark Server"), FILES, changes)
+        returned, lines, errors = self.doctor('Ark Server"', cwd=self.dir)
+        self.assertEqual(returned, code, errors)
+        check_lines(self, lines, expected, "/", on_windows=False, prefix="Ark Server/")
+
     def test_unusable_arguments_exit_2_with_one_line(self):
         absent = os.path.join(self.dir, "absent")
         a_file = self.write("a-file", "text")
@@ -82,7 +89,12 @@ class Doctor(SimTestCase):
                            ([a_file], f"{a_file}: is not a folder; give the server's binaries "
                                       "folder, where its version.dll goes"),
                            (["good", "--ask", "39734274"], "39734274 is no individual "
-                                                           "account's Steam ID")):
+                                                           "account's Steam ID"),
+                           # cmd.exe's reading of "...\absent\": a final quote.
+                           ([absent + '"'], f'{absent}": there is no such folder; the " at its '
+                                            "end is what cmd.exe makes of a backslash before "
+                                            "the closing quote; write the folder without its "
+                                            f'last backslash: "{absent}"')):
             with self.subTest(args=args):
                 returned, lines, errors = self.doctor(*args, cwd=self.dir)
                 self.assertEqual((returned, lines), (2, []), errors)
