@@ -19,6 +19,20 @@ CASES = [
     # Reading
     ("does not parse", b'{\n  "APIKey": "k",\n}', 1,
      [("error", "line 3, column 1", "missing comma or quote")]),
+    # Curly quotes, named by their place and never by the text beside them;
+    # a curly apostrophe inside a value stays the message's own.
+    ("curly quotes around the key's name and value",
+     ('{\n  \u201cAPIKey\u201d: \u201c' + KEY + '\u201d,\n  "KickMessage": "don\u2019t"\n}').encode(),
+     1,
+     [("error", "the file has curly quotes (\u201c \u201d), the first at line 2, column 3, 4 in "
+                "all; JSON takes only straight quotes", 'write each of them as a straight "')]),
+    ("single curly quotes around a name",
+     ('{"APIKey": "' + KEY + '", \u2018Whitelist\u2019: []}').encode(), 1,
+     [("error", "curly quotes (\u2018 \u2019), the first at line 1, column 48, 2 in all",
+       'a straight "')]),
+    ("a curly quote inside a value is not what stops the plugin",
+     '{"KickMessage": "\u201chi\u201d",}'.encode(), 1,
+     [("error", "line 1, column 28", "missing comma or quote")]),
     ("UTF-16", json.dumps({"APIKey": KEY}).encode("utf-16"), 1,
      [("error", "saved as UTF-16", "save it as UTF-8")]),
     ("UTF-16 without a byte-order mark", json.dumps({"APIKey": KEY}).encode("utf-16-be"), 1,
