@@ -81,7 +81,7 @@ std::string ProxyFailure(const HttpsReply& reply) {
     case HttpsReply::Failure::kAnswerCut:
       return "it closed the connection without opening the tunnel";
     default:
-      return fmt::format("it could not be reached ({})", reply.detail);
+      return fmt::format("it opened no tunnel ({})", reply.detail);
   }
 }
 
