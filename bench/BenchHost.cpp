@@ -1,12 +1,18 @@
 #include "bench/BenchHost.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/null_sink.h>
+#include <spdlog/sinks/sink.h>
 #include <utf8.h>
+
+#include "bench/LockCounter.h"
 
 namespace bench {
 namespace {
@@ -62,6 +68,37 @@ class ApiUtils : public ArkApi::IApiUtils {
 
 class NoOpRequests : public API::Requests {};
 
+// A sink of the host as the plugin gets it: the one that writes, wrapped so
+// that the locks it takes are counted as the host's.
+class HostSink : public spdlog::sinks::sink {
+ public:
+  explicit HostSink(spdlog::sink_ptr writer) : writer_(std::move(writer)) {}
+
+  void log(const spdlog::details::log_msg& message) override {
+    const HostWork host;
+    writer_->log(message);
+  }
+  void flush() override {
+    const HostWork host;
+    writer_->flush();
+  }
+  void set_pattern(const std::string& pattern) override {
+    const HostWork host;
+    writer_->set_pattern(pattern);
+  }
+  void set_formatter(std::unique_ptr<spdlog::formatter> formatter) override {
+    const HostWork host;
+    writer_->set_formatter(std::move(formatter));
+  }
+
+ private:
+  spdlog::sink_ptr writer_;
+};
+
+std::vector<spdlog::sink_ptr> SinksWriting(spdlog::sink_ptr writer) {
+  return {std::make_shared<HostSink>(std::move(writer))};
+}
+
 void Kick(AShooterGameMode*, APlayerController*, GameString*) {
   ++counts.kicks;
 }
@@ -85,12 +122,12 @@ void Free(void* storage) {
 void Connect(Player* player) { connected = player; }
 
 void LogToNothing() {
-  GetLogSinks() = {std::make_shared<spdlog::sinks::null_sink_mt>()};
+  GetLogSinks() = SinksWriting(std::make_shared<spdlog::sinks::null_sink_mt>());
 }
 
 void LogToFile(const std::filesystem::path& path) {
-  GetLogSinks() = {
-      std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), true)};
+  GetLogSinks() = SinksWriting(
+      std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), true));
 }
 
 void SetCurrentDir(const std::filesystem::path& dir) {
@@ -158,8 +195,8 @@ bool Requests::CreateGetRequest(const std::string& url,
 }  // namespace API
 
 std::vector<spdlog::sink_ptr>& GetLogSinks() {
-  static std::vector<spdlog::sink_ptr> sinks{
-      std::make_shared<spdlog::sinks::null_sink_mt>()};
+  static std::vector<spdlog::sink_ptr> sinks = bench::SinksWriting(
+      std::make_shared<spdlog::sinks::null_sink_mt>());
   return sinks;
 }
 

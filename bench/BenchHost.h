@@ -2,7 +2,9 @@
 // costs next to nothing, and counts the game allocator's blocks. The request
 // service copies each handler, as a host that takes a request must, then
 // refuses the request and drops the copy, so that it never calls a handler
-// and still keeps the contract.
+// and still keeps the contract. The locks its sinks and its request service
+// take are counted as the host's (bench/LockCounter.h); its other
+// operations take none.
 #pragma once
 
 #include <cstdint>

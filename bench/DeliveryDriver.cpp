@@ -2,8 +2,8 @@
 // libversion.so, driven through its own controls) as the game thread runs it
 // between two player starts, so that callgrind can count its instructions
 // (scripts/callgrind.sh). The calls run inside MeasuredCalls, which the
-// script names in --toggle-collect; the heap allocations they make on this
-// thread are counted here and printed.
+// script names in --toggle-collect; the heap allocations they make and the
+// locks they take on this thread are counted here and printed.
 //
 //   lendwatch-delivery PATH COUNT
 //
@@ -14,7 +14,7 @@
 //                     (a plain HTTP server on the loopback answers them)
 // Before the calls, one delivery of each kind runs uncounted (lazy binding,
 // first use). Prints the number of heap allocations the counted calls made
-// on this thread. Exit 0 when the deliveries called what they should, 1
+// and of locks they took on this thread: "ALLOCATIONS LOCKS". Exit 0 when the deliveries called what they should, 1
 // otherwise, 2 for bad arguments.
 #include <chrono>
 #include <cstdint>
@@ -28,6 +28,7 @@
 
 #include "bench/AllocationCounter.h"
 #include "bench/BenchPlugin.h"
+#include "bench/LockCounter.h"
 #include "bench/MeasuredCalls.h"
 #include "hosts/linux/Requests.h"
 
@@ -107,6 +108,21 @@ bool FinishRequests(const AnswerServer& server, std::uint64_t answers) {
   return true;
 }
 
+// What counted calls made on this thread.
+struct Cost {
+  std::uint64_t allocations = 0;
+  std::uint64_t locks = 0;
+};
+
+// Calls `step` `calls` times inside MeasuredCalls, as the host's work.
+Cost Measure(void (*step)(), std::uint64_t calls) {
+  const bench::HostWork host;
+  const std::uint64_t allocations = bench::HeapAllocations();
+  const std::uint64_t locks = bench::Locks().host;
+  MeasuredCalls(step, calls);
+  return {bench::HeapAllocations() - allocations, bench::Locks().host - locks};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,18 +138,14 @@ int main(int argc, char** argv) {
   linux_host::ConfigureRequests(linux_host::RequestSettings{});
   DeliverStep();  // the first empty delivery, not counted
   bool done = true;
-  std::uint64_t allocations = 0;
+  Cost cost;
   if (path == "delivered-answer") {
     done = FinishRequests(server, count);
     const std::uint64_t warmed_up = delivered;
-    const std::uint64_t before = bench::HeapAllocations();
-    MeasuredCalls(&DeliverStep, 1);
-    allocations = bench::HeapAllocations() - before;
+    cost = Measure(&DeliverStep, 1);
     done = done && delivered - warmed_up == count && answered == count + 1;
   } else {
-    const std::uint64_t before = bench::HeapAllocations();
-    MeasuredCalls(path == "baseline" ? &NothingStep : &DeliverStep, count);
-    allocations = bench::HeapAllocations() - before;
+    cost = Measure(path == "baseline" ? &NothingStep : &DeliverStep, count);
     done = delivered == 0;
   }
   linux_host::StopRequests();
@@ -141,6 +153,6 @@ int main(int argc, char** argv) {
     std::cerr << path << ": the deliveries did not call what they should\n";
     return 1;
   }
-  std::cout << allocations << '\n';
+  std::cout << cost.allocations << ' ' << cost.locks << '\n';
   return 0;
 }

@@ -7,8 +7,9 @@
 //
 //   lendwatch-hotpath PATH CALLS
 //
-// Exit 0 when every call did what its path expects, 1 otherwise, 2 for bad
-// arguments.
+// Prints the locks the counted calls took on this thread, the plugin's and
+// the host's (bench/LockCounter.h): "PLUGIN HOST". Exit 0 when every call
+// did what its path expects, 1 otherwise, 2 for bad arguments.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@
 
 #include "bench/BenchHost.h"
 #include "bench/BenchPlugin.h"
+#include "bench/LockCounter.h"
 #include "bench/MeasuredCalls.h"
 #include "config/Config.h"
 #include "plugin/Plugin.h"
@@ -70,13 +72,24 @@ struct Expected {
 // Whether config.json's whitelist is empty or holds kWhitelistLength IDs.
 enum class Whitelist { kEmpty, kLong };
 
+// The host's sink: the null sink, or a file sink as a server's log file.
+enum class Log { kNullSink, kFileSink };
+
 struct HotPath {
   std::string_view name;
   void (*step)();
   Expected expected;
   Whitelist whitelist = Whitelist::kEmpty;
   const char* answer = nullptr;  // the body each AnswerStep receives
+  Log log = Log::kNullSink;
 };
+
+// The HTML page the Steam Web API answers a refused key with: one warning
+// line of the plugin's log, written to a file as on a server.
+constexpr char kForbiddenPage[] =
+    "<html><head><title>Forbidden</title></head><body><h1>Forbidden"
+    "</h1>Access is denied. Retrying will not help. Please verify "
+    "your <pre>key=</pre> parameter.</body></html>";
 
 // The answers run on the game thread, as the starts do: each with an empty
 // whitelist and with a long one, which an answer must not read.
@@ -94,6 +107,8 @@ constexpr HotPath kPaths[] = {
      bench::kLenderAnswer},
     {"lender-kick-whitelist-100000", &AnswerStep, {0, 0, 1},
      Whitelist::kLong, bench::kLenderAnswer},
+    {"refused-answer-file-sink", &AnswerStep, {0, 0, 0}, Whitelist::kEmpty,
+     kForbiddenPage, Log::kFileSink},
 };
 
 const HotPath* FindPath(std::string_view name) {
@@ -119,9 +134,12 @@ std::filesystem::path MakeServerDir() {
 }
 
 // Loads the plugin as the host would, from a config.json in a fresh folder
-// with the whitelist of `path`.
+// with the whitelist of `path`, over the sink of `path`.
 void LoadPlugin(const std::filesystem::path& dir, const HotPath& path,
                 std::uint64_t calls) {
+  if (path.log == Log::kFileSink) {
+    bench::LogToFile(dir / "server.log");
+  }
   bench::LoadPluginFrom(dir, path.whitelist == Whitelist::kLong
                                  ? bench::FirstIds(kWhitelistLength)
                                  : std::vector<std::uint64_t>{});
@@ -150,7 +168,9 @@ int main(int argc, char** argv) {
 
   const bench::GameCounts before = bench::Counts();
   path->step();  // the first call, not counted
+  const bench::LockCounts locks_before = bench::Locks();
   MeasuredCalls(path->step, calls);
+  const bench::LockCounts locks_after = bench::Locks();
   const bench::GameCounts after = bench::Counts();
 
   bench::Connect(nullptr);
@@ -166,5 +186,7 @@ int main(int argc, char** argv) {
     std::cerr << path->name << ": the calls did not do what the path expects\n";
     return 1;
   }
+  std::cout << locks_after.plugin - locks_before.plugin << ' '
+            << locks_after.host - locks_before.host << '\n';
   return 0;
 }

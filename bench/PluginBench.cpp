@@ -23,7 +23,7 @@
 #include "bench/AllocationCounter.h"
 #include "bench/BenchHost.h"
 #include "bench/BenchPlugin.h"
-#include "bench/RatioReport.h"
+#include "bench/RatioTable.h"
 #include "bench/TimedGoals.h"
 #include "config/Config.h"
 #include "plugin/Plugin.h"
@@ -305,7 +305,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   bench::LoadPluginFrom(BenchDir());
-  bench::RatioReport report;
+  bench::RatioTable report;
   benchmark::RunSpecifiedBenchmarks(&report);
   report.PrintTable(std::cout);
   std::vector<bench::TimedGoalResult> timed;

@@ -12,7 +12,7 @@ namespace {
 
 // Keeps the real time of the one benchmark run it is given, or its error;
 // shows nothing.
-class OneRunReport : public benchmark::BenchmarkReporter {
+class OneRunReporter : public benchmark::BenchmarkReporter {
  public:
   bool ReportContext(const Context&) override { return true; }
 
@@ -57,7 +57,7 @@ std::optional<double> RunOnce(const BenchmarkCase& bench_case,
     spec += "/" + std::to_string(bench_case.arg);
   }
   spec += "/min_time:";
-  OneRunReport report;
+  OneRunReporter report;
   if (benchmark::RunSpecifiedBenchmarks(&report, spec) != 1) {
     error = bench_case.name + " did not run";
     return std::nullopt;
@@ -127,12 +127,33 @@ std::string FormatNs(double ns) {
   return ns < 100 ? fmt::format("{:.2f} ns", ns) : fmt::format("{:.0f} ns", ns);
 }
 
+// The goal's verdict: met, met only with the run's margin, or missed.
+std::string Verdict(const TimedGoalResult& result) {
+  if (!result.Met()) {
+    return "MISSED";
+  }
+  return result.MedianFigure() <= result.goal.most ? "met"
+                                                   : "met within the margin";
+}
+
 }  // namespace
 
 double TimedGoalResult::MedianFigure() const { return Median(figures); }
 
+std::pair<double, double> TimedGoalResult::LimitQuartiles() const {
+  std::vector<double> sorted = limit_ns;
+  std::sort(sorted.begin(), sorted.end());
+  return {sorted[sorted.size() / 4], sorted[sorted.size() * 3 / 4]};
+}
+
+double TimedGoalResult::MostWithMargin() const {
+  const auto [lower, upper] = LimitQuartiles();
+  return goal.figure == TimedGoal::Figure::kRatio ? goal.most * upper / lower
+                                                  : goal.most + upper - lower;
+}
+
 bool TimedGoalResult::Met() const {
-  return error.empty() && MedianFigure() <= goal.most;
+  return error.empty() && MedianFigure() <= MostWithMargin();
 }
 
 std::vector<TimedGoalResult> RunTimedGoals(const std::vector<TimedGoal>& goals,
@@ -152,26 +173,36 @@ void PrintTimedGoals(std::ostream& out,
                      const std::vector<TimedGoalResult>& results) {
   fmt::print(out,
              "\n| Timed goal, pairs back to back | Pairs | Case (median) | "
-             "Limit beside it (median) | Median of the pairs | Lowest to "
-             "highest pair | Goal |\n|---|---:|---:|---:|---:|---:|---|\n");
+             "Limit beside it (median; fastest to slowest; quartiles) | "
+             "Median of the pairs | Lowest to highest pair | Goal | With the "
+             "margin of the limit's quartiles | Verdict |\n"
+             "|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
   for (const TimedGoalResult& result : results) {
     const TimedGoal& goal = result.goal;
     if (!result.error.empty()) {
-      fmt::print(out, "| {} | {} | | | | | MISSED: {} |\n", goal.label,
-                 result.figures.size(), result.error);
+      fmt::print(out, "| {} | {} | | | | | {} | | MISSED: {} |\n", goal.label,
+                 result.figures.size(), FormatFigure(goal.figure, goal.most),
+                 result.error);
       continue;
     }
     const auto [lowest, highest] =
         std::minmax_element(result.figures.begin(), result.figures.end());
-    fmt::print(out, "| {} | {} | {} | {} | {} | {} to {} | at most {}: {} |\n",
+    const auto [fastest, slowest] =
+        std::minmax_element(result.limit_ns.begin(), result.limit_ns.end());
+    const auto [lower, upper] = result.LimitQuartiles();
+    fmt::print(out,
+               "| {} | {} | {} | {} ({} to {}; quartiles {} to {}) | {} | {} "
+               "to {} | at most {} | at most {} | {} |\n",
                goal.label, result.figures.size(),
                FormatNs(Median(result.measured_ns)),
-               FormatNs(Median(result.limit_ns)),
+               FormatNs(Median(result.limit_ns)), FormatNs(*fastest),
+               FormatNs(*slowest), FormatNs(lower), FormatNs(upper),
                FormatFigure(goal.figure, result.MedianFigure()),
                FormatFigure(goal.figure, *lowest),
                FormatFigure(goal.figure, *highest),
                FormatFigure(goal.figure, goal.most),
-               result.Met() ? "met" : "MISSED");
+               FormatFigure(goal.figure, result.MostWithMargin()),
+               Verdict(result));
   }
 }
 

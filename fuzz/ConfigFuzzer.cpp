@@ -11,14 +11,16 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "config/Config.h"
 #include "fuzz/FuzzChecks.h"
 #include "hosts/recording/RecordingHost.h"
 #include "plugin/DllMain.h"
-#include "screening/ShownBody.h"
+#include "plugin/ShownText.h"
 
 using lendwatch::Config;
-using lendwatch::ShownBody;
+using lendwatch::ShownText;
 
 namespace {
 
@@ -39,7 +41,7 @@ std::filesystem::path ServerDir() {
 // largest size named.
 constexpr std::size_t kLongestLine =
     sizeof("12/18/26 10:20 [Lendwatch][error] Player start not screened: ") - 1 +
-    ShownBody::kBound + sizeof("... (18446744073709551615 bytes in all)") - 1;
+    ShownText::kBound + sizeof("... (18446744073709551615 bytes in all)") - 1;
 
 void WriteConfig(const std::uint8_t* data, std::size_t size) {
   std::ofstream file(ServerDir() / "ArkApi/Plugins/Lendwatch/config.json",

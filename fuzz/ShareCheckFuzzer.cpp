@@ -23,16 +23,16 @@
 #include "hosts/common/OneMebibyteStack.h"
 #include "hosts/recording/RecordingHost.h"
 #include "plugin/PluginLog.h"
+#include "plugin/ShownText.h"
 #include "screening/Answer.h"
 #include "screening/ShareVerdict.h"
-#include "screening/ShownBody.h"
 
 using lendwatch::Config;
 using lendwatch::DefaultKickMessage;
 using lendwatch::IsRefusedAnswer;
 using lendwatch::OnShareCheckResponse;
 using lendwatch::PluginLog;
-using lendwatch::ShownBody;
+using lendwatch::ShownText;
 
 namespace {
 
@@ -86,7 +86,7 @@ void RequireOutcomeOf(Verdict verdict, const std::string& body,
                       const recording_host::CaptureSink& sink, const recording_host::Host& host) {
   const std::vector<std::string> error_lines = {
       "Error while parsing json...",
-      "Tried to parse [" + std::string(ShownBody(body).Text()) + "]"};
+      "Tried to parse [" + std::string(ShownText(body).Text()) + "]"};
   switch (verdict) {
     case Verdict::Clean:
       fuzz::Require(host.kicks.empty() && sink.messages.empty(),
@@ -109,7 +109,7 @@ void RequireOutcomeOf(Verdict verdict, const std::string& body,
 // named, and "]".
 constexpr std::size_t kLongestLine =
     sizeof("12/18/26 10:20 [Lendwatch][error] Tried to parse [") - 1 +
-    ShownBody::kBound + sizeof("... (18446744073709551615 bytes in all)]") - 1;
+    ShownText::kBound + sizeof("... (18446744073709551615 bytes in all)]") - 1;
 
 }  // namespace
 

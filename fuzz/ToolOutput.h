@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "screening/ShownBody.h"
+#include "plugin/ShownText.h"
 
 namespace fuzz {
 
 // The longest line the tool prints about a file: the path (the fuzz
 // folder's, short), the label, and a finding shown at its bound with the
 // largest size named.
-constexpr std::size_t kLongestToolLine = 256 + lendwatch::ShownBody::kBound +
+constexpr std::size_t kLongestToolLine = 256 + lendwatch::ShownText::kBound +
                                          sizeof("... (18446744073709551615 bytes in all)") - 1;
 
 // At most this many lines from a run: each of doctor's checks a line or

@@ -4,9 +4,11 @@
 # interleaved at random so that a noisy machine slows limit and measurement
 # alike, then the table of ratios to their limits and of the allocation
 # goals, and the timed goals as pairs of a case and its limit run back to
-# back (bench/TimedGoals.h); the instruction counts of the hot paths against
-# their limits and those of the runtime host's delivery of answers
-# (scripts/callgrind.sh); then, through lendwatch-sim, three bursts of 1,000
+# back, each judged with a margin taken from its limit's spread in the same
+# run (bench/TimedGoals.h); the instruction counts of the hot paths against
+# their limits, the answers' beside the JSON library's own parse of the same
+# body, the locks each path takes (none of them the plugin's) and those of
+# the runtime host's delivery of answers (scripts/callgrind.sh); then, through lendwatch-sim, three bursts of 1,000
 # players (a third of them lent), the plugin's own start in them held against
 # the micro-benchmark's screened start, and pairs of sessions of 4,000 and
 # 20,000 players, the plugin's own start p99 of the one held against the

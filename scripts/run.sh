@@ -11,4 +11,6 @@ source scripts/jobs.sh
 scripts/setup.sh demo
 cmake --preset demo >/dev/null
 cmake --build --preset demo
+echo
+echo "run.sh: the example session of docs/simulator.md, the plugin in a simulated game server:"
 build/demo/bin/lendwatch-sim run --config examples/config.json --scenario examples/scenario.json

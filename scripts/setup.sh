@@ -24,6 +24,7 @@ case "${profile}" in
       googletest libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev llvm
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+      g++-mingw-w64-i686-posix binutils-mingw-w64-i686
       locales
       valgrind
     )

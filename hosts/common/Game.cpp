@@ -20,7 +20,7 @@
 #include "host/GameString.h"
 #include "hosts/common/Detours.h"
 #include "hosts/common/HostTime.h"
-#include "hosts/common/Report.h"
+#include "hosts/common/EventLog.h"
 #include "hosts/common/Text.h"
 
 // What stands at the game-mode address the host hands out.

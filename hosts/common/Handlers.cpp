@@ -9,20 +9,35 @@ namespace {
 
 std::atomic<int> calls{0};
 std::atomic<int> calls_off_game_thread{0};
+thread_local host_common::AnsweredRequest answered;
+
+// Names the request answered on this thread while a handler runs.
+class Answering {
+ public:
+  Answering(std::string_view url, int call) { answered = {.url = url, .call = call}; }
+  ~Answering() { answered = {}; }
+  Answering(const Answering&) = delete;
+  Answering& operator=(const Answering&) = delete;
+};
 
 }  // namespace
 
 namespace host_common {
 
 void CallAndRelease(API::Requests::Callback& handler, bool success,
-                    std::string body) {
-  ++calls;
+                    std::string body, std::string_view url) {
+  const int call = ++calls;
   if (!OnGameThread()) {
     ++calls_off_game_thread;
   }
-  handler(success, std::move(body));
+  {
+    const Answering answering(url, call);
+    handler(success, std::move(body));
+  }
   handler = nullptr;
 }
+
+AnsweredRequest RequestAnswered() { return answered; }
 
 HandlerCalls CountedHandlerCalls() {
   return HandlerCalls{.called = calls.load(),

@@ -7,11 +7,11 @@
 #include <spdlog/details/log_msg.h>
 #include <spdlog/sinks/base_sink.h>
 
-#include "hosts/common/Report.h"
+#include "hosts/common/EventLog.h"
 
 namespace {
 
-class ReportSink final : public spdlog::sinks::base_sink<std::mutex> {
+class EventLogSink final : public spdlog::sinks::base_sink<std::mutex> {
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
     spdlog::memory_buf_t formatted;
@@ -35,7 +35,7 @@ class ReportSink final : public spdlog::sinks::base_sink<std::mutex> {
 
 namespace host_common {
 
-spdlog::sink_ptr MakeReportSink() { return std::make_shared<ReportSink>(); }
+spdlog::sink_ptr MakeEventLogSink() { return std::make_shared<EventLogSink>(); }
 
 void WriteHostLine(const std::vector<spdlog::sink_ptr>& sinks,
                    std::string_view message) {

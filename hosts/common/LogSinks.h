@@ -1,5 +1,5 @@
 // The host's side of its shared log sinks: the sink that puts each line
-// into the report, and the host's own lines.
+// into the event log, and the host's own lines.
 #pragma once
 
 #include <string_view>
@@ -13,10 +13,10 @@ namespace host_common {
 inline constexpr char kHostLoggerName[] = "ArkApi";
 
 // A sink that records every line that reaches it as an event of the
-// report: the line as the sink's formatter made it, and the bare message
+// event log: the line as the sink's formatter made it, and the bare message
 // and level. A plugin's line is a "log" event, one of the host's own a
 // "host_log" event.
-spdlog::sink_ptr MakeReportSink();
+spdlog::sink_ptr MakeEventLogSink();
 
 // Writes `message` at level info as a line of the host's own through each
 // of `sinks`, formatted by whatever formatter the sink holds now, as a game

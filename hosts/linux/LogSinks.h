@@ -13,4 +13,8 @@ namespace linux_host {
 // empty.
 ARK_API void SetUpLogSinks(const std::string& log_file);
 
+// Why the log file did not take every line, after writing out what it
+// holds: spdlog's words, or an empty text (also without a log file).
+ARK_API std::string LogFileProblem();
+
 }  // namespace linux_host

@@ -31,9 +31,9 @@
 #include <utility>
 #include <vector>
 
+#include "host/LargestAnswer.h"
 #include "hosts/common/Handlers.h"
 #include "hosts/common/HostTime.h"
-#include "hosts/common/LargestAnswer.h"
 #include "hosts/linux/Plugins.h"
 #include "hosts/linux/Requests.h"
 
@@ -61,6 +61,7 @@ struct Transfer {
 // A finished request whose handler the game thread has yet to call.
 struct Completion {
   int owner = 0;
+  std::string url;
   std::unique_ptr<Callback> handler;
   bool success = false;
   std::string body;
@@ -160,7 +161,7 @@ class RequestService final : public API::Requests {
     }
     for (Completion& completion : batch_) {
       host_common::CallAndRelease(*completion.handler, completion.success,
-                                  std::move(completion.body));
+                                  std::move(completion.body), completion.url);
       Finished();
     }
     const int called = static_cast<int>(batch_.size());
@@ -301,7 +302,7 @@ class RequestService final : public API::Requests {
                      long(settings_.connect_timeout.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                      long(settings_.total_timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &host_common::AppendBoundedBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBoundedBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.body);
     if (connect_to_ != nullptr) {
       curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connect_to_);
@@ -355,6 +356,7 @@ class RequestService final : public API::Requests {
   void Complete(std::unique_ptr<Transfer> transfer, bool answered) {
     std::string body = answered ? std::move(transfer->body) : std::string();
     Completion completion{.owner = transfer->owner,
+                          .url = std::move(transfer->url),
                           .handler = std::move(transfer->handler),
                           .success = answered,
                           .body = std::move(body)};
@@ -365,7 +367,7 @@ class RequestService final : public API::Requests {
     }
     if (settings_.handler_thread == linux_host::HandlerThread::kService) {
       host_common::CallAndRelease(*completion.handler, completion.success,
-                                  std::move(completion.body));
+                                  std::move(completion.body), completion.url);
       Finished();
       return;
     }

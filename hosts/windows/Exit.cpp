@@ -30,12 +30,19 @@ void WriteExitTiming(bool terminating) {
       ms, terminating ? "true" : "false");
   HANDLE file = CreateFileA(timing_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    return;
-  }
   DWORD written = 0;
-  WriteFile(file, line, DWORD(length), &written, nullptr);
-  CloseHandle(file);
+  const bool wrote = file != INVALID_HANDLE_VALUE &&
+                     WriteFile(file, line, DWORD(length), &written, nullptr) &&
+                     written == DWORD(length);
+  const bool closed = file != INVALID_HANDLE_VALUE && CloseHandle(file);
+  if (!wrote || !closed) {
+    // The exit code is the game server's by now; the line says what is missing.
+    char said[MAX_PATH + 64];
+    const int size = std::snprintf(said, sizeof said, "GameServer: cannot write %s\n",
+                                   timing_path);
+    DWORD shown = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), said, DWORD(size), &shown, nullptr);
+  }
 }
 
 }  // namespace

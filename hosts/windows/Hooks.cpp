@@ -3,7 +3,7 @@
 #include <string>
 
 #include "hosts/common/Detours.h"
-#include "hosts/common/Report.h"
+#include "hosts/common/EventLog.h"
 #include "host/ArkApi.h"
 
 namespace {

@@ -1,15 +1,15 @@
 // GetLogSinks: the host's shared sink list, holding the one sink that
-// records each line it is given as a "log" event of the report.
+// records each line it is given as a "log" event of the event log.
 #include <vector>
 
 #include "hosts/common/LogSinks.h"
-#include "hosts/common/Report.h"
+#include "hosts/common/EventLog.h"
 #include "hosts/windows/LogSinks.h"
 
 namespace {
 
 std::vector<spdlog::sink_ptr>& Sinks() {
-  static std::vector<spdlog::sink_ptr> sinks{host_common::MakeReportSink()};
+  static std::vector<spdlog::sink_ptr> sinks{host_common::MakeEventLogSink()};
   return sinks;
 }
 

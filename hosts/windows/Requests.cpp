@@ -11,7 +11,8 @@
 
 #include "hosts/common/Handlers.h"
 #include "hosts/common/MaskKey.h"
-#include "hosts/common/Report.h"
+#include "hosts/common/EventLog.h"
+#include "hosts/common/SteamIdParameter.h"
 #include "hosts/windows/Requests.h"
 
 namespace {
@@ -22,32 +23,22 @@ struct Answer {
 };
 
 struct PendingRequest {
+  std::string url;
   std::string steam_id;
   API::Requests::Callback callback;
 };
-
-// The decimal text of the URL's "steamid" parameter, or an empty text.
-std::string SteamIdParameter(const std::string& url) {
-  const std::string key = "steamid=";
-  const auto begin = url.find(key);
-  if (begin == std::string::npos) {
-    return {};
-  }
-  const auto value = begin + key.size();
-  return url.substr(value, url.find('&', value) - value);
-}
 
 class RequestService final : public API::Requests {
  public:
   void Take(const std::string& url, const Callback& callback,
             const std::vector<std::string>& headers) {
-    const std::string steam_id = SteamIdParameter(url);
+    const std::string steam_id = host_common::SteamIdParameter(url);
     host_common::RecordEvent({{"event", "request"},
                               {"url", host_common::MaskKey(url)},
                               {"steamid", steam_id},
                               {"headers", headers}});
     std::lock_guard lock(mutex_);
-    pending_.push_back(PendingRequest{steam_id, callback});
+    pending_.push_back(PendingRequest{url, steam_id, callback});
     pending_count_.store(pending_.size());
   }
 
@@ -73,7 +64,7 @@ class RequestService final : public API::Requests {
                                 {"steamid", request.steam_id},
                                 {"success", answer.success}});
       host_common::CallAndRelease(request.callback, answer.success,
-                                  std::move(answer.body));
+                                  std::move(answer.body), request.url);
     }
     batch_.clear();
   }

@@ -20,7 +20,7 @@
 #include <fmt/format.h>
 #include <utf8.h>
 
-#include "hosts/common/Report.h"
+#include "hosts/common/EventLog.h"
 #include "host/ArkApi.h"
 
 namespace {

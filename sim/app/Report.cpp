@@ -263,7 +263,9 @@ void WriteReport(const std::string& path, const std::vector<json>& events,
     file << OneLine(event) << '\n';
   }
   file << OneLine(summary) << '\n';
-  if (!file) {
+  // A full disk shows only when the buffered lines are written out.
+  file.close();
+  if (file.fail()) {
     throw std::runtime_error("cannot write the report to " + path);
   }
 }

@@ -16,13 +16,14 @@
 #include "hosts/common/Game.h"
 #include "hosts/common/Handlers.h"
 #include "hosts/common/OneMebibyteStack.h"
-#include "hosts/common/Report.h"
+#include "hosts/common/EventLog.h"
 #include "hosts/linux/Hooks.h"
 #include "hosts/linux/LogSinks.h"
 #include "hosts/linux/Plugins.h"
 #include "hosts/linux/Requests.h"
 #include "hosts/linux/Tools.h"
 #include "screening/ShareCheckUrl.h"
+#include "sim/app/LineNotes.h"
 #include "sim/app/Report.h"
 #include "sim/app/ServerDir.h"
 #include "sim/standin/StandIn.h"
@@ -146,7 +147,10 @@ void PlayScenario(const Scenario& scenario, standin::StandIn& stand_in,
     const ScenarioPlayer& player = scenario.players[i];
     APlayerController* controller =
         player.controller ? host_common::ConnectPlayer(index, player.steam_id) : nullptr;
-    host_common::StartPlayer(index, controller);
+    {
+      const StartingPlayer starting(index);
+      host_common::StartPlayer(index, controller);
+    }
     ++started;
     if (player.leaves_before_answer) {
       host_common::DisconnectPlayer(index);
@@ -288,6 +292,8 @@ void RunSession(const SessionOptions& options, const Scenario& scenario) {
     }
     linux_host::SetServerDir(fresh ? fresh->path().string() : options.server_dir);
     linux_host::SetUpLogSinks(options.log_file);
+    GetLogSinks().insert(GetLogSinks().begin(),
+                         MakeLineNotes(scenario, options.scenario_file, RequestTimeout()));
     inactive = Play(options, scenario);
   } catch (const HostFailure&) {
     throw;
@@ -295,4 +301,7 @@ void RunSession(const SessionOptions& options, const Scenario& scenario) {
     throw HostFailure(error.what());
   }
   ShowSession(options, scenario, inactive);
+  if (const std::string problem = linux_host::LogFileProblem(); !problem.empty()) {
+    throw HostFailure(fmt::format("cannot write the log to {}: {}", options.log_file, problem));
+  }
 }

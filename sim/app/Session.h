@@ -10,6 +10,7 @@
 #include "sim/app/Scenario.h"
 
 struct SessionOptions {
+  std::string scenario_file;  // what the players do, named in the log's heading
   std::string config_file;  // copied into a fresh server directory...
   std::string server_dir;   // ...unless a server directory is given
   std::string report_file;

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "cli/UnknownCommand.h"
+#include "cli/WrittenOutput.h"
 #include "sim/app/RunPaths.h"
 #include "sim/app/Scenario.h"
 #include "sim/app/Session.h"
@@ -34,29 +35,24 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-struct RunArguments {
-  SessionOptions session;
-  std::string scenario_file;
-};
-
-int Run(const RunArguments& arguments) {
-  if (arguments.session.server_dir.empty() && arguments.session.config_file.empty()) {
+int Run(const SessionOptions& options) {
+  if (options.server_dir.empty() && options.config_file.empty()) {
     return Fail(kBadInput, "run needs --config FILE or --server-dir DIR");
   }
-  if (const std::string fault = BadRunPath(arguments.session); !fault.empty()) {
+  if (const std::string fault = BadRunPath(options); !fault.empty()) {
     return Fail(kBadInput, fault);
   }
   Scenario scenario;
   try {
-    scenario = ReadScenario(arguments.scenario_file);
+    scenario = ReadScenario(options.scenario_file);
   } catch (const ScenarioError& error) {
     return Fail(kBadInput, error.what());
   }
   for (const std::string& slow : SlowAnswers(scenario)) {
-    fmt::print(stderr, "lendwatch-sim: warning: {}: {}\n", arguments.scenario_file, slow);
+    fmt::print(stderr, "lendwatch-sim: warning: {}: {}\n", options.scenario_file, slow);
   }
   try {
-    RunSession(arguments.session, scenario);
+    RunSession(options, scenario);
   } catch (const HostFailure& failure) {
     return Fail(kHostFailed, failure.what());
   }
@@ -80,24 +76,26 @@ int RunStandIn(const std::string& scenario_file, const std::string& ca_out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  CLI::App app{"Runs the Lendwatch plugin in a simulated ARK game server."};
+namespace {
+
+int RunCommand(int argc, char** argv) {
+  CLI::App app{"Runs the Lendwatch plugin in a simulated ARK game server.", "lendwatch-sim"};
   app.set_version_flag("--version", "lendwatch-sim " LENDWATCH_VERSION);
   app.require_subcommand(1);
 
-  RunArguments run;
-  run.session.plugin = DefaultPluginPath();
+  SessionOptions run;
+  run.plugin = DefaultPluginPath();
   CLI::App* run_command = app.add_subcommand("run", "Play a scenario on a simulated server");
-  auto* config = run_command->add_option("--config", run.session.config_file,
+  auto* config = run_command->add_option("--config", run.config_file,
                                          "config.json to give the plugin");
-  run_command->add_option("--server-dir", run.session.server_dir,
+  run_command->add_option("--server-dir", run.server_dir,
                           "Use this server directory as it is")
       ->excludes(config)
       ->check(CLI::ExistingDirectory);
   run_command->add_option("--scenario", run.scenario_file, "Scenario file")->required();
-  run_command->add_option("--report", run.session.report_file, "Write the report here");
-  run_command->add_option("--log", run.session.log_file, "Also log to this file");
-  run_command->add_option("--plugin", run.session.plugin, "The plugin library")
+  run_command->add_option("--report", run.report_file, "Write the report here");
+  run_command->add_option("--log", run.log_file, "Also log to this file");
+  run_command->add_option("--plugin", run.plugin, "The plugin library")
       ->capture_default_str();
 
   std::string stand_in_scenario;
@@ -121,4 +119,11 @@ int main(int argc, char** argv) {
     return Run(run);
   }
   return RunStandIn(stand_in_scenario, ca_out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::WithOutputWritten("lendwatch-sim", kHostFailed,
+                                [&] { return RunCommand(argc, argv); });
 }

@@ -119,6 +119,12 @@ void StandIn::Serve(const httplib::Request& request,
     return;
   }
   response.status = answer.status;
+  if (answer.status >= 300 && answer.status < 400) {
+    // A redirect back to the same check, without the key: a client that
+    // follows it asks again, and the stand-in sees that second request.
+    response.set_header("Location",
+                        request.path + "?steamid=" + request.get_param_value("steamid"));
+  }
   response.set_content(answer.body, "application/json");
 }
 

@@ -22,10 +22,10 @@
 
 #include "hosts/common/Game.h"
 #include "hosts/common/Handlers.h"
-#include "hosts/common/Report.h"
+#include "hosts/common/EventLog.h"
 #include "hosts/windows/Exit.h"
 #include "hosts/windows/LogSinks.h"
-#include "hosts/windows/Report.h"
+#include "hosts/windows/EventFile.h"
 #include "hosts/windows/Requests.h"
 
 namespace {
@@ -179,7 +179,7 @@ int ExitWithPendingCheck(const char* report, const char* timing) {
     StartWithPendingCheck();
   }
   Mark("exiting");
-  if (!windows_host::WriteReport(report)) {
+  if (!windows_host::WriteEventFile(report)) {
     std::fprintf(stderr, "GameServer: cannot write %s\n", report);
     return 1;
   }
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
   const host_common::HandlerCalls calls = host_common::CountedHandlerCalls();
   Mark("handler_calls", {{"called", calls.called},
                          {"off_game_thread", calls.off_game_thread}});
-  if (!windows_host::WriteReport(argv[1])) {
+  if (!windows_host::WriteEventFile(argv[1])) {
     std::fprintf(stderr, "GameServer: cannot write %s\n", argv[1]);
     return 1;
   }

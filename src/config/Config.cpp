@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "config/ConfigFile.h"
 #include "host/ArkApi.h"
 

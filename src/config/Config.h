@@ -1,7 +1,7 @@
 // The plugin's settings, read once from config.json at load.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace lendwatch {
 

@@ -1,10 +1,12 @@
 #include "config/ConfigFile.h"
 
+#include <cerrno>
 #include <fstream>
 #include <ios>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -20,9 +22,12 @@ namespace lendwatch {
 
 namespace {
 
-[[noreturn]] void RaiseCannotOpen(const std::string& path) {
+constexpr char kNoSuchFile[] = "there is no such file";
+
+[[noreturn]] void RaiseCannotOpen(const std::string& path,
+                                  const std::string& problem) {
   throw std::runtime_error("Can't open config.json (looked for " +
-                           ShownPath(path) + ")");
+                           ShownPath(path) + "): " + problem);
 }
 
 #if defined(_WIN32)
@@ -90,23 +95,49 @@ std::string ShownPath(const std::string& path) {
 #endif
 }
 
+std::string ReadProblem(const std::filesystem::path& name, int error_number) {
+  std::error_code error;
+  const auto type = std::filesystem::status(name, error).type();
+  if (type == std::filesystem::file_type::not_found) {
+    return kNoSuchFile;
+  }
+  if (type == std::filesystem::file_type::directory) {
+    return "it is a folder";
+  }
+  if (!error && error_number != 0) {
+    error = std::error_code(error_number, std::generic_category());
+  }
+  return error ? "it cannot be read (" + error.message() + ")"
+               : std::string("it cannot be read");
+}
+
 void ParseConfigFile(const std::string& path, nlohmann::json& into) {
   std::ifstream file;
+  std::filesystem::path opened;
+  std::string problem;
   for (const std::filesystem::path& name : FileNames(path)) {
+    // The stream's open leaves the system's reason in errno.
+    errno = 0;
     file.open(name);
     if (file.is_open()) {
+      opened = name;
       break;
+    }
+    // A name that is there but refused says more than one that is not.
+    if (problem.empty() || problem == kNoSuchFile) {
+      problem = ReadProblem(name, errno);
     }
   }
   if (!file.is_open()) {
-    RaiseCannotOpen(path);
+    RaiseCannotOpen(path, problem);
   }
   // A path that opens yet cannot be read (a folder, on Linux) fails at the
   // first read, which the stream reports by raising.
   try {
+    errno = 0;
     file >> into;
   } catch (const std::ios_base::failure&) {
-    RaiseCannotOpen(path);
+    RaiseCannotOpen(path, ReadProblem(opened, errno));
   }
 }
 

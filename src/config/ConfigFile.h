@@ -29,12 +29,20 @@ std::vector<std::filesystem::path> FileNames(const std::string& path);
 // and elsewhere with U+FFFD in place of each byte that is not UTF-8.
 std::string ShownPath(const std::string& path);
 
+// Why the file `name` did not open or could not be read, in the admin's
+// words: "there is no such file", "it is a folder", or "it cannot be read
+// (<the system's reason>)", the reason taken from the file system or else
+// from `error_number`, the errno the failed open or read left.
+std::string ReadProblem(const std::filesystem::path& name, int error_number);
+
 // Parses the configuration file at `path`, narrow text as FileNames takes
 // it, into `into`, building it there as parsing proceeds: from the first of
 // FileNames(path) that opens. Raises std::runtime_error("Can't open
-// config.json (looked for <ShownPath(path)>)") when none opens or the file
-// cannot be read, and the JSON library's parse or out-of-range error when
-// its content is not JSON. Text after the first complete value is ignored.
+// config.json (looked for <ShownPath(path)>): <ReadProblem>") when none
+// opens or the file cannot be read (of several names, one that is there
+// but refused is the one named), and the JSON library's parse or
+// out-of-range error when its content is not JSON. Text after the first
+// complete value is ignored.
 void ParseConfigFile(const std::string& path, nlohmann::json& into);
 
 }  // namespace lendwatch

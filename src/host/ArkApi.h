@@ -38,7 +38,9 @@
 #include <string>
 #include <vector>
 
-#include <spdlog/sinks/sink.h>
+#include <spdlog/fwd.h>
+
+#include "host/SteamId.h"
 
 #if defined(_WIN32)
 #if defined(ARK_HOST_BUILD)
@@ -49,9 +51,6 @@
 #else
 #define ARK_API __attribute__((visibility("default")))
 #endif
-
-// A player's Steam account identifier.
-using SteamId = std::uint64_t;
 
 // Game objects. The plugin only passes their addresses on and never looks
 // inside, so they are declared without members; a host defines what really
@@ -196,7 +195,7 @@ class Requests {
 
 // Returns the host's shared list of log sinks. The list itself belongs to
 // the host; callers may share the sink objects it holds.
-ARK_API std::vector<spdlog::sink_ptr>& GetLogSinks();
+ARK_API std::vector<std::shared_ptr<spdlog::sinks::sink>>& GetLogSinks();
 
 // Returns the address of the game function or allocator function `name`
 // ("Class.Member"), or null when the game has none of that name.

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
+#include <spdlog/sinks/sink.h>
 
 #include "config/Config.h"
 #include "screening/PendingChecks.h"
@@ -57,7 +58,7 @@ void AwaitHandlersOrWarn(std::chrono::milliseconds bound) {
   if (WaitForPendingShareChecks(bound)) {
     return;
   }
-  const int held = PendingShareChecks();
+  const int held = PendingShareCheckCount();
   LogErrorQuietly(
       held == 1
           ? std::string("Unload: 1 share check is still held by the host; it "
@@ -72,7 +73,7 @@ void AwaitHandlersOrWarn(std::chrono::milliseconds bound) {
 Game::StartNewShooterPlayerFn GameStartNewShooterPlayer = nullptr;
 
 void Load() {
-  ActOnAnswers();
+  StopIgnoringAnswers();
   auto& holder = PluginLog();
   auto& sinks = GetLogSinks();
   auto logger =
@@ -94,7 +95,7 @@ void Load() {
 void Unload() { UnloadWaitingAtMost(kUnloadWaitBound); }
 
 void UnloadWaitingAtMost(std::chrono::milliseconds bound) {
-  IgnoreLaterAnswers();
+  StartIgnoringAnswers();
   // The host's handler copies run code of this library whatever became of
   // the detour, so the wait happens also when the removal raises.
   try {
@@ -107,7 +108,7 @@ void UnloadWaitingAtMost(std::chrono::milliseconds bound) {
 }
 
 void UnloadAtProcessExit() {
-  IgnoreLaterAnswers();
+  StartIgnoringAnswers();
   ArkApi::GetHooks().RemoveDetour(kStartNewShooterPlayer, DetourAddress());
 }
 

@@ -6,7 +6,8 @@
 #include <fmt/format.h>
 #include <spdlog/logger.h>
 
-#include "screening/ShownBody.h"
+#include "plugin/ShownText.h"
+#include "plugin/WithoutFileText.h"
 
 namespace lendwatch {
 
@@ -26,9 +27,10 @@ void LogErrorQuietly(std::string_view message) noexcept {
 }
 
 void LogErrorQuietly(std::string_view context, std::string_view reason) noexcept {
-  // The reason may quote what the plugin read (a byte of a config.json
-  // saved as UTF-16, say): shown escaped, it stays one line of text.
-  const ShownBody shown(reason);
+  // The reason may quote what the plugin read of config.json, which may be
+  // the API key: that goes, and the rest, shown escaped, stays one line of
+  // text.
+  const ShownText shown(WithoutFileText(reason));
   try {
     LogErrorQuietly(fmt::format("{}: {}", context, shown.Text()));
   } catch (...) {

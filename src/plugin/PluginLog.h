@@ -21,8 +21,9 @@ std::shared_ptr<spdlog::logger>& PluginLog();
 // Never raises: it reports failures of code that must not fail.
 void LogErrorQuietly(std::string_view message) noexcept;
 
-// Writes "<context>: <reason>" as LogErrorQuietly does, the reason shown
-// as ShownBody shows an answer: escaped into one line of text and cut at
+// Writes "<context>: <reason>" as LogErrorQuietly does, the reason without
+// the text of config.json that it quotes (WithoutFileText) and shown as
+// ShownText shows outside text: escaped into one line of text and cut at
 // its bound. When memory for the line runs out, writes as much of it as a
 // buffer on the stack holds.
 void LogErrorQuietly(std::string_view context, std::string_view reason) noexcept;

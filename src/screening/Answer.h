@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/ArkApi.h"
+#include "host/SteamId.h"
 
 namespace lendwatch {
 

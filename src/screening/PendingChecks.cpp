@@ -9,7 +9,7 @@ namespace lendwatch {
 namespace {
 
 std::atomic<int> live_handlers{0};
-std::atomic<bool> answering{true};
+std::atomic<bool> answers_ignored{false};
 
 }  // namespace
 
@@ -30,13 +30,13 @@ void PendingCheckTicket::ReleaseAfterFree(void* storage) noexcept {
   --live_handlers;
 }
 
-int PendingShareChecks() noexcept { return live_handlers.load(); }
+int PendingShareCheckCount() noexcept { return live_handlers.load(); }
 
-void IgnoreLaterAnswers() noexcept { answering = false; }
+void StartIgnoringAnswers() noexcept { answers_ignored = true; }
 
-void ActOnAnswers() noexcept { answering = true; }
+void StopIgnoringAnswers() noexcept { answers_ignored = false; }
 
-bool AnswersActedOn() noexcept { return answering.load(); }
+bool AnswersIgnored() noexcept { return answers_ignored.load(); }
 
 bool WaitForPendingShareChecks(std::chrono::milliseconds bound) noexcept {
   const auto deadline = std::chrono::steady_clock::now() + bound;

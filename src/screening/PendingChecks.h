@@ -38,16 +38,16 @@ class PendingCheckTicket {
 };
 
 // The number of share-check handler objects alive now.
-int PendingShareChecks() noexcept;
+int PendingShareCheckCount() noexcept;
 
 // From now on handlers ignore their answers (they only release the body).
-void IgnoreLaterAnswers() noexcept;
+void StartIgnoringAnswers() noexcept;
 
 // Handlers act on their answers again.
-void ActOnAnswers() noexcept;
+void StopIgnoringAnswers() noexcept;
 
-// Whether handlers act on their answers.
-bool AnswersActedOn() noexcept;
+// Whether handlers ignore their answers.
+bool AnswersIgnored() noexcept;
 
 // Returns once no handler object is alive, or after `bound`; returns whether
 // none is.

@@ -1,6 +1,9 @@
 #include "screening/Screening.h"
 
+#include <exception>
 #include <iterator>
+#include <stdexcept>
+#include <string_view>
 
 #include <fmt/compile.h>
 #include <fmt/format.h>
@@ -25,6 +28,34 @@ std::string ShareCheckUrl(const std::string& api_key, SteamId steam_id) {
   return fmt::to_string(url);
 }
 
+// The faults of config.json that every player start meets, said as the
+// admin would fix them, with the JSON library's text after it.
+[[noreturn]] void RaiseConfigFault(std::string_view fault,
+                                   const std::exception& error) {
+  throw std::runtime_error(fmt::format(
+      "config.json {} and load the plugin again; run lendwatch check-config "
+      "({})",
+      fault, error.what()));
+}
+
+const nlohmann::json* ConfiguredWhitelist() {
+  try {
+    return FindWhitelist(Config);
+  } catch (const nlohmann::json::type_error& error) {
+    RaiseConfigFault(
+        "is not one object {...}: write the settings inside { }", error);
+  }
+}
+
+const std::string& ConfiguredApiKey() {
+  try {
+    return ReadApiKey(Config);
+  } catch (const nlohmann::json::type_error& error) {
+    RaiseConfigFault(
+        "has no \"APIKey\" text: write \"APIKey\": \"<your key>\"", error);
+  }
+}
+
 }  // namespace
 
 void ScreenJoiningPlayer(APlayerController* controller) {
@@ -32,11 +63,11 @@ void ScreenJoiningPlayer(APlayerController* controller) {
     return;
   }
   const SteamId steam_id = ArkApi::IApiUtils::GetSteamIdFromController(controller);
-  const nlohmann::json* whitelist = FindWhitelist(Config);
+  const nlohmann::json* whitelist = ConfiguredWhitelist();
   if (whitelist != nullptr && IsOnWhitelist(*whitelist, steam_id)) {
     return;
   }
-  const std::string& api_key = ReadApiKey(Config);
+  const std::string& api_key = ConfiguredApiKey();
   API::Requests& requests = API::Requests::Get();
   const API::Requests::Callback handler = ShareCheckHandler(controller, steam_id);
   const std::string url = ShareCheckUrl(api_key, steam_id);
@@ -48,7 +79,7 @@ ShareCheckHandler::ShareCheckHandler(APlayerController* controller,
     : controller_(controller), steam_id_(steam_id) {}
 
 void ShareCheckHandler::operator()(bool success, std::string body) const {
-  if (!AnswersActedOn()) {
+  if (AnswersIgnored()) {
     return;
   }
   OnShareCheckResponse(success, std::move(body), controller_, steam_id_);

@@ -1,18 +1,19 @@
 #include "screening/ShareVerdict.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <fmt/format.h>
 #include <spdlog/logger.h>
 
 #include "config/Config.h"
 #include "config/ConfigKeys.h"
 #include "host/GameString.h"
 #include "plugin/PluginLog.h"
+#include "plugin/ShownText.h"
 #include "screening/Answer.h"
-#include "screening/ShownBody.h"
 
 namespace lendwatch {
 
@@ -33,15 +34,15 @@ std::string_view MissingAllocator() {
 }
 
 // Kicks the player of `controller` with Config's "KickMessage". Returns what
-// the game lacked when it could not, or an empty text; a player who has left
-// or rejoined since the check began is left alone.
+// the game lacked when it could not, or nothing; a player who has left or
+// rejoined since the check began is left alone.
 //
 // Everything that can fail or take time comes first: the game mode, the
 // message, its decoding, the addresses and the game memory. Only then comes
 // the last check that the controller is still the player's, and the kick
 // follows it with nothing in between, so that on a host that calls this off
 // the game thread the player has the least time to go in the meantime.
-std::string KickUnlessLacking(APlayerController* controller, SteamId steam_id) {
+std::optional<std::string> TryKick(APlayerController* controller, SteamId steam_id) {
   ArkApi::IApiUtils& utils = ArkApi::GetApiUtils();
   AShooterGameMode* game_mode = utils.GetGameMode();
   if (game_mode == nullptr) {
@@ -62,7 +63,7 @@ std::string KickUnlessLacking(APlayerController* controller, SteamId steam_id) {
   if (utils.FindPlayerFromSteamId(steam_id) == controller) {
     kick(game_mode, controller, &game_message);
   }
-  return {};
+  return std::nullopt;
 }
 
 // The guarded part of the verdict: reads the answer, and kicks the player when
@@ -72,9 +73,11 @@ void JudgeAnswer(const std::string& body, APlayerController* controller,
   if (ReadLender(body) == 0) {
     return;
   }
-  const std::string missing = KickUnlessLacking(controller, steam_id);
-  if (!missing.empty()) {
-    PluginLog()->error("Player not kicked: the game has no {}", missing);
+  if (const std::optional<std::string> missing = TryKick(controller, steam_id)) {
+    // A line with values is formatted by fmt's library and handed to the
+    // logger as text: the logger's own formatting would compile all of fmt's
+    // formatting code into this object.
+    PluginLog()->error(fmt::format("Player not kicked: the game has no {}", *missing));
   }
 }
 
@@ -86,8 +89,8 @@ void JudgeAnswerLoggingErrors(const std::string& body, APlayerController* contro
     PluginLog()->error("Error while parsing json...");
     // Escaped and cut: the body comes from the network and must stay one
     // line of the log, of bounded length.
-    const ShownBody shown(body);
-    PluginLog()->error("Tried to parse [{}]", shown.Text());
+    const ShownText shown(body);
+    PluginLog()->error(fmt::format("Tried to parse [{}]", shown.Text()));
   }
 }
 

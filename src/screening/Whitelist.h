@@ -4,7 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "host/ArkApi.h"
+#include "host/SteamId.h"
 
 namespace lendwatch {
 

@@ -122,12 +122,12 @@ std::string JsonBlockAfter(std::string_view text, std::string_view heading) {
   return std::string(text.substr(start + open.size(), end - start - open.size()));
 }
 
-TEST(ConfigKeys, TheTemplateGivesEveryKeyOfItsKind) {
+TEST(ConfigKeysTest, TheTemplateGivesEveryKeyOfItsKind) {
   const std::string file = "packaging/config.json";
   EXPECT_THAT(KeyProblems(file, json::parse(ReadText(file)), true), testing::IsEmpty());
 }
 
-TEST(ConfigKeys, TheExamplesGiveOnlyKeysThePluginReads) {
+TEST(ConfigKeysTest, TheExamplesGiveOnlyKeysThePluginReads) {
   for (const std::string file : {"examples/config.json", "tests/windows/config.json"}) {
     EXPECT_THAT(KeyProblems(file, json::parse(ReadText(file)), false), testing::IsEmpty());
   }
@@ -137,14 +137,14 @@ TEST(ConfigKeys, TheExamplesGiveOnlyKeysThePluginReads) {
   EXPECT_THAT(KeyProblems(guide, json::parse(example), false), testing::IsEmpty());
 }
 
-TEST(ConfigKeys, TheAdminGuideHasARowForEveryKey) {
+TEST(ConfigKeysTest, TheAdminGuideHasARowForEveryKey) {
   const std::string file = "docs/admin-guide.md";
   EXPECT_THAT(TableProblems(file, ReadText(file)), testing::IsEmpty());
 }
 
 // The checks themselves, on files that go wrong in each way; the keys added
 // after these were written leave them standing.
-TEST(ConfigKeys, ChecksNameTheFileAndTheKey) {
+TEST(ConfigKeysTest, ChecksNameTheFileAndTheKey) {
   using testing::HasSubstr;
   const json settings = json::parse(R"({"APIKey":5,"Whitelist":[],"Colour":"red"})");
   EXPECT_THAT(KeyProblems("t.json", settings, true),

@@ -3,8 +3,9 @@
 // imported name on a line "  NAME" below it, then "export NAME" lines, then
 // "version A.B.C.D" when there is one. Exit 0; on a reading error, the line
 // "error: ..." and exit 1.
+#include <cstddef>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 #include <fmt/format.h>
@@ -16,14 +17,23 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "usage: pe-tables FILE\n");
     return 2;
   }
+  // In one block: a byte at a time, the sanitizers' unoptimised build takes
+  // a second for a DLL of a few MiB.
   std::ifstream file(argv[1], std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  const std::string bytes = contents.str();
   try {
     const pe::Image image = pe::Read(bytes);
+    fmt::print("form {}, {}\n", pe::MachineName(image.machine),
+               image.pe32_plus ? "PE32+" : "PE32");
     for (const pe::ImportedLibrary& library : image.imports) {
       fmt::print("import {}\n", library.name);
       for (const std::string& name : library.functions) {
         fmt::print("  {}\n", name);
+      }
+      for (std::size_t i = 0; i < library.by_ordinal; ++i) {
+        fmt::print("  (by ordinal)\n");
       }
     }
     for (const std::string& name : image.exports) {

@@ -68,16 +68,15 @@ class SimTestCase(unittest.TestCase):
                 file.write(content if isinstance(content, str) else json.dumps(content))
         return path
 
-    def sim(self, *args, timeout=120, file_limit=None):
+    def sim(self, *args, file_limit=None):
         """Runs lendwatch-sim, with at most `file_limit` open files if given."""
         def limit_files():
             resource.setrlimit(resource.RLIMIT_NOFILE, (file_limit, file_limit))
-        return run([SIM, *args], timeout=timeout,
-                   preexec_fn=limit_files if file_limit else None)
+        return run([SIM, *args], preexec_fn=limit_files if file_limit else None)
 
-    def tool(self, *args, timeout=120):
+    def tool(self, *args):
         """Runs the admin tool, lendwatch."""
-        return run([TOOL, *args], timeout=timeout)
+        return run([TOOL, *args])
 
     def run_session(self, scenario, config=None, server_dir=None, extra=(),
                     discarded=0, file_limit=None):

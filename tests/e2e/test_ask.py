@@ -3,10 +3,11 @@
 import os
 import unittest
 
-from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, KICKED, LENT,
-                               FAILING_PROXIES, NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS,
-                               ConnectProxy, FailingProxy, StandIn, closed_port, masked_key,
-                               proxy_failed, run, stand_in_scenario)
+from check_config_cases import KEY_CASES, expected_lines, file_bytes
+from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, FAILING_PROXIES, KEY, KEY_REFUSED, KICKED,
+                               LENT, NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, REDIRECTS,
+                               ConnectProxy, FailingProxy, StandIn, closed_port, key_pieces,
+                               masked_key, proxy_failed, run, stand_in_scenario)
 from simtest import SIM, STEAM_WEB_API_HOST, TOOL, SimTestCase
 
 ANSWERS = [
@@ -15,9 +16,11 @@ ANSWERS = [
     KEY_REFUSED,
     (76561198000000013, {"status": 200, "body": ""}, "key refused (HTTP 200)"),
     (76561198000000014, {"status": 500, "body": "oops"}, "unreadable answer (HTTP 500)"),
-    (76561198000000015, {"delay_ms": 3000}, "no answer (timed out)"),
+    # Delayed far beyond the time-out that the other answers are given.
+    (76561198000000015, {"delay_ms": 30000}, "no answer (timed out)"),
     *PARTIAL_ANSWERS,
     DROPPED_WITHOUT_LENGTH,
+    *REDIRECTS,
 ]
 # A lent player, answered so each time ask is asked for him.
 KICKED_PLAYER = 76561198000000030
@@ -38,7 +41,7 @@ class Ask(SimTestCase):
         self.stand_in.close()
         super().tearDown()
 
-    def ask(self, *steam_ids, connect_to=None, cacert=True, config=None, timeout=1, env=None):
+    def ask(self, *steam_ids, connect_to=None, cacert=True, config=None, timeout=5, env=None):
         """`cacert`: True for the stand-in's CA, False for none, or a path;
         `env`: variables to set for the run."""
         trust = ["--cacert", self.ca if cacert is True else cacert] if cacert else []
@@ -51,7 +54,7 @@ class Ask(SimTestCase):
         self.assertEqual(completed.returncode, 1, completed.stderr)
         self.assertEqual(completed.stdout.splitlines(),
                          [f"{steam_id}: {verdict}" for steam_id, _, verdict in ANSWERS])
-        self.assertNotIn(KEY, completed.stdout + completed.stderr)
+        self.assertEqual(key_pieces(completed.stdout + completed.stderr), [])
         requests = self.stand_in.stop()
         self.assertEqual(len(requests), len(ANSWERS))
         for request in requests:
@@ -59,8 +62,22 @@ class Ask(SimTestCase):
             self.assertIn(f"?key={masked_key(KEY)}&steamid=", request["target"])
 
     def test_exit_0_only_when_every_id_is_answered(self):
-        completed = self.ask(ANSWERS[0][0], ANSWERS[1][0])
-        self.assertEqual(completed.returncode, 0, completed.stdout)
+        # Each Steam ID's planned answers go to its requests in turn: the
+        # refused key (ANSWERS[2]) and the time-out (ANSWERS[5]) come before
+        # answers once, and are used up by the last case, where both IDs
+        # get the stand-in's clean answer.
+        refused, timed_out = ANSWERS[2][0], ANSWERS[5][0]
+        lent, clean = ANSWERS[0][0], ANSWERS[1][0]
+        cases = [
+            ("a refused key before answers", [refused, lent, clean], 1),
+            ("a time-out before an answer", [timed_out, clean], 1),
+            ("every ID answered", [refused, clean], 0),
+        ]
+        for name, steam_ids, code in cases:
+            with self.subTest(name):
+                completed = self.ask(*steam_ids)
+                self.assertEqual(completed.returncode, code, completed.stdout)
+                self.assertEqual(len(completed.stdout.splitlines()), len(steam_ids))
 
     def test_whitelisted_id_is_asked_and_said_to_be_never_asked_by_the_plugin(self):
         lent, clean = ANSWERS[0][0], ANSWERS[1][0]
@@ -182,7 +199,7 @@ class Ask(SimTestCase):
              "this is not valid JSON, so the plugin does not load: parse error at line 1, "
              "column 16:"),
             (["76561198000000010"], self.write("placeholder.json", {"APIKey": "YOUR-KEY-HERE"}),
-             '"APIKey" is still the placeholder'),
+             '"APIKey" is still a placeholder'),
             (["76561198000000010"], self.dir, "is a folder"),
             (["76561198000000010"], {"connect_to": "127.0.0.1"},
              "lendwatch: --connect-to 127.0.0.1 is not HOST:PORT; give the host and its "
@@ -203,6 +220,20 @@ class Ask(SimTestCase):
                 self.assertIn(text, completed.stderr.splitlines()[0])
                 self.assertEqual(completed.stdout, "")
                 self.assertNotIn("json.exception", completed.stderr)
+        self.assertEqual(self.stand_in.stop(), [])
+
+    def test_a_file_that_holds_the_key_where_the_reading_stops_never_shows_it(self):
+        for name, content, _, findings in KEY_CASES:
+            with self.subTest(name):
+                config = self.write("config.json", file_bytes(content, b"\n"))
+                completed = self.ask("76561198000000010", config=config)
+                self.assertEqual((completed.returncode, completed.stdout), (2, ""))
+                lines = completed.stderr.splitlines()
+                wanted = expected_lines(config, findings)
+                self.assertEqual(len(lines), len(wanted), lines)
+                for line, (prefix, text) in zip(lines, wanted):
+                    self.assertTrue(line.startswith(prefix) and text in line, (line, text))
+                self.assertEqual(key_pieces(completed.stderr), [], lines)
         self.assertEqual(self.stand_in.stop(), [])
 
 

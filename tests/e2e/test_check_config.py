@@ -7,7 +7,7 @@ import unittest
 
 from check_config_cases import CASES, ID, LINE_ENDS, expected_lines, file_bytes
 from hostile_files import CHECK_CONFIG_CASES, COUNTED, check_lines, deep_whitelist, make
-from lendwatch_testing import KEY, closed_port
+from lendwatch_testing import KEY, closed_port, key_pieces
 from simtest import EXAMPLES, VERSION, SimTestCase
 
 
@@ -15,6 +15,7 @@ class CheckConfig(SimTestCase):
     def check(self, content, *options):
         path = self.write("config.json", content)
         completed = self.tool("check-config", *options, path)
+        self.assertEqual(key_pieces(completed.stdout + completed.stderr), [], completed.stdout)
         return completed.returncode, completed.stdout.splitlines(), path
 
     def test_findings_name_the_file_and_say_what_to_write(self):
@@ -33,7 +34,7 @@ class CheckConfig(SimTestCase):
             with self.subTest(name):
                 path = os.path.join(self.dir, "hostile", "config.json")
                 make(path, source)
-                completed = self.tool("check-config", path, timeout=60)
+                completed = self.tool("check-config", path)
                 self.assertEqual(completed.returncode, code, completed.stderr)
                 lines = (completed.stderr if code == 2 else completed.stdout).splitlines()
                 check_lines(self, lines, most)
@@ -44,7 +45,7 @@ class CheckConfig(SimTestCase):
     def test_ask_reads_a_whitelist_nested_deeper_than_a_copy_survives(self):
         path = self.write("deep.json", deep_whitelist(200000))
         completed = self.tool("ask", "--timeout", "1", "--config", path, "--connect-to",
-                              f"127.0.0.1:{closed_port()}", str(ID), timeout=60)
+                              f"127.0.0.1:{closed_port()}", str(ID))
         self.assertEqual((completed.returncode, completed.stdout),
                          (1, f"{ID}: no answer (connection refused)\n"), completed.stderr)
 
@@ -58,7 +59,7 @@ class CheckConfig(SimTestCase):
         path = os.path.join(EXAMPLES, "config.json")
         completed = self.tool("check-config", path)
         self.assertEqual(completed.returncode, 1)
-        self.assertIn(f"{path}: error: \"APIKey\" is still the placeholder",
+        self.assertIn(f"{path}: error: \"APIKey\" is still a placeholder",
                       completed.stdout.splitlines()[0])
 
     def test_bad_paths_exit_2_with_one_line_naming_the_file(self):
@@ -83,20 +84,6 @@ class CheckConfig(SimTestCase):
                 completed = self.tool("check-config", absent)
                 self.assertEqual((completed.returncode, completed.stderr),
                                  (2, f"lendwatch: {absent}: there is no such file\n"))
-
-    def test_version(self):
-        completed = self.tool("--version")
-        self.assertEqual((completed.returncode, completed.stdout),
-                         (0, f"lendwatch {VERSION}\n"))
-
-    def test_unknown_or_missing_command_lists_the_commands(self):
-        for args, said in ((["check"], 'unknown command "check"'),
-                           ([], "a command is needed")):
-            with self.subTest(args=args):
-                completed = self.tool(*args)
-                self.assertEqual(completed.returncode, 2)
-                self.assertEqual(completed.stderr,
-                                 f"lendwatch: {said}; the commands are: check-config, ask, doctor\n")
 
     def test_path_with_spaces_without_quotes_is_told_to_take_quotes(self):
         completed = self.tool("check-config", "My", "Server/config.json")

@@ -1,14 +1,16 @@
 """`lendwatch doctor` on Linux, over folders made of the fixture DLLs
-(tests/support/dlls): the table of tests/support/doctor_cases.py, a folder
-named in Japanese and Polish, the arguments it refuses, and one share check
-against the stand-in."""
+(tests/support/dlls): the table of tests/support/doctor_cases.py, files the
+account may not read, a folder named in Japanese and Polish, the arguments
+it refuses, and one share check against the stand-in."""
 
 import os
 import unittest
 
-from doctor_cases import CONFIG, WILL_LOAD, Files, cases, check_lines, make_folder
+from doctor_cases import (CONFIG, HOST, IN_BINARIES, PLUGIN, VERDICT, WILL_LOAD, Files, cases,
+                          check_lines, make_folder, places, problems)
 from hostile_files import DOCTOR_CASES, check_lines as check_bounded, deep_whitelist, make
-from lendwatch_testing import KICKED, LENT, NOT_LENT, StandIn, closed_port, run, stand_in_scenario
+from lendwatch_testing import (KEY, KICKED, LENT, NOT_LENT, StandIn, closed_port, run,
+                               stand_in_scenario)
 from simtest import SIM, TOOL, SimTestCase
 
 FIXTURES = os.environ["LENDWATCH_FIXTURE_DLLS"]
@@ -20,22 +22,48 @@ FILES = Files(plugin=os.path.join(FIXTURES, "plugin", "Lendwatch.dll"), version=
               host=os.path.join(FIXTURES, "host", "version.dll"),
               msvc_host=os.path.join(FIXTURES, "msvc-host", "version.dll"),
               wine_host=WINE_HOST if os.path.exists(WINE_HOST) else None,
-              elf=os.environ["LENDWATCH_PLUGIN_SO"], imports=IMPORTS)
+              elf=os.environ["LENDWATCH_PLUGIN_SO"], imports=IMPORTS,
+              plugin_32=os.path.join(FIXTURES, "i686", "plugin", "Lendwatch.dll"),
+              host_32=os.path.join(FIXTURES, "i686", "host", "version.dll"))
 
 
 class Doctor(SimTestCase):
-    def doctor(self, *args, cwd=None):
-        completed = run([TOOL, "doctor", *args], cwd=cwd)
+    def doctor(self, *args, cwd=None, as_user=()):
+        completed = run([*as_user, TOOL, "doctor", *args], cwd=cwd)
         return completed.returncode, completed.stdout.splitlines(), completed.stderr
 
     def test_each_check_a_line_with_its_fix(self):
-        for index, (name, changes, code, expected) in enumerate(cases(FILES)):
-            with self.subTest(name):
+        for index, case in enumerate(cases(FILES)):
+            with self.subTest(case.name):
                 folder = os.path.join(self.dir, f"case{index}")
-                make_folder(folder, FILES, changes)
-                returned, lines, errors = self.doctor(cwd=folder)
+                make_folder(os.path.join(folder, case.binaries), FILES, case.changes)
+                returned, lines, errors = self.doctor(cwd=os.path.join(folder, case.run_in))
+                code, expected = case.expected(on_windows=False)
                 self.assertEqual(returned, code, "\n".join(lines) + errors)
-                check_lines(self, lines, expected, "/", on_windows=False)
+                check_lines(self, lines, expected, "/", False, places(case, folder, str),
+                            case.prefix())
+
+    def test_files_the_account_may_not_read_are_no_missing_files(self):
+        # Root reads every file: doctor then runs as the unprivileged "nobody".
+        folder = os.path.join(self.dir, "server")
+        make_folder(folder, FILES, {})
+        for path in (self.dir, folder, *(os.path.join(folder, *p.split("/")[:-1])
+                                         for p in (PLUGIN, CONFIG))):
+            os.chmod(path, 0o755)
+        for path in (PLUGIN, CONFIG):
+            os.chmod(os.path.join(folder, *path.split("/")), 0)
+        unreadable = ("error: it cannot be read (Permission denied): the file is there, but this "
+                      "account may not read it, so unpacking it again does not help.")
+        fix = ("fix: give the account the server runs under the right to read it (the file's "
+               "Properties, Security), and run lendwatch doctor under that account.")
+        as_user = (["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+                   if os.geteuid() == 0 else [])
+        returned, lines, errors = self.doctor(cwd=folder, as_user=as_user)
+        self.assertEqual(returned, 1, "\n".join(lines) + errors)
+        check_lines(self, lines, [(VERDICT, IN_BINARIES), (HOST, "ok: the ArkApi plugin host ("),
+                                  (PLUGIN, unreadable), (PLUGIN, fix), (CONFIG, unreadable),
+                                  (CONFIG, fix), problems(2)],
+                    "/", False, {"checked": folder})
 
     def test_hostile_files_end_with_a_verdict_and_bounded_lines(self):
         for index, (name, changes, said) in enumerate(DOCTOR_CASES):
@@ -44,7 +72,7 @@ class Doctor(SimTestCase):
                 make_folder(folder, FILES, {})
                 for path, source in changes.items():
                     make(os.path.join(folder, *path.split("/")), source)
-                completed = run([TOOL, "doctor"], cwd=folder, timeout=60)
+                completed = run([TOOL, "doctor"], cwd=folder)
                 lines = completed.stdout.splitlines()
                 self.assertEqual(completed.returncode, 1, completed.stdout + completed.stderr)
                 check_bounded(self, lines, 12)
@@ -56,30 +84,34 @@ class Doctor(SimTestCase):
         folder = os.path.join(self.dir, "server")
         make_folder(folder, FILES, {CONFIG: deep_whitelist(200000)})
         completed = run([TOOL, "doctor", "--ask", str(LENT[0]), "--timeout", "1",
-                         "--connect-to", f"127.0.0.1:{closed_port()}"], cwd=folder, timeout=60)
+                         "--connect-to", f"127.0.0.1:{closed_port()}"], cwd=folder)
         lines = completed.stdout.splitlines()
         self.assertEqual(completed.returncode, 1, completed.stderr)
+        # The nested entry can match nobody, which is the second problem.
         self.assertEqual(lines[-2:], [f"{LENT[0]}: no answer (connection refused)",
-                                      "1 problem to fix: until then the plugin will not load, "
+                                      "2 problems to fix: until then the plugin will not load, "
                                       "or not screen players, here."])
         self.assertNotIn(WILL_LOAD, lines)
 
     def test_a_folder_named_in_japanese_and_polish_given_as_it_is(self):
-        name, changes, code, expected = cases(FILES)[0]
+        case = cases(FILES)[0]
         folder = os.path.join("Ark Server", "日本", "Zażółć")
-        make_folder(os.path.join(self.dir, folder), FILES, changes)
+        make_folder(os.path.join(self.dir, folder), FILES, case.changes)
+        checked = {"checked": os.path.join(self.dir, folder)}
         for given in (folder, folder + "/"):
             with self.subTest(given=given):
                 returned, lines, errors = self.doctor(given, cwd=self.dir)
-                self.assertEqual(returned, code, errors)
-                check_lines(self, lines, expected, "/", on_windows=False, prefix=folder + "/")
+                self.assertEqual(returned, case.code, errors)
+                check_lines(self, lines, case.lines, "/", False, checked, prefix=given.rstrip("/") + "/")
 
     def test_a_final_quote_from_cmd_exe_is_dropped_when_the_folder_is_there(self):
-        name, changes, code, expected = cases(FILES)[0]
-        make_folder(os.path.join(self.dir, "Ark Server"), FILES, changes)
+        case = cases(FILES)[0]
+        folder = os.path.join(self.dir, "Ark Server")
+        make_folder(folder, FILES, case.changes)
         returned, lines, errors = self.doctor('Ark Server"', cwd=self.dir)
-        self.assertEqual(returned, code, errors)
-        check_lines(self, lines, expected, "/", on_windows=False, prefix="Ark Server/")
+        self.assertEqual(returned, case.code, errors)
+        check_lines(self, lines, case.lines, "/", False, {"checked": folder},
+                    prefix="Ark Server/")
 
     def test_unusable_arguments_exit_2_with_one_line(self):
         absent = os.path.join(self.dir, "absent")
@@ -119,6 +151,14 @@ class Doctor(SimTestCase):
                                  (0, [line,
                                          "The plugin will load and screen players here."]),
                                  errors)
+        # A config.json with warnings alone lets the check go.
+        make_folder(folder, FILES, {CONFIG: b'{"APIKey": "%s", "KickMessage": ""}' % KEY.encode()})
+        returned, lines, errors = self.doctor("--ask", str(NOT_LENT[0]), "--connect-to",
+                                              stand_in.address, "--cacert", ca, cwd=folder)
+        self.assertEqual((returned, lines[-2:]),
+                         (0, [f"{NOT_LENT[0]}: not lent",
+                              "The plugin will load and screen players here."]), errors)
+        self.assertTrue(any(': warning: "KickMessage" is empty' in line for line in lines), lines)
         # A config.json with errors stops the check before it is sent.
         make_folder(folder, FILES, {CONFIG: b'{"APIKey": "<your key>"}'})
         returned, lines, _ = self.doctor("--ask", str(LENT[0]), "--connect-to",
@@ -126,7 +166,7 @@ class Doctor(SimTestCase):
         self.assertEqual(returned, 1)
         self.assertIn(f"note: no share check is sent for {LENT[0]}: the errors above stop it.",
                       lines[-2])
-        self.assertEqual(len(stand_in.stop()), 2)
+        self.assertEqual(len(stand_in.stop()), 3)
 
 
 if __name__ == "__main__":

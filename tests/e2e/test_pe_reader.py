@@ -16,30 +16,42 @@ READOBJ = os.environ["LLVM_READOBJ"]
 FIXTURES = os.environ["LENDWATCH_FIXTURE_DLLS"]
 WINE_DLLS = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows"
 
-FILES = [os.path.join(FIXTURES, *parts) for parts in
-         (("plugin", "Lendwatch.dll"), ("host", "version.dll"), ("msvc-host", "version.dll"))]
+WINE_DLLS_32 = "/usr/lib/x86_64-linux-gnu/wine/i386-windows"
+
+# The fixture DLLs, 64-bit and 32-bit (each with one that imports by
+# ordinal), and Wine's own: 64-bit ones and its one 32-bit DLL, zlib1.dll.
+FIXTURE_NAMES = (("plugin", "Lendwatch.dll"), ("host", "version.dll"),
+                 ("msvc-host", "version.dll"), ("ordinal", "ordinal.dll"))
+FILES = [os.path.join(FIXTURES, *parts) for parts in FIXTURE_NAMES]
+FILES += [os.path.join(FIXTURES, "i686", *parts) for parts in FIXTURE_NAMES]
 FILES += [os.path.join(WINE_DLLS, name)
           for name in ("version.dll", "kernel32.dll", "winhttp.dll", "msvcrt.dll", "user32.dll")
           if os.path.exists(os.path.join(WINE_DLLS, name))]
+FILES += [path for path in [os.path.join(WINE_DLLS_32, "zlib1.dll")] if os.path.exists(path)]
+
+BY_ORDINAL = "(by ordinal)"
+FORMS = {("i386", "32bit"): "32-bit x86, PE32", ("x86_64", "64bit"): "64-bit x86, PE32+"}
 
 
 def ours(path):
-    """(imports as [(library, [names])], sorted export names), or None for
-    an error."""
+    """(form, imports as [(library, [names, then one BY_ORDINAL for each
+    import by ordinal])], sorted export names), or None for an error."""
     done = run([PE_TABLES, path])
     if done.returncode == 1 and done.stdout.startswith("error: "):
         return None
     if done.returncode != 0:
         raise AssertionError(f"pe-tables {path} ended with {done.returncode}: {done.stderr}")
-    imports, exports = [], []
+    form, imports, exports = None, [], []
     for line in done.stdout.splitlines():
-        if line.startswith("import "):
+        if line.startswith("form "):
+            form = line[len("form "):]
+        elif line.startswith("import "):
             imports.append((line[len("import "):], []))
         elif line.startswith("  "):
             imports[-1][1].append(line[2:])
         elif line.startswith("export "):
             exports.append(line[len("export "):])
-    return imports, sorted(exports)
+    return form, imports, sorted(exports)
 
 
 def readobj(path):
@@ -48,10 +60,15 @@ def readobj(path):
     done = run([READOBJ, "--coff-imports", "--coff-exports", path], errors="replace")
     if done.returncode != 0 or "error" in done.stderr:
         return None
-    imports, exports, block = [], [], None
+    arch, size, imports, exports, block = None, None, [], [], None
+    ordinals = {}
     for line in done.stdout.splitlines():
         line = line.strip()
-        if line in ("Import {", "DelayImport {", "Export {"):
+        if line.startswith("Arch: "):
+            arch = line[len("Arch: "):]
+        elif line.startswith("AddressSize: "):
+            size = line[len("AddressSize: "):]
+        elif line in ("Import {", "DelayImport {", "Export {"):
             block = line.split()[0]
         elif line == "}":
             block = None
@@ -61,9 +78,13 @@ def readobj(path):
             name = line[len("Symbol: "):].rsplit(" (", 1)[0]
             if name:
                 imports[-1][1].append(name)
+            else:
+                ordinals[len(imports) - 1] = ordinals.get(len(imports) - 1, 0) + 1
         elif block == "Export" and line.startswith("Name: ") and line != "Name:":
             exports.append(line[len("Name: "):])
-    return imports, sorted(exports)
+    for library, count in ordinals.items():
+        imports[library][1].extend([BY_ORDINAL] * count)
+    return FORMS.get((arch, size), f"{arch}, {size}"), imports, sorted(exports)
 
 
 def damaged(data):
@@ -105,17 +126,27 @@ def damaged(data):
     return cases
 
 
-class PeReaderAgainstReadobj(unittest.TestCase):
-    def setUp(self):
-        self._dir = tempfile.TemporaryDirectory()
-        self.addCleanup(self._dir.cleanup)
+def temporary_folder(case):
+    """A folder that goes with the test `case`."""
+    folder = tempfile.TemporaryDirectory()
+    case.addCleanup(folder.cleanup)
+    return folder.name
 
-    def written(self, name, data):
-        path = os.path.join(self._dir.name, name)
-        with open(path, "wb") as file:
-            file.write(data)
-        return path
 
+def written(folder, name, data):
+    path = os.path.join(folder, name)
+    with open(path, "wb") as file:
+        file.write(data)
+    return path
+
+
+def contents(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+# Three entries, which ctest runs side by side.
+class WholeFiles(unittest.TestCase):
     def test_whole_files_give_the_same_tables(self):
         self.assertGreaterEqual(len(FILES), 3)
         for path in FILES:
@@ -123,32 +154,74 @@ class PeReaderAgainstReadobj(unittest.TestCase):
                 listed = readobj(path)
                 self.assertIsNotNone(listed, "llvm-readobj reads it")
                 self.assertEqual(ours(path), listed)
-                self.assertTrue(listed[0], "it imports something")
+                self.assertTrue(listed[1], "it imports something")
+
+    def test_the_files_hold_both_forms_and_imports_by_ordinal(self):
+        read = [ours(path) for path in FILES]
+        self.assertEqual({form for form, _, _ in read}, set(FORMS.values()))
+        for bits in ("32-bit", "64-bit"):
+            with self.subTest(bits):
+                self.assertTrue(any(form.startswith(bits) and BY_ORDINAL in names
+                                    for form, imports, _ in read for _, names in imports))
+
+    def test_linux_library_is_an_error(self):
+        self.assertIsNone(ours(os.environ["LENDWATCH_PLUGIN_SO"]))
+
+
+class FilesCutShort(unittest.TestCase):
+    def setUp(self):
+        self.folder = temporary_folder(self)
 
     def test_files_cut_short_are_errors(self):
         for path in FILES:
-            with open(path, "rb") as file:
-                data = file.read()
+            data = contents(path)
             for size in sorted({0, 2, 64, 600, 3000, len(data) // 2, len(data) - 1}):
                 with self.subTest(path=path, size=size):
-                    cut = self.written("cut.dll", data[:size])
+                    cut = written(self.folder, "cut.dll", data[:size])
                     self.assertIsNone(ours(cut), "no table for a file cut short")
+
+
+class DamagedFiles(unittest.TestCase):
+    def setUp(self):
+        self.folder = temporary_folder(self)
 
     def test_damaged_files_are_errors_where_readobj_finds_one(self):
         for path in FILES:
-            with open(path, "rb") as file:
-                data = file.read()
-            for what, changed in damaged(data):
+            for what, changed in damaged(contents(path)):
                 with self.subTest(path=path, damage=what):
-                    file = self.written("damaged.dll", changed)
+                    file = written(self.folder, "damaged.dll", changed)
                     listed, read = readobj(file), ours(file)
                     if listed is None:
                         self.assertIsNone(read, "llvm-readobj finds an error")
                     else:
                         self.assertIn(read, (None, listed))
 
-    def test_linux_library_is_an_error(self):
-        self.assertIsNone(ours(os.environ["LENDWATCH_PLUGIN_SO"]))
+    def test_tables_past_the_image_are_errors(self):
+        # The last section moved to the top of the 4 GiB, the export
+        # directory at RVA 0xFFFFFFF0 inside its bytes: 40 bytes from there
+        # end past 2^32. And a SizeOfImage that ends within the headers,
+        # below every table.
+        for path in FILES:
+            with open(path, "rb") as file:
+                data = bytearray(file.read())
+            pe = struct.unpack_from("<I", data, 0x3C)[0]
+            optional = pe + 24
+            magic = struct.unpack_from("<H", data, optional)[0]
+            directories = optional + (112 if magic == 0x20B else 96)
+            sections = optional + struct.unpack_from("<H", data, pe + 20)[0]
+            count = struct.unpack_from("<H", data, pe + 6)[0]
+            last = max(range(count),
+                       key=lambda i: struct.unpack_from("<I", data, sections + 40 * i + 12)[0])
+            raw_size = struct.unpack_from("<I", data, sections + 40 * last + 16)[0]
+            top = bytearray(data)
+            struct.pack_into("<I", top, sections + 40 * last + 12, 0xFFFFFFF0 + 40 - raw_size)
+            struct.pack_into("<I", top, directories, 0xFFFFFFF0)
+            small = bytearray(data)
+            struct.pack_into("<I", small, optional + 56,
+                             struct.unpack_from("<I", data, optional + 60)[0])
+            for what, changed in (("a table past 4 GiB", top), ("SizeOfImage too small", small)):
+                with self.subTest(path=path, damage=what):
+                    self.assertIsNone(ours(written(self.folder, "damaged.dll", bytes(changed))))
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ import unittest.mock
 
 from lendwatch_testing import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, KEY_WARNING, LENDER_ID,
                                closed_port, grown_capacity, masked_key)
-from simtest import EXAMPLES, LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, VERSION, SimTestCase
+from simtest import EXAMPLES, LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, TOOL, VERSION, SimTestCase
 
 # A key shorter than 16 characters, which the hosts mask whole.
 KEY = "TEST-KEY"
@@ -275,8 +275,9 @@ class Failures(SimTestCase):
             player(76561198000000013, answer={"lender": "76561198000000099",
                                               "delay_ms": 30000})]}, config())
         # The request gives up after its 4 s, and the stand-in's delayed
-        # answer does not hold the session's end: one round of 4 s plus 10 s.
-        self.assertLess(time.monotonic() - began, 14)
+        # answer does not hold the session's end, which a session that waited
+        # for it would reach only after the answer's 30 s.
+        self.assertLess(time.monotonic() - began, 30)
         self.assertEqual(session.log_messages(), [DOWN_WARNING])
         self.assertEqual(session.of("kick"), [])
         self.assertIn("warning: ", session.stderr.splitlines()[0])
@@ -299,8 +300,10 @@ class Failures(SimTestCase):
         self.assertEqual([row[4] for row in rows], [
             "not screened (error)", "not asked (whitelisted)", "no controller",
             "not screened (error)"])
-        line = ("Player start not screened: [json.exception.type_error.302] type must "
-                "be string, but is null")
+        line = ('Player start not screened: config.json has no "APIKey" text: write '
+                '"APIKey": "<your key>" and load the plugin again; run lendwatch '
+                "check-config ([json.exception.type_error.302] type must be string, but "
+                "is null)")
         self.assertEqual(session.log_messages("error"), [line, line])
         self.assertIn(f'\n\nnot screened (error), 2 players: the plugin logged "{line}"\n\n'
                       "Players: ", session.stdout)
@@ -343,10 +346,10 @@ class ServerFolderNames(SimTestCase):
                 else:
                     self.assertEqual(session.log_messages(), [
                         "Load failed: Can't open config.json (looked for "
-                        f"{plugin_dir}/config.json)"])
+                        f"{plugin_dir}/config.json): there is no such file"])
 
 
-class Departures(SimTestCase):
+class MachineProxy(SimTestCase):
     def test_proxy_of_the_machine_does_not_carry_the_session(self):
         # The session's requests go to its own stand-in; a proxy that the
         # machine names, here one nobody listens on, must not take them.
@@ -357,6 +360,8 @@ class Departures(SimTestCase):
         self.assertEqual(len(session.of("kick", 0)), 1)
         self.assertEqual(session.log_messages(), [])
 
+
+class Departures(SimTestCase):
     def test_player_who_left_is_never_kicked(self):
         session = self.run_session({"players": [
             player(76561198000000015, answer=LENDER, leaves="before_answer"),
@@ -558,6 +563,35 @@ class BadInput(SimTestCase):
                 self.assertIn(fault, line)
                 self.assertFalse(os.path.exists(os.path.dirname(absent)))
 
+    def test_a_write_that_fails_is_an_error_with_one_line(self):
+        # /dev/full takes the open and refuses the bytes, as a full disk does.
+        good = ["--config", self.write("config.json", config()),
+                "--scenario", self.write("scenario.json", {"players": [player(
+                    76561198000000018)]})]
+        scenario = self.write("stand-in.json", {"players": []})
+        cases = [
+            ("the report", [SIM, "run", *good, "--report", "/dev/full"], False, 1,
+             "lendwatch-sim: cannot write the report to /dev/full"),
+            ("the log", [SIM, "run", *good, "--log", "/dev/full"], False, 1,
+             "lendwatch-sim: cannot write the log to /dev/full: "),
+            ("the session's table", [SIM, "run", *good], True, 1,
+             "lendwatch-sim: cannot write its output: No space left on device"),
+            ("the stand-in's CA", [SIM, "stand-in", "--scenario", scenario,
+                                   "--cacert-out", "/dev/full"], False, 1,
+             "lendwatch-sim: cannot write the CA certificate to /dev/full"),
+            ("check-config's findings", [TOOL, "check-config", good[1]], True, 2,
+             "lendwatch: cannot write its output: No space left on device"),
+        ]
+        for name, command, output_to_full, code, said in cases:
+            with self.subTest(name):
+                with open("/dev/full", "w") as full:
+                    completed = subprocess.run(
+                        command, input="", stderr=subprocess.PIPE, encoding="utf-8",
+                        timeout=120, stdout=full if output_to_full else subprocess.DEVNULL)
+                self.assertEqual(completed.returncode, code, completed.stderr)
+                line, = completed.stderr.splitlines()
+                self.assertTrue(line.startswith(said), line)
+
     def test_unknown_or_missing_command_lists_the_commands(self):
         for args, said in ((["launch"], 'unknown command "launch"'),
                            ([], "a command is needed")):
@@ -566,7 +600,7 @@ class BadInput(SimTestCase):
                 self.assertEqual(completed.returncode, 2)
                 self.assertRegex(completed.stderr,
                                  rf"^lendwatch-sim: {said}; the commands are: run, "
-                                 r".*stand-in\n$")
+                                 r".*stand-in; lendwatch-sim --help says how to use them\n$")
 
     def test_library_that_is_not_the_plugin_makes_an_inactive_session(self):
         not_a_library = self.write("plugin.so", "not a library")
@@ -584,29 +618,38 @@ class BadInput(SimTestCase):
              "--scenario", self.write("scenario.json", {"players": [
                  player(76561198000000020, answer=LENDER)]}),
              "--plugin", "Lendwatch.so"],
-            capture_output=True, text=True, timeout=120, cwd=os.path.dirname(SIM))
+            capture_output=True, text=True, cwd=os.path.dirname(SIM))
         self.assertEqual(completed.returncode, 0, completed.stderr)
         self.assertNotIn("plugin inactive", completed.stdout)
         self.assertIn("kicked: ", completed.stdout)
 
     def start_waiting_session(self, tmp):
-        """Starts a session in the temporary folder `tmp`, waits until a new
-        server folder holds the config (the plugin can load from then on;
-        a slow answer keeps the session going) and returns the process and
-        the folder."""
-        scenario = {"players": [player(76561198000000019,
-                                       answer={"lender": "0", "delay_ms": 3900})]}
-        process = subprocess.Popen(
-            [SIM, "run", "--config", self.write("config.json", config()),
-             "--scenario", self.write("scenario.json", scenario)],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            env={**os.environ, "TMPDIR": tmp})
+        """Starts a session in the temporary folder `tmp` that runs until it
+        is ended, and returns the process and its server folder once the
+        plugin has loaded from that folder. The session's one answer is
+        dropped, so the plugin's warning, which it flushes at once, says that
+        the session runs; its report goes to a named pipe that nothing reads,
+        so the session then waits to write it, with its folder in place."""
+        holder = tempfile.mkdtemp(dir=self.dir)
+        report = os.path.join(holder, "report.jsonl")
+        os.mkfifo(report)
+        scenario = {"players": [player(76561198000000019, answer={"fail": True})]}
         config_files = os.path.join(tmp, "lendwatch-server.*", "ArkApi/Plugins/Lendwatch/config.json")
         before = set(glob.glob(config_files))
-        deadline = time.monotonic() + 20
-        while not (found := set(glob.glob(config_files)) - before):
-            self.assertLess(time.monotonic(), deadline)
-            time.sleep(0.05)
+        process = subprocess.Popen(
+            [SIM, "run", "--config", self.write("config.json", config()),
+             "--scenario", self.write("scenario.json", scenario), "--report", report],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            env={**os.environ, "TMPDIR": tmp})
+        self.addCleanup(process.stdout.close)
+        for line in process.stdout:
+            if DOWN_WARNING in line:
+                break
+        else:
+            process.wait()
+            self.fail(f"the session ended before its answer, with {process.returncode}")
+        found = set(glob.glob(config_files)) - before
+        self.assertEqual(len(found), 1, found)
         return process, found.pop().split(os.sep + "ArkApi")[0]
 
     def test_signal_ends_the_session_and_removes_its_server_folder(self):
@@ -616,7 +659,7 @@ class BadInput(SimTestCase):
                 process, _ = self.start_waiting_session(tmp)
                 try:
                     process.send_signal(signal_number)
-                    self.assertEqual(process.wait(timeout=20), -signal_number)
+                    self.assertEqual(process.wait(), -signal_number)
                 finally:
                     process.kill()
                     process.wait()
@@ -657,7 +700,7 @@ class BadInput(SimTestCase):
             session = subprocess.run(
                 [SIM, "run", "--config", self.write("config.json", config()),
                  "--scenario", self.write("next.json", {"players": []})],
-                capture_output=True, text=True, timeout=120, env={**os.environ, "TMPDIR": tmp})
+                capture_output=True, text=True, env={**os.environ, "TMPDIR": tmp})
             self.assertTrue(os.path.isdir(running_dir), "a running session's folder stays")
         finally:
             running.kill()

@@ -59,7 +59,7 @@ class UnloadWithThousandsPending(SimTestCase):
         done = subprocess.run([SIM, "run", "--scenario", scenario, "--config", config,
                                "--report", report],
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                              text=True, timeout=600)
+                              text=True)
         summary = None
         if done.returncode == 0:
             summary = Report.read(report).events[-1]

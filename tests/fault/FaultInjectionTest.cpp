@@ -40,7 +40,7 @@
 
 using lendwatch::Load;
 using lendwatch::LogErrorQuietly;
-using lendwatch::PendingShareChecks;
+using lendwatch::PendingShareCheckCount;
 using lendwatch::PluginLog;
 using lendwatch::Unload;
 
@@ -281,7 +281,7 @@ class FaultInjectionTest : public ::testing::Test {
     outcome.blocks_left = host_.live_blocks.size();
     outcome.bad_frees = host_.bad_frees;
     host_.Reset();
-    EXPECT_EQ(PendingShareChecks(), 0) << "a handler object was leaked";
+    EXPECT_EQ(PendingShareCheckCount(), 0) << "a handler object was leaked";
   }
 
   recording_host::Host& host_ = recording_host::Host::Get();
@@ -537,7 +537,7 @@ TEST_F(FaultInjectionTest, EmptyResultsAreHandledAsDecided) {
       {"no current directory: config.json is not found", kLender,
        {Phase::Load, Op::GetCurrentDir, Failure::Null},
        {"error Load failed: Can't open config.json (looked for "
-        "/ArkApi/Plugins/Lendwatch/config.json)"},
+        "/ArkApi/Plugins/Lendwatch/config.json): there is no such file"},
        0, 0},
       {"the detour is refused: nothing is screened", kLender,
        {Phase::Load, Op::InstallDetour, Failure::Null}, {}, 0, 0},

@@ -30,7 +30,7 @@ void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
-TEST(EmptyDelivery, AllocatesNothing) {
+TEST(DeliveryAllocationTest, EmptyDeliveryAllocatesNothing) {
   constexpr int kDeliveries = 1000;
   linux_host::ConfigureRequests(linux_host::RequestSettings{});
   host_common::BecomeGameThread();

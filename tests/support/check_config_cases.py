@@ -9,6 +9,48 @@ import json
 from lendwatch_testing import KEY
 
 ID = 76561198000000002
+_KEY = KEY.encode()
+_NOT_JSON = "this is not valid JSON, so the plugin does not load: parse error at line"
+_CORRECT = "correct the JSON at that place"
+_PLACEHOLDER = '"APIKey" is still a placeholder, not a key, so the Steam Web API refuses'
+
+# Files that hold the test key where the plugin's reading stops (and the
+# plugin does not load), then keys that check-config takes for a
+# placeholder: the findings give the line and column and no character of
+# the key (each test checks its output for 8 characters of it in a row).
+KEY_WHERE_READING_STOPS = [
+    ("a line end after the key", b'{\n  "APIKey": "' + _KEY + b'\n}', 1,
+     [("error", _NOT_JSON, _CORRECT)]),
+    ("a carriage return after the key", b'{\n  "APIKey": "' + _KEY + b'\r",\n  "Whitelist": []\n}',
+     1, [("error", "line 2, column 46: syntax error while parsing value - invalid string: "
+                   "control character U+000D (CR) must be escaped", _CORRECT)]),
+    ("a tab after the key", b'{\n  "APIKey": "' + _KEY + b'\t",\n  "Whitelist": []\n}', 1,
+     [("error", "line 2, column 46: syntax error while parsing value - invalid string: "
+                "control character U+0009 (HT) must be escaped", _CORRECT)]),
+    ("a control character after the key",
+     b'{\n  "APIKey": "' + _KEY + b'\x01",\n  "Whitelist": []\n}', 1,
+     [("error", "line 2, column 46: syntax error while parsing value - invalid string: "
+                "control character U+0001 (SOH) must be escaped", _CORRECT)]),
+    ("a bad escape after the key", b'{\n  "APIKey": "' + _KEY + b'\\q",\n  "Whitelist": []\n}',
+     1, [("error", "line 2, column 47: syntax error while parsing value - invalid string: "
+                   "forbidden character after backslash.", _CORRECT)]),
+    ("the file's end inside the key", b'{\n  "APIKey": "' + _KEY, 1,
+     [("error", "line 2, column 46: syntax error while parsing value - invalid string: "
+                "missing closing quote.", _CORRECT)]),
+    ("a key without quotes, read as a number too large",
+     b'{\n  "APIKey": 1E999' + _KEY + b'\n}', 1,
+     [("error", "the number at line 2, column 27 is too large for the plugin's JSON "
+                "reading (number overflow), so", "a Steam ID is a whole number")]),
+]
+KEY_LIKE_A_PLACEHOLDER = [
+    ("a key after a <", {"APIKey": "<" + KEY}, 1, [("error", _PLACEHOLDER, "put your own key")]),
+    ("a key before a >", {"APIKey": KEY + ">"}, 1, [("error", _PLACEHOLDER, "put your own key")]),
+    ("a key before ...", {"APIKey": KEY + "..."}, 1,
+     [("error", _PLACEHOLDER, "put your own key")]),
+    ("a key after the word key", {"APIKey": "key" + KEY}, 1,
+     [("error", _PLACEHOLDER, "put your own key")]),
+]
+KEY_CASES = KEY_WHERE_READING_STOPS + KEY_LIKE_A_PLACEHOLDER
 
 # (name, file content: a JSON value or bytes, exit code, the findings in
 # order as (label, part of the text) with the fix line that follows each
@@ -37,6 +79,9 @@ CASES = [
      [("error", "saved as UTF-16", "save it as UTF-8")]),
     ("UTF-16 without a byte-order mark", json.dumps({"APIKey": KEY}).encode("utf-16-be"), 1,
      [("error", "saved as UTF-16", "save it as UTF-8")]),
+    ("UTF-16 little-endian without a byte-order mark",
+     json.dumps({"APIKey": KEY}).encode("utf-16-le"), 1,
+     [("error", "saved as UTF-16", "save it as UTF-8")]),
     # Notepad's way: its byte after two line ends, which Windows' text mode
     # reads as one character each.
     ("saved in a Windows code page",
@@ -52,13 +97,27 @@ CASES = [
     ("text after the document", b'{"APIKey": "' + KEY.encode() + b'"}\n{"Whitelist": [1]}', 0,
      [("warning", "text after the end of the settings, on line 2", "inside the outer { }"),
       ("note", "0 Steam IDs", None)]),
+    # A zero byte (NUL) ends the plugin's reading as the end of the file does.
+    ("a NUL after the settings hides the text after it",
+     b'{"APIKey": "' + KEY.encode() + b'"}\n\0{"Whitelist": [1]}', 0,
+     [("warning", "a zero byte (NUL) after the end of the settings, at line 2, column 1; "
+                  "the plugin ignores it and all text after it", "delete it"),
+      ("note", "0 Steam IDs", None)]),
+    ("a NUL between the settings",
+     b'{\n  "APIKey": "' + KEY.encode() + b'",\0\n  "Whitelist": []\n}', 1,
+     [("error", "a zero byte (NUL) at line 2, column 48, where the plugin's reading stops",
+       "delete it")]),
+    ("a NUL inside a string", b'{"APIKey": "' + KEY[:16].encode() + b'\0' + KEY[16:].encode()
+     + b'"}', 1,
+     [("error", "a zero byte (NUL) at line 1, column 29, where the plugin's reading stops",
+       "delete it")]),
     ("key given twice, later counts", b'{"APIKey": 1, "APIKey": "' + KEY.encode() + b'"}', 0,
      [("warning", '"APIKey" is given 2 times; the plugin uses only the last one',
        'keep one "APIKey"'), ("note", "0 Steam IDs", None)]),
     ("a number beyond JSON's range, named by its place",
      b'{\n  "APIKey": "' + KEY.encode() + b'",\n  "Whitelist": [76561198000000002, 1e400]\n}', 1,
      [("error", "the number at line 3, column 40 is too large for the plugin's JSON reading "
-                "(number overflow parsing '1e400')", "a Steam ID is a whole number of 17 digits")]),
+                "(number overflow), so", "a Steam ID is a whole number of 17 digits")]),
     ("byte-order mark", b'\xef\xbb\xbf{"APIKey": "' + KEY.encode() + b'"}', 0,
      [("note", "0 Steam IDs", None)]),
     ("top level array", [1, 2], 1, [("error", "the top level is an array", "inside { }")]),
@@ -69,11 +128,12 @@ CASES = [
     ("APIKey a number", {"APIKey": 5}, 1, [("error", '"APIKey" is a number', "double quotes")]),
     ("empty APIKey", {"APIKey": ""}, 1, [("error", '"APIKey" is empty', "between the quotes")]),
     ("placeholder", {"APIKey": "YOUR-STEAM-API-KEY"}, 1,
-     [("error", 'still the placeholder "YOUR-STEAM-API-KEY"', "put your own key there")]),
+     [("error", _PLACEHOLDER, "put your own key there")]),
     ("key inside the template's angle brackets", {"APIKey": f"<{KEY}>"}, 1,
      [("error", '"APIKey" holds a key inside angle brackets', "delete the < and >")]),
     ("placeholder inside angle brackets", {"APIKey": "<your key>"}, 1,
-     [("error", 'still the placeholder "<your key>"', "put your own key there")]),
+     [("error", _PLACEHOLDER, "put your own key there")]),
+    *KEY_CASES,
     ("line break after the key", {"APIKey": KEY + "\n"}, 1,
      [("error", '"APIKey" has a line break at its end; the plugin sends the key unchanged',
        "nothing before or after it")]),
@@ -105,6 +165,21 @@ CASES = [
     # "Whitelist"
     ("32-bit account ID", {"APIKey": KEY, "Whitelist": [39734274]}, 0,
      [("warning", "no individual account's Steam ID", f"write {ID}."), ("note", "0 Steam IDs", None)]),
+    # The individual accounts' edges, as Steam IDs and as 32-bit account IDs.
+    ("the first and last individual accounts",
+     {"APIKey": KEY, "Whitelist": [76561197960265729, 76561202255233023]}, 0,
+     [("note", "2 Steam IDs are whitelisted.", None)]),
+    ("one below and one above the individual accounts",
+     {"APIKey": KEY, "Whitelist": [76561197960265728, 76561202255233024]}, 0,
+     [("warning", "entry 1 (76561197960265728) is no individual account's", "17-digit"),
+      ("warning", "entry 2 (76561202255233024) is no individual account's", "17-digit"),
+      ("note", "0 Steam IDs", None)]),
+    ("32-bit account IDs at the edges and past them",
+     {"APIKey": KEY, "Whitelist": [1, 4294967295, 0, 4294967296]}, 0,
+     [("warning", "entry 1 (1) is no individual account's", "write 76561197960265729."),
+      ("warning", "entry 2 (4294967295) is no", "write 76561202255233023."),
+      ("warning", "entry 3 (0) is no", "17-digit"),
+      ("warning", "entry 4 (4294967296) is no", "17-digit"), ("note", "0 Steam IDs", None)]),
     ("STEAM_0 and [U:1] texts", {"APIKey": KEY, "Whitelist": ["STEAM_0:0:19867137", "[U:1:39734274]"]}, 0,
      [("warning", "is a string", f"write {ID}, without quotes"),
       ("warning", "is a string", f"write {ID}, without quotes"), ("note", "0 Steam IDs", None)]),

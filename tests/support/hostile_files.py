@@ -13,7 +13,7 @@ import struct
 from lendwatch_testing import KEY
 
 # The longest line the tool writes about a file: the path, the label and a
-# finding shown at its bound (ShownBody::kBound, 4096 bytes, and the cut's
+# finding shown at its bound (ShownText::kBound, 4096 bytes, and the cut's
 # "... (N bytes in all)").
 LONGEST_FINDING = 4096 + 64
 

@@ -36,6 +36,15 @@ KICKED = (f'; the plugin kicks the player, who is shown "{DEFAULT_KICK_MESSAGE}"
           "(51 characters)")
 KEY_REFUSED = (76561198000000012, {"status": 403, "body": "<h1>Forbidden</h1>"},
                "key refused (HTTP 403)")
+# Redirects, which ask never follows on any system: the stand-in's Location
+# leads back to itself, so a client that follows one sends a request more.
+REDIRECTS = [
+    (76561198000000016, {"status": 302, "body": ""},
+     f'redirected (HTTP 302), not followed; the plugin takes its empty body for a refused '
+     f'key ("{KEY_WARNING}")'),
+    (76561198000000017, {"status": 301, "body": '{"response":{"lender_steamid":"0"}}'},
+     "redirected (HTTP 301), not followed; the plugin reads its body as not lent"),
+]
 # Answers that do not come whole, which ask must tell the same way on every
 # system: connections closed right after the headers and within the body,
 # before the length the headers announce, and bodies at and beyond the 1 MiB
@@ -61,6 +70,12 @@ def masked_key(key):
     characters masked, or all of them when it is shorter than 16."""
     shown = 4 if len(key) >= 16 else 0
     return "*" * (len(key) - shown) + key[len(key) - shown:]
+
+
+def key_pieces(text, key=KEY):
+    """The runs of 8 consecutive characters of `key` that `text` holds: none
+    in output that keeps the key secret."""
+    return sorted({key[at:at + 8] for at in range(len(key) - 7) if key[at:at + 8] in text})
 
 
 def utf16_units(text):
@@ -156,10 +171,11 @@ class Report:
 
 # ---- Running programs ----
 
-def run(command, timeout=120, **options):
-    """Runs a program to its end and returns it with its output as text."""
-    return subprocess.run(command, capture_output=True, encoding="utf-8",
-                          timeout=timeout, **options)
+def run(command, **options):
+    """Runs a program to its end and returns it with its output as text. It
+    is given as long as it takes: the test's own time-out, which ctest sets,
+    bounds it, not a guess of how slow the machine is."""
+    return subprocess.run(command, capture_output=True, encoding="utf-8", **options)
 
 
 def closed_port():
@@ -194,7 +210,7 @@ class StandIn:
 
     def stop(self):
         """Ends the stand-in and returns the requests it received."""
-        output, _ = self.process.communicate("", timeout=30)
+        output, _ = self.process.communicate("")
         return [json.loads(line) for line in output.splitlines()]
 
     def close(self):
@@ -348,7 +364,7 @@ def end_wine(env, how="-w"):
     them."""
     wineserver = shutil.which("wineserver")
     if wineserver:
-        subprocess.run([wineserver, how], env=env, timeout=60)
+        subprocess.run([wineserver, how], env=env)
 
 
 class WineFolder:

@@ -1,5 +1,7 @@
-// Allocations of the screening and of the shown body of an unreadable
-// answer, counted by a replaced operator new: this file is its own test program so that the count covers nothing else.
+// Allocations of the screening, of the shown body of an unreadable answer
+// and of the freeing of the host's handler copy, counted by a replaced
+// operator new: this file is its own test program so that the count covers
+// nothing else. Each suite starts with the name of the unit it tests.
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -10,15 +12,15 @@
 #include <nlohmann/json.hpp>
 
 #include "config/Config.h"
+#include "plugin/ShownText.h"
 #include "screening/PendingChecks.h"
 #include "screening/Screening.h"
-#include "screening/ShownBody.h"
 #include "tests/unit/PluginFixture.h"
 
 using lendwatch::Config;
-using lendwatch::PendingShareChecks;
+using lendwatch::PendingShareCheckCount;
 using lendwatch::ScreenJoiningPlayer;
-using lendwatch::ShownBody;
+using lendwatch::ShownText;
 
 namespace {
 std::atomic<long> allocations{0};
@@ -28,7 +30,7 @@ std::vector<int> pending_at_free;
 
 void Freeing() {
   if (watch_frees.exchange(false)) {
-    pending_at_free.push_back(PendingShareChecks());
+    pending_at_free.push_back(PendingShareCheckCount());
     watch_frees = true;
   }
 }
@@ -58,7 +60,7 @@ namespace {
 
 constexpr SteamId kPlayer = 76561198000000001;
 
-class AllocationTest : public PluginFixture {
+class ScreeningAllocationTest : public PluginFixture {
  protected:
   // Allocations of one screening of a player found last on a whitelist
   // after `names` long strings, which a copy of the list would allocate.
@@ -93,14 +95,14 @@ class AllocationTest : public PluginFixture {
   }
 };
 
-TEST_F(AllocationTest, WhitelistIsSearchedWhereItStandsInConfig) {
+TEST_F(ScreeningAllocationTest, WhitelistIsSearchedWhereItStandsInConfig) {
   const long short_list = AllocationsToScreen(1);
   const long long_list = AllocationsToScreen(1000);
   EXPECT_EQ(long_list, short_list);
   EXPECT_EQ(host.RequestCount(), 0u);
 }
 
-TEST_F(AllocationTest, ApiKeyIsReadWhereItStandsInConfig) {
+TEST_F(ScreeningAllocationTest, ApiKeyIsReadWhereItStandsInConfig) {
   const long short_key = AllocationsToRequest("k");
   const long long_key = AllocationsToRequest(std::string(64, 'K'));
   EXPECT_EQ(long_key, short_key);
@@ -109,30 +111,32 @@ TEST_F(AllocationTest, ApiKeyIsReadWhereItStandsInConfig) {
 
 // The error line about an unreadable answer is written when memory may have
 // run out, so showing its body takes none, however long and hostile it is.
-TEST_F(AllocationTest, BodyIsShownWithoutTakingMemory) {
+TEST(ShownTextAllocationTest, BodyIsShownWithoutTakingMemory) {
   for (const std::string& body :
        {std::string(1 << 20, 'x'), std::string(1 << 20, '\n'),
         std::string(1 << 20, '\xff')}) {
     const long before = allocations;
-    const ShownBody shown(body);
+    const ShownText shown(body);
     EXPECT_EQ(allocations - before, 0);
-    EXPECT_GT(shown.Text().size(), ShownBody::kBound);
+    EXPECT_GT(shown.Text().size(), ShownText::kBound);
   }
 }
 
 // Unload may unmap the library as soon as the count reaches 0, so the
 // host's copy must count until its storage is freed, not only until its
 // destructor has run.
-TEST_F(AllocationTest, HostsCopyCountsAsPendingUntilItsStorageIsFreed) {
+class PendingChecksAllocationTest : public PluginFixture {};
+
+TEST_F(PendingChecksAllocationTest, HostsCopyCountsAsPendingUntilItsStorageIsFreed) {
   Config = {{"APIKey", "k"}};
   ScreenJoiningPlayer(host.Join(kPlayer));
-  ASSERT_EQ(PendingShareChecks(), 1);
+  ASSERT_EQ(PendingShareCheckCount(), 1);
   pending_at_free.reserve(8);
   watch_frees = true;
   host.Release(0);
   watch_frees = false;
   EXPECT_EQ(pending_at_free, std::vector<int>{1});
-  EXPECT_EQ(PendingShareChecks(), 0);
+  EXPECT_EQ(PendingShareCheckCount(), 0);
 }
 
 }  // namespace

@@ -16,12 +16,12 @@
 
 #include "tests/unit/PluginFixture.h"
 
-// ThreadSanitizer keeps shadow memory for every byte a program reads.
-#if defined(__SANITIZE_THREAD__)
-#define LENDWATCH_THREAD_SANITIZER 1
+// Whether a sanitizer's build runs the tests (its build is unoptimised).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define LENDWATCH_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define LENDWATCH_THREAD_SANITIZER 1
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define LENDWATCH_SANITIZED 1
 #endif
 #endif
 
@@ -238,9 +238,13 @@ std::uint64_t AvailableMemoryBytes() {
 }
 
 TEST_F(GameStringTest, RefusesATextBeyondTheCountWithoutStorage) {
-#if defined(LENDWATCH_THREAD_SANITIZER)
-  GTEST_SKIP() << "reading a 4 GiB text takes ThreadSanitizer many GiB of "
-                  "shadow memory";
+#if defined(LENDWATCH_SANITIZED)
+  // The refusal comes only once 2^31 - 1 units have been read. Unoptimised,
+  // that takes this test alone tens of seconds (ThreadSanitizer also many
+  // GiB of shadow memory), and neither sanitizer has anything to check in
+  // it: AddressSanitizer takes memory the test mapped itself as addressable,
+  // and no other thread reads it. The release build's run proves it all.
+  GTEST_SKIP() << "reading a 4 GiB text is for the release build";
 #endif
   // The text takes little memory, but the kernel counts every page of it as
   // resident once read: with less than that free, the out-of-memory killer

@@ -2,13 +2,17 @@
 // pending share checks at unload.
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -24,7 +28,7 @@
 
 using lendwatch::Config;
 using lendwatch::GameStartNewShooterPlayer;
-using lendwatch::PendingShareChecks;
+using lendwatch::PendingShareCheckCount;
 using lendwatch::PluginLog;
 using lendwatch::StartNewShooterPlayerHook;
 using lendwatch::UnloadWaitingAtMost;
@@ -41,6 +45,14 @@ const std::string kRemove =
 
 void* HookAddress() {
   return reinterpret_cast<void*>(&StartNewShooterPlayerHook);
+}
+
+// `line` with each decimal digit shown as 'D', for comparing a line whose
+// date and time vary.
+std::string DigitsAsD(std::string line) {
+  std::replace_if(line.begin(), line.end(),
+                  [](char c) { return c >= '0' && c <= '9'; }, 'D');
+  return line;
 }
 
 class LifecycleTest : public PluginFixture {};
@@ -98,6 +110,22 @@ struct LoadFailure {
   std::string line_part;  // also somewhere in the line
 };
 
+// A key of the Steam Web API's form, which the files of the load failures
+// hold where the JSON library stops.
+const std::string kKey = "0123456789ABCDEF0123456789ABCDEF";
+
+// The runs of 8 consecutive characters of kKey that `line` holds: none in
+// a line that keeps the key secret.
+Texts KeyPiecesIn(std::string_view line) {
+  Texts pieces;
+  for (std::size_t at = 0; at + 8 <= kKey.size(); ++at) {
+    if (line.find(kKey.substr(at, 8)) != std::string_view::npos) {
+      pieces.push_back(kKey.substr(at, 8));
+    }
+  }
+  return pieces;
+}
+
 void PrintTo(const LoadFailure& failure, std::ostream* out) {
   *out << failure.name;
 }
@@ -118,6 +146,7 @@ TEST_P(LifecycleLoadFailureTest, OneErrorLineNoDetourAndDetachStillRemoves) {
       << sink->messages[0];
   EXPECT_NE(sink->messages[0].find(failure.line_part), std::string::npos)
       << sink->messages[0];
+  EXPECT_EQ(KeyPiecesIn(sink->messages[0]), Texts{}) << sink->messages[0];
   EXPECT_EQ(host.CountOf(kInstall), 0);
   EXPECT_TRUE(host.detours.empty());
 
@@ -147,34 +176,95 @@ INSTANTIATE_TEST_SUITE_P(, LifecycleLoadFailureTest,
         LoadFailure{"Comment", "// settings\n{}", kParseError, "syntax error"},
         LoadFailure{"BadByteOrderMark", "\xEF\xBB{}", kParseError,
                     "invalid BOM; must be 0xEF 0xBB 0xBF if given"},
-        // The bytes of the file that the reason quotes are shown escaped,
-        // as an answer's are: the line stays text.
+        // The reason names the place and never quotes what the library last
+        // read there: that may be the key.
         LoadFailure{"Utf16File", std::string("\xFF\xFE{\0}\0", 6), kParseError,
-                    R"(syntax error while parsing value - invalid literal; last read: '\xff')"},
-        LoadFailure{"IllFormedUtf8", "{\"KickMessage\":\"\xC3\x28\"}",
-                    kParseError, R"(invalid string: ill-formed UTF-8 byte; last read: '"\xc3(')"},
+                    "line 1, column 1: syntax error while parsing value - invalid literal"},
+        LoadFailure{"IllFormedUtf8", "{\"KickMessage\":\"\xC3\x28\"}", kParseError,
+                    "line 1, column 18: syntax error while parsing value - invalid string: "
+                    "ill-formed UTF-8 byte"},
         LoadFailure{"NumberBeyondDouble", R"({"Whitelist":[1e400]})",
-                    "Load failed: [json.exception.out_of_range.406]",
-                    "number overflow parsing '1e400'"}),
+                    "Load failed: [json.exception.out_of_range.406] number overflow", ""},
+        // The key's string meets what ends a JSON string's reading.
+        LoadFailure{"LineEndAfterTheKey", "{\"APIKey\": \"" + kKey + "\n\"}", kParseError,
+                    "line 2, column 0: syntax error while parsing value - invalid string: "
+                    "control character U+000A (LF) must be escaped"},
+        LoadFailure{"CarriageReturnAfterTheKey", "{\"APIKey\": \"" + kKey + "\r\n\"}",
+                    kParseError, "line 1, column 45: syntax error while parsing value - "
+                    "invalid string: control character U+000D (CR) must be escaped"},
+        LoadFailure{"TabAfterTheKey", "{\"APIKey\": \"" + kKey + "\t\"}", kParseError,
+                    "control character U+0009 (HT) must be escaped"},
+        LoadFailure{"ControlCharacterAfterTheKey", "{\"APIKey\": \"" + kKey + "\x01\"}",
+                    kParseError, "control character U+0001 (SOH) must be escaped"},
+        LoadFailure{"BadEscapeAfterTheKey", "{\"APIKey\": \"" + kKey + "\\q\"}", kParseError,
+                    "line 1, column 46: syntax error while parsing value - invalid string: "
+                    "forbidden character after backslash"},
+        LoadFailure{"FileEndsInTheKey", "{\"APIKey\": \"" + kKey, kParseError,
+                    "line 1, column 45: syntax error while parsing value - invalid string: "
+                    "missing closing quote"},
+        // A key without quotes that reads as a number beyond a double.
+        LoadFailure{"UnquotedKeyBeyondDouble", "{\"APIKey\": 1E999" + kKey + "}",
+                    "Load failed: [json.exception.out_of_range.406] number overflow", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A config.json that cannot be read fails the load with the path it was
-// looked for, and leaves Config null.
-TEST_F(LifecycleTest, ConfigThatCannotBeReadNamesThePath) {
-  const Texts line = {"error Load failed: Can't open config.json (looked for " +
-                      ConfigPath() + ")"};
-  for (const bool folder : {false, true}) {
-    SCOPED_TRACE(folder ? "a folder" : "missing");
-    if (folder) {
-      std::filesystem::create_directories(ConfigPath());
-    }
+// looked for and why it was not read, and leaves Config null.
+TEST_F(LifecycleTest, ConfigThatCannotBeReadNamesThePathAndWhy) {
+  const std::string start =
+      "error Load failed: Can't open config.json (looked for " + ConfigPath() + "): ";
+  const std::filesystem::path path = ConfigPath();
+  const struct {
+    const char* name;
+    void (*make)(const std::filesystem::path&);
+    std::string why;
+  } cases[] = {
+      {"missing", [](const std::filesystem::path&) {}, "there is no such file"},
+      {"a folder", [](const std::filesystem::path& at) { std::filesystem::create_directories(at); },
+       "it is a folder"},
+      {"a link to itself",
+       [](const std::filesystem::path& at) {
+         std::filesystem::create_directories(at.parent_path());
+         std::filesystem::create_symlink(at.filename(), at);
+       },
+       "it cannot be read (Too many levels of symbolic links)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path);
+    c.make(path);
     sink->messages.clear();
     sink->levels.clear();
     EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
-    EXPECT_EQ(Lines(), line);
+    EXPECT_EQ(Lines(), Texts{start + c.why});
     EXPECT_TRUE(Config.is_null());
     EXPECT_TRUE(host.detours.empty());
   }
+}
+
+// A file that the server's account may not read is no missing file. The
+// load runs in a child that has become an unprivileged user (as root, it
+// drops to "nobody"), since root reads every file.
+TEST_F(LifecycleTest, ConfigTheAccountMayNotReadIsSaidToBeUnreadable) {
+  WriteConfig(R"({"APIKey":"k"})");
+  std::filesystem::permissions(ConfigPath(), std::filesystem::perms::none);
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all |
+                                        std::filesystem::perms::group_exec |
+                                        std::filesystem::perms::others_exec);
+  const Texts line = {"error Load failed: Can't open config.json (looked for " +
+                      ConfigPath() + "): it cannot be read (Permission denied)"};
+  EXPECT_EXIT(
+      {
+        constexpr id_t kNobody = 65534;
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+          std::_Exit(2);
+        }
+        DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
+        for (const std::string& text : Lines()) {
+          std::fprintf(stderr, "%s\n", text.c_str());
+        }
+        std::_Exit(Lines() == line && host.detours.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Elsewhere than on Windows a folder's name is its bytes: a server folder
@@ -187,7 +277,7 @@ TEST_F(LifecycleTest, FolderNamedInBytesThatAreNotUtf8) {
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
   EXPECT_EQ(Lines(), Texts{"error Load failed: Can't open config.json (looked for " +
                            server + "/Serveur \uFFFDt\uFFFD/ArkApi/Plugins/"
-                           "Lendwatch/config.json)"});
+                           "Lendwatch/config.json): there is no such file"});
 
   sink->messages.clear();
   sink->levels.clear();
@@ -228,7 +318,7 @@ TEST_F(LifecycleTest, ReadsConfigOnlyFromThePluginFolderBelowTheCurrentDir) {
   }
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
   EXPECT_EQ(Lines(), Texts{"error Load failed: Can't open config.json (looked "
-                           "for " + ConfigPath() + ")"});
+                           "for " + ConfigPath() + "): there is no such file"});
 
   sink->messages.clear();
   sink->levels.clear();
@@ -290,9 +380,8 @@ TEST_F(LifecycleTest, LogsFromInfoUpAndFlushesAfterEveryLine) {
   logger->warn("kept too");
   EXPECT_EQ(Lines(), (Texts{"info kept", "warning kept too"}));
   EXPECT_EQ(sink->flushes, 2);
-  const std::regex form(
-      R"(\d\d/\d\d/\d\d \d\d:\d\d \[Lendwatch\]\[warning\] kept too)");
-  EXPECT_TRUE(std::regex_match(sink->lines.back(), form)) << sink->lines.back();
+  EXPECT_EQ(DigitsAsD(sink->lines.back()),
+            "DD/DD/DD DD:DD [Lendwatch][warning] kept too");
 }
 
 TEST_F(LifecycleTest, LoggerSharesTheHostsSinkObjectsInListOrder) {
@@ -345,7 +434,7 @@ TEST_F(LifecycleTest, UnloadWaitsForTheHostsHandlerCopyAndItsLateAnswerDoesNothi
   LoadPlugin(R"({"APIKey":"k"})");
   StartJoiningPlayer(76561198000000001);
   ASSERT_EQ(host.RequestCount(), 1u);
-  ASSERT_EQ(PendingShareChecks(), 1);
+  ASSERT_EQ(PendingShareCheckCount(), 1);
 
   // The request service answers a while after Unload began, then lets go.
   std::atomic<bool> let_go{false};
@@ -361,7 +450,7 @@ TEST_F(LifecycleTest, UnloadWaitsForTheHostsHandlerCopyAndItsLateAnswerDoesNothi
   EXPECT_TRUE(let_go) << "Unload returned while the host held a handler";
   service.join();
 
-  EXPECT_EQ(PendingShareChecks(), 0);
+  EXPECT_EQ(PendingShareCheckCount(), 0);
   EXPECT_TRUE(host.kicks.empty());
   EXPECT_EQ(host.CountOf("FindPlayerFromSteamId"), 0);
   EXPECT_EQ(Lines(), Texts{});
@@ -389,7 +478,7 @@ TEST_P(LifecycleUnloadBoundTest, SaysHowManyChecksTheHostStillHolds) {
   UnloadWaitingAtMost(50ms);
   EXPECT_GE(std::chrono::steady_clock::now() - begin, 50ms);
   EXPECT_EQ(host.calls, (Texts{"GetHooks", kRemove}));
-  EXPECT_EQ(PendingShareChecks(), GetParam().held);
+  EXPECT_EQ(PendingShareCheckCount(), GetParam().held);
   EXPECT_EQ(Lines(), Texts{GetParam().line});
 }
 
@@ -410,7 +499,7 @@ TEST_F(LifecycleTest, DetachAtProcessExitRemovesTheDetourWithoutWaiting) {
   int terminating = 1;
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, &terminating), TRUE);
   EXPECT_EQ(host.calls, (Texts{"GetHooks", kRemove}));
-  EXPECT_EQ(PendingShareChecks(), 1);
+  EXPECT_EQ(PendingShareCheckCount(), 1);
   EXPECT_EQ(Lines(), Texts{}) << "it waited for the bound";
 
   // A late answer does nothing.

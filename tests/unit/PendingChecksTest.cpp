@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 using lendwatch::PendingCheckTicket;
-using lendwatch::PendingShareChecks;
+using lendwatch::PendingShareCheckCount;
 using lendwatch::WaitForPendingShareChecks;
 
 namespace {
@@ -19,10 +19,10 @@ TEST(PendingChecksTest, WaitEndsAtItsBoundWhileAHandlerLives) {
   {
     const PendingCheckTicket ticket;
     const PendingCheckTicket copy(ticket);
-    EXPECT_EQ(PendingShareChecks(), 2);
+    EXPECT_EQ(PendingShareCheckCount(), 2);
     EXPECT_FALSE(WaitForPendingShareChecks(20ms));
   }
-  EXPECT_EQ(PendingShareChecks(), 0);
+  EXPECT_EQ(PendingShareCheckCount(), 0);
   EXPECT_TRUE(WaitForPendingShareChecks(20ms));
 }
 

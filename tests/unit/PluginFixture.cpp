@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "config/Config.h"
 #include "plugin/DllMain.h"
@@ -12,10 +13,10 @@
 #include "plugin/PluginLog.h"
 #include "screening/PendingChecks.h"
 
-using lendwatch::ActOnAnswers;
+using lendwatch::StopIgnoringAnswers;
 using lendwatch::Config;
 using lendwatch::GameStartNewShooterPlayer;
-using lendwatch::PendingShareChecks;
+using lendwatch::PendingShareCheckCount;
 using lendwatch::PluginLog;
 
 void PluginFixture::SetUp() {
@@ -38,7 +39,7 @@ void PluginFixture::TearDown() {
   }
   EXPECT_EQ(host.bad_frees, 0) << "storage freed twice or never taken";
   host.Reset();
-  EXPECT_EQ(PendingShareChecks(), 0) << "handler objects outlived the host";
+  EXPECT_EQ(PendingShareCheckCount(), 0) << "handler objects outlived the host";
   ResetPluginState();
   std::filesystem::remove_all(dir);
 }
@@ -73,7 +74,7 @@ void ResetPluginState() {
   Config = nullptr;
   PluginLog().reset();
   GameStartNewShooterPlayer = nullptr;
-  ActOnAnswers();
+  StopIgnoringAnswers();
 }
 
 std::string LenderAnswer(std::string_view lender) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "config/Config.h"
 #include "screening/PendingChecks.h"
@@ -12,7 +13,7 @@
 #include "tests/unit/PluginFixture.h"
 
 using lendwatch::Config;
-using lendwatch::PendingShareChecks;
+using lendwatch::PendingShareCheckCount;
 using lendwatch::SteamWebApiHost;
 
 namespace {
@@ -137,9 +138,9 @@ TEST_F(ScreeningTest, ScreenedStartAsksTheHostInOrderAndHandsOffOneCheck) {
   EXPECT_EQ(host.calls, (Texts{"GetSteamIdFromController", "RequestsGet",
                                "CreateGetRequest", "StartNewShooterPlayer"}));
   // Only the host's copy of the handler is left.
-  EXPECT_EQ(PendingShareChecks(), 1);
+  EXPECT_EQ(PendingShareCheckCount(), 1);
   host.Release(0);
-  EXPECT_EQ(PendingShareChecks(), 0);
+  EXPECT_EQ(PendingShareCheckCount(), 0);
 }
 
 TEST_F(ScreeningTest, SamePlayerStartedTwiceGivesTwoRequests) {
@@ -149,7 +150,7 @@ TEST_F(ScreeningTest, SamePlayerStartedTwiceGivesTwoRequests) {
   host.StartPlayer(player);
   ASSERT_EQ(host.RequestCount(), 2u);
   EXPECT_EQ(host.requests[0].url, host.requests[1].url);
-  EXPECT_EQ(PendingShareChecks(), 2);
+  EXPECT_EQ(PendingShareCheckCount(), 2);
 }
 
 TEST_F(ScreeningTest, HandlerIsBoundToItsOwnPlayersController) {
@@ -169,7 +170,7 @@ TEST_F(ScreeningTest, RefusedHandOffLeavesNothingBehind) {
   StartJoiningPlayer(kPlayer);
   EXPECT_EQ(host.CountOf("CreateGetRequest"), 1);
   EXPECT_EQ(host.RequestCount(), 0u);
-  EXPECT_EQ(PendingShareChecks(), 0);
+  EXPECT_EQ(PendingShareCheckCount(), 0);
   EXPECT_EQ(host.starts.size(), 1u);
   EXPECT_EQ(Lines(), Texts{});
 }
@@ -206,12 +207,22 @@ TEST_P(ScreeningOutcomeTest, CallsThroughOnceWithTheArgumentsUnchanged) {
   EXPECT_EQ(host.starts[0], (recording_host::StartCall{host.game_mode, controller, false,
                                                        true, &value1, &value2}));
   EXPECT_EQ(host.RequestCount(), outcome.requests);
-  EXPECT_EQ(PendingShareChecks(), int(outcome.requests));
+  EXPECT_EQ(PendingShareCheckCount(), int(outcome.requests));
   EXPECT_EQ(Lines(), outcome.lines);
 }
 
 const char* kGoodConfig = R"({"APIKey":"k","Whitelist":[76561198000000002]})";
 const std::string kNotScreened = "error Player start not screened: ";
+const std::string kNotAnObject =
+    kNotScreened + "config.json is not one object {...}: write the settings "
+                   "inside { } and load the plugin again; run lendwatch "
+                   "check-config ([json.exception.type_error.306] cannot use "
+                   "value() with ";
+const std::string kNoApiKey =
+    kNotScreened + "config.json has no \"APIKey\" text: write \"APIKey\": "
+                   "\"<your key>\" and load the plugin again; run lendwatch "
+                   "check-config ([json.exception.type_error.302] type must be "
+                   "string, but is ";
 
 template <Op op, Failure failure>
 void FailAlways(recording_host::Host& host) {
@@ -229,20 +240,15 @@ INSTANTIATE_TEST_SUITE_P(, ScreeningOutcomeTest,
         Outcome{"Refused", kGoodConfig, false,
                 [](recording_host::Host& h) { h.refuse_requests = true; }, 0, {}},
         Outcome{"ConfigAnArray", "[1]", false, nullptr, 0,
-                {kNotScreened +
-                 "[json.exception.type_error.306] cannot use value() with array"}},
+                {kNotAnObject + "array)"}},
         Outcome{"ConfigAString", R"("text")", false, nullptr, 0,
-                {kNotScreened +
-                 "[json.exception.type_error.306] cannot use value() with string"}},
+                {kNotAnObject + "string)"}},
         Outcome{"ConfigEmpty", "{}", false, nullptr, 0,
-                {kNotScreened +
-                 "[json.exception.type_error.302] type must be string, but is null"}},
+                {kNoApiKey + "null)"}},
         Outcome{"ApiKeyInLowerCase", R"({"apikey":"k"})", false, nullptr, 0,
-                {kNotScreened +
-                 "[json.exception.type_error.302] type must be string, but is null"}},
+                {kNoApiKey + "null)"}},
         Outcome{"ApiKeyANumber", R"({"APIKey":5})", false, nullptr, 0,
-                {kNotScreened + "[json.exception.type_error.302] type must be "
-                                "string, but is number"}},
+                {kNoApiKey + "number)"}},
         Outcome{"SteamIdRaises", kGoodConfig, false,
                 FailAlways<Op::GetSteamIdFromController, Failure::StandardError>,
                 0, {kNotScreened + "injected failure"}},

@@ -8,18 +8,19 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <spdlog/sinks/ostream_sink.h>
 #include <utf8.h>
 
 #include "config/Config.h"
 #include "config/ConfigKeys.h"
 #include "hosts/common/OneMebibyteStack.h"
-#include "screening/ShownBody.h"
+#include "plugin/ShownText.h"
 #include "tests/unit/PluginFixture.h"
 
 using lendwatch::Config;
 using lendwatch::DefaultKickMessage;
-using lendwatch::ShownBody;
+using lendwatch::ShownText;
 
 namespace {
 
@@ -209,7 +210,7 @@ std::string NestedArrays(std::size_t depth) {
 // How the error line shows a long body of printable ASCII: its first bytes,
 // then its size.
 std::string Cut(const std::string& body) {
-  return body.substr(0, ShownBody::kBound) +
+  return body.substr(0, ShownText::kBound) +
          fmt::format("... ({} bytes in all)", body.size());
 }
 
@@ -218,43 +219,70 @@ AnswerCase UnreadableLong(const char* name, const std::string& body) {
   return Unreadable(name, body, Cut(body));
 }
 
+constexpr std::size_t kDeep = 1'000'000;
+
+// `depth` objects, one inside the other, around a number.
+std::string NestedObjects(std::size_t depth) {
+  std::string nested;
+  for (std::size_t level = 0; level < depth; ++level) {
+    nested += R"({"a":)";
+  }
+  return nested + "1" + std::string(depth, '}');
+}
+
+// A case of an answer nested a million deep, made only when its test runs:
+// each is an entry of its own, which ctest runs side by side.
+struct DeepCase {
+  const char* name;
+  AnswerCase (*make)(const char* name);
+};
+
+void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.name; }
+
+class ShareVerdictDeepNestingTest : public ShareVerdictTest,
+    public ::testing::WithParamInterface<DeepCase> {};
+
 // Nesting a million deep, at each place an answer can hold it, gives the
 // outcome of a shallow answer of the same shape on a 1 MiB stack.
-TEST_F(ShareVerdictTest, DeepNestingAnywhereNeedsNoMoreStack) {
-  constexpr std::size_t kDepth = 1'000'000;
-  std::string nested_objects;
-  for (std::size_t level = 0; level < kDepth; ++level) {
-    nested_objects += R"({"a":)";
-  }
-  nested_objects += "1" + std::string(kDepth, '}');
-  const AnswerCase cases[] = {
-      UnreadableLong("TopLevel", NestedArrays(kDepth)),
-      UnreadableLong("TopLevelUnclosed", std::string(kDepth, '[')),
-      UnreadableLong("Response", R"({"response":)" + NestedArrays(kDepth) + "}"),
-      UnreadableLong("ResponseUnclosed",
-                     R"({"response":)" + std::string(kDepth, '[')),
-      Clean("ResponseObjects", R"({"response":)" + nested_objects + "}"),
-      UnreadableLong("Lender", R"({"response":{"lender_steamid":)" +
-                                   NestedArrays(kDepth) + "}}"),
-      Kicks("BesideTheLender", R"({"response":{"lender_steamid":"12","x":)" +
-                                   NestedArrays(kDepth) + "}}"),
-      Kicks("BesideTheResponse", R"({"x":)" + NestedArrays(kDepth) +
-                                     R"(,"response":{"lender_steamid":"12"}})"),
-  };
-  for (const AnswerCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    sink->messages.clear();
-    sink->levels.clear();
-    host.kicks.clear();
-    StartJoiningPlayer(kPlayer);
-    const std::size_t request = host.RequestCount() - 1;
-    host_common::RunOnOneMebibyteStack([&] {
-      EXPECT_NO_THROW(host.Answer(request, c.success, c.body));
-    });
-    EXPECT_EQ(host.kicks.size(), c.kicked ? 1u : 0u);
-    EXPECT_EQ(Lines(), c.lines);
-  }
+TEST_P(ShareVerdictDeepNestingTest, NeedsNoMoreStack) {
+  const AnswerCase c = GetParam().make(GetParam().name);
+  host_common::RunOnOneMebibyteStack([&] {
+    EXPECT_NO_THROW(host.Answer(0, c.success, c.body));
+  });
+  EXPECT_EQ(host.kicks.size(), c.kicked ? 1u : 0u);
+  EXPECT_EQ(Lines(), c.lines);
 }
+
+INSTANTIATE_TEST_SUITE_P(, ShareVerdictDeepNestingTest,
+    ::testing::Values(
+        DeepCase{"TopLevel", [](const char* name) {
+          return UnreadableLong(name, NestedArrays(kDeep));
+        }},
+        DeepCase{"TopLevelUnclosed", [](const char* name) {
+          return UnreadableLong(name, std::string(kDeep, '['));
+        }},
+        DeepCase{"Response", [](const char* name) {
+          return UnreadableLong(name, R"({"response":)" + NestedArrays(kDeep) + "}");
+        }},
+        DeepCase{"ResponseUnclosed", [](const char* name) {
+          return UnreadableLong(name, R"({"response":)" + std::string(kDeep, '['));
+        }},
+        DeepCase{"ResponseObjects", [](const char* name) {
+          return Clean(name, R"({"response":)" + NestedObjects(kDeep) + "}");
+        }},
+        DeepCase{"Lender", [](const char* name) {
+          return UnreadableLong(name, R"({"response":{"lender_steamid":)" +
+                                          NestedArrays(kDeep) + "}}");
+        }},
+        DeepCase{"BesideTheLender", [](const char* name) {
+          return Kicks(name, R"({"response":{"lender_steamid":"12","x":)" +
+                                 NestedArrays(kDeep) + "}}");
+        }},
+        DeepCase{"BesideTheResponse", [](const char* name) {
+          return Kicks(name, R"({"x":)" + NestedArrays(kDeep) +
+                                 R"(,"response":{"lender_steamid":"12"}})");
+        }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A loaded plugin whose lines also go through a stream sink of the logging
 // library, as a server's log file gets them.

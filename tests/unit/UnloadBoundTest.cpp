@@ -9,7 +9,7 @@
 #include "screening/PendingChecks.h"
 #include "tests/unit/PluginFixture.h"
 
-using lendwatch::PendingShareChecks;
+using lendwatch::PendingShareCheckCount;
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST_F(UnloadBoundTest, DetachWaitsFiveSecondsForAHeldCheck) {
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
   EXPECT_GE(std::chrono::steady_clock::now() - begin, 5s);
-  EXPECT_EQ(PendingShareChecks(), 1);
+  EXPECT_EQ(PendingShareCheckCount(), 1);
   EXPECT_EQ(Lines(), Texts{"error Unload: 1 share check is still held by the "
                            "host; it must not call it after unloading"});
 }

@@ -6,7 +6,9 @@ check-config: the table of config files the Linux tool is tried on
 (tests/support/check_config_cases.py), each with LF and with CRLF line ends,
 with the exit code and the lines it must give; and files in folders named in
 Japanese and Polish, named on the command line and shown in a pipe and on a
-console as given.
+console as given. No output shows 8 characters of the test key in a row,
+and ask, given the files of that table that hold the key, gives their
+findings and none of the key.
 
 ask: share checks through WinHTTP against the Steam Web API stand-in
 (lendwatch-sim stand-in), through the throw-away prefix's default WinHTTP
@@ -27,18 +29,19 @@ import itertools
 import json
 import os
 import pty
+import re
 import select
 import subprocess
 import sys
-import time
 import unittest
 import zipfile
 
-from check_config_cases import CASES, LINE_ENDS, expected_lines, file_bytes
+from check_config_cases import CASES, KEY_CASES, LINE_ENDS, expected_lines, file_bytes
 from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, LENT,
                                FAILING_PROXIES, NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS,
-                               ConnectProxy, FailingProxy, StandIn, WineFolder, closed_port,
-                               proxy_failed, run, stand_in_scenario, wine_command)
+                               REDIRECTS, ConnectProxy, FailingProxy, StandIn, WineFolder,
+                               closed_port, key_pieces, proxy_failed, run, stand_in_scenario,
+                               wine_command)
 
 # The command line's options, parsed before unittest runs the tests.
 ARGS = None
@@ -65,10 +68,10 @@ def start_wine():
     may still have been running, was once not trusted for the rest of the
     run, as if the set-up had written the root store after it."""
     os.makedirs(WINE.env["WINEPREFIX"])
-    subprocess.run(["wineserver", "-p"], env=WINE.env, check=True, timeout=60)
+    subprocess.run(["wineserver", "-p"], env=WINE.env, check=True)
     subprocess.run(wine_command(ARGS.wine, "wineboot", "--init"), env=WINE.env,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=True, timeout=300)
+                   stderr=subprocess.DEVNULL, check=True)
 
 
 def tearDownModule():
@@ -94,8 +97,7 @@ def run_on_console(*tool_args, cwd):
                             cwd=cwd, stdin=terminal, stdout=terminal, stderr=terminal)
     os.close(terminal)
     shown = b""
-    deadline = time.monotonic() + 120
-    while time.monotonic() < deadline:
+    while True:
         ready, _, _ = select.select([controller], [], [], 0.5)
         if not ready:
             if tool.poll() is not None:
@@ -106,7 +108,7 @@ def run_on_console(*tool_args, cwd):
         except OSError:  # the last writer closed the terminal
             break
     os.close(controller)
-    return tool.wait(timeout=60), shown.decode("utf-8", errors="replace")
+    return tool.wait(), shown.decode("utf-8", errors="replace")
 
 
 # ---- check-config ----
@@ -120,13 +122,18 @@ UNICODE_PATHS = [os.path.join("Ark Server", "日本", "config.json"),
 
 class CheckConfigUnderWine(unittest.TestCase):
     def test_version(self):
-        code, lines, _ = run_tool("--version")
-        self.assertEqual((code, lines), (0, [f"lendwatch {ARGS.version}"]))
+        for args in (["--version"], ["version"]):
+            with self.subTest(args=args):
+                code, lines, _ = run_tool(*args)
+                self.assertEqual(code, 0)
+                self.assertRegex("\n".join(lines), rf"^lendwatch {re.escape(ARGS.version)}, "
+                                                   r"built from source revision \S+$")
 
     def test_no_command_lists_the_commands(self):
         code, _, errors = run_tool()
         self.assertEqual((code, errors), (2, "lendwatch: a command is needed; the commands "
-                                             "are: check-config, ask, doctor\n"))
+                                             "are: check-config, ask, doctor, help, version; "
+                                             "lendwatch --help says how to use them\n"))
 
     def test_path_with_spaces_without_quotes_is_told_to_take_quotes(self):
         code, _, errors = run_tool("check-config", "My", "Server\\config.json")
@@ -147,6 +154,25 @@ class CheckConfigUnderWine(unittest.TestCase):
                 self.assertEqual(len(lines), len(wanted), lines)
                 for line, (prefix, text) in zip(lines, wanted):
                     self.assertTrue(line.startswith(prefix) and text in line, (line, text))
+                self.assertEqual(key_pieces("\n".join(lines) + errors), [], lines)
+
+    def test_ask_gives_the_findings_of_a_file_that_holds_the_key_and_never_the_key(self):
+        # ask reads the file before it sends anything: no proxy or stand-in
+        # is needed to refuse these.
+        for index, (name, content, _, findings) in enumerate(KEY_CASES):
+            with self.subTest(name):
+                path = f"key-case{index}"
+                with open(os.path.join(WINE.path, path), "wb") as file:
+                    file.write(file_bytes(content, b"\r\n"))
+                code, lines, errors = run_tool("ask", "--config", path, "76561198000000010",
+                                               cwd=WINE.path)
+                said = [line for line in errors.splitlines() if line.startswith(path)]
+                self.assertEqual((code, lines), (2, []), errors)
+                wanted = expected_lines(path, findings)
+                self.assertEqual(len(said), len(wanted), errors)
+                for line, (prefix, text) in zip(said, wanted):
+                    self.assertTrue(line.startswith(prefix) and text in line, (line, text))
+                self.assertEqual(key_pieces("\n".join(lines) + errors), [], errors)
 
     def test_a_folder_exits_2_with_one_line_naming_it(self):
         os.mkdir(os.path.join(WINE.path, "folder"))
@@ -186,16 +212,17 @@ class CheckConfigUnderWine(unittest.TestCase):
         template = os.path.join("ArkApi", "Plugins", "Lendwatch", "config.json")
         code, lines, errors = run_tool("check-config", template, cwd=server,
                                        tool=os.path.join(server, "lendwatch.exe"))
-        self.assertEqual((code, lines[:1]), (1, [
-            f'{template}: error: "APIKey" is still the placeholder '
-            f'"PUT-YOUR-STEAM-WEB-API-KEY-HERE", not a key, so the Steam Web API refuses '
-            f'every check.']), errors)
+        self.assertEqual(code, 1, errors)
+        self.assertTrue(lines[0].startswith(f'{template}: error: "APIKey" is still a '
+                                            'placeholder, not a key, so the Steam Web API '
+                                            'refuses every check'), lines)
 
 
 # ---- ask ----
 
-ANSWERS = [LENT, NOT_LENT, KEY_REFUSED, *PARTIAL_ANSWERS,
-           (76561198000000013, {"delay_ms": 4000}, "no answer (timed out)")]
+# The last one is delayed far beyond the time-out that ask gives each answer.
+ANSWERS = [LENT, NOT_LENT, KEY_REFUSED, *PARTIAL_ANSWERS, *REDIRECTS,
+           (76561198000000013, {"delay_ms": 30000}, "no answer (timed out)")]
 # Asked on its own, as Wine cannot tell it (test_5).
 SCENARIO = [*ANSWERS, DROPPED_WITHOUT_LENGTH]
 # The config's whitelist holds the first of them: Steam is asked all the same.
@@ -244,7 +271,7 @@ class AskThroughWinHttp(unittest.TestCase):
             cls.stand_in.process.wait()
 
     def ask(self, *steam_ids):
-        return run_tool("ask", "--timeout", "2", "--config", "config.json",
+        return run_tool("ask", "--timeout", "5", "--config", "config.json",
                         *map(str, steam_ids), cwd=WINE.path)
 
     def set_default_proxy(self, proxy):
@@ -307,7 +334,7 @@ class AskThroughWinHttp(unittest.TestCase):
                          f"the stand-in's CA is added to the prefix's root store "
                          f"({trusted.stderr.strip()!r})")
         code, lines, errors = self.ask(*[a[0] for a in ANSWERS])
-        # Exit 1 for a refused key and a time-out.
+        # Exit 1 for a refused key, the redirects and a time-out.
         self.assertEqual((code, lines),
                          (1, [shown(steam_id, verdict) for steam_id, _, verdict in ANSWERS]),
                          errors)

@@ -2,13 +2,16 @@
 """Runs `lendwatch.exe doctor` under Wine, in a throw-away prefix, in server
 folders unpacked from the release package over the substitute host: the
 table of tests/support/doctor_cases.py (the host that exports MSVC's names,
-and Wine's own version.dll, among them), and a folder named in Japanese and
-Polish. The package's own lendwatch.exe runs in each folder beside its
-version.dll, with Wine told to take a version.dll beside a program over its
-own: the fixture hosts end any process that loads them with exit code 86, so
-the tool must never load it. Given the Linux build's lendwatch, each folder
-is also checked by it: the same lines, but for the one on the other
-libraries, which only Windows looks for. And lendwatch.exe's own import
+Wine's own version.dll, and runs from the folders around the binaries folder
+among them), and a folder named in Japanese and Polish. The package's own
+lendwatch.exe, unpacked in each binaries folder beside its version.dll, runs
+in the case's folder, with Wine told to take a version.dll beside a program
+over its own: the fixture hosts end any process that loads them with exit
+code 86, so the tool must never load it. Given the Linux build's lendwatch,
+each folder is also checked by it: the same lines, but for the one on the
+other libraries, which only Windows looks for, and the drive Z: of Wine's
+paths (a case where the two systems differ, a name in other letter case, is
+left out). And lendwatch.exe's own import
 table holds no version.dll.
 
 The options come first; what follows them goes to unittest (-k PATTERN, ...).
@@ -21,7 +24,7 @@ import sys
 import unittest
 import zipfile
 
-from doctor_cases import LIBRARIES, PLUGIN, Files, cases, check_lines, make_folder
+from doctor_cases import LIBRARIES, PLUGIN, Files, cases, check_lines, make_folder, places
 from lendwatch_testing import WineFolder, run, wine_command
 
 ARGS = None
@@ -46,7 +49,9 @@ def files():
     return Files(plugin=plugin, version=ARGS.version + ".0", host=ARGS.host,
                  msvc_host=os.path.join(ARGS.fixtures, "msvc-host", "version.dll"),
                  wine_host=WINE_HOST if os.path.exists(WINE_HOST) else None,
-                 elf=ARGS.linux_tool or os.path.realpath(sys.executable), imports=imports)
+                 elf=ARGS.linux_tool or os.path.realpath(sys.executable), imports=imports,
+                 plugin_32=os.path.join(ARGS.fixtures, "i686", "plugin", "Lendwatch.dll"),
+                 host_32=os.path.join(ARGS.fixtures, "i686", "host", "version.dll"))
 
 
 def server_folder(name, changes, fixture_files):
@@ -59,6 +64,11 @@ def server_folder(name, changes, fixture_files):
     return folder
 
 
+def windows_path(path):
+    """The path as Wine shows it to Windows programs (drive Z: is /)."""
+    return "Z:" + path.replace("/", "\\")
+
+
 def doctor(folder, *args, cwd=None):
     done = run(wine_command(ARGS.wine, os.path.join(folder, "lendwatch.exe"), "doctor", *args),
                env=WINE.env, cwd=cwd or folder, errors="replace")
@@ -66,9 +76,11 @@ def doctor(folder, *args, cwd=None):
 
 
 def without_libraries(lines):
-    """The lines but the one on the other libraries, paths with "\\"."""
+    """The lines but the one on the other libraries, paths with "\\" and
+    without Wine's drive Z:, which is Linux's /."""
     libraries = re.compile(r": (ok|note): the other libraries it imports ")
-    return [line.replace("/", "\\") for line in lines if not libraries.search(line)]
+    return [line.replace("/", "\\").replace("Z:\\", "\\") for line in lines
+            if not libraries.search(line)]
 
 
 class DoctorUnderWine(unittest.TestCase):
@@ -79,35 +91,42 @@ class DoctorUnderWine(unittest.TestCase):
         cls.files = files()
 
     def test_each_check_a_line_with_its_fix(self):
-        for index, (name, changes, code, expected) in enumerate(cases(self.files)):
-            with self.subTest(name):
-                folder = server_folder(f"case{index}", changes, self.files)
-                returned, lines, errors = doctor(folder)
+        for index, case in enumerate(cases(self.files)):
+            with self.subTest(case.name):
+                root = os.path.join(WINE.path, f"case{index}")
+                folder = server_folder(os.path.join(root, case.binaries), case.changes,
+                                       self.files)
+                cwd = os.path.join(root, case.run_in)
+                returned, lines, errors = doctor(folder, cwd=cwd)
+                code, expected = case.expected(on_windows=True)
                 self.assertNotEqual(returned, TRAPPED, "lendwatch.exe loaded the version.dll")
                 self.assertEqual(returned, code, "\n".join(lines) + errors)
-                check_lines(self, lines, expected, "\\", on_windows=True)
-                if ARGS.linux_tool:
-                    linux = run([ARGS.linux_tool, "doctor"], cwd=folder)
+                check_lines(self, lines, expected, "\\", True,
+                            places(case, root, windows_path), case.prefix())
+                if ARGS.linux_tool and case.same_on_both():
+                    linux = run([ARGS.linux_tool, "doctor"], cwd=cwd)
                     found = without_libraries(linux.stdout.splitlines())
                     self.assertEqual((linux.returncode, found),
                                      (returned, without_libraries(lines)),
                                      "the Linux tool finds the same")
 
     def test_a_folder_named_in_japanese_and_polish_given_as_it_is(self):
-        _, changes, code, expected = cases(self.files)[0]
+        case = cases(self.files)[0]
         given = "Ark Server\\日本\\Zażółć"
-        folder = server_folder(given.replace("\\", "/"), changes, self.files)
+        folder = server_folder(given.replace("\\", "/"), case.changes, self.files)
         returned, lines, errors = doctor(folder, given, cwd=WINE.path)
-        self.assertEqual(returned, code, errors)
-        check_lines(self, lines, expected, "\\", on_windows=True, prefix=given + "\\")
+        self.assertEqual(returned, case.code, errors)
+        check_lines(self, lines, case.lines, "\\", True, {"checked": windows_path(folder)},
+                    prefix=given + "\\")
 
     def test_the_final_quote_cmd_exe_leaves_of_a_final_backslash(self):
         # cmd.exe hands `"Ark Server\"` on as the argument `Ark Server"`.
-        _, changes, code, expected = cases(self.files)[0]
-        folder = server_folder("Ark Server", changes, self.files)
+        case = cases(self.files)[0]
+        folder = server_folder("Ark Server", case.changes, self.files)
         returned, lines, errors = doctor(folder, 'Ark Server"', cwd=WINE.path)
-        self.assertEqual(returned, code, errors)
-        check_lines(self, lines, expected, "\\", on_windows=True, prefix="Ark Server\\")
+        self.assertEqual(returned, case.code, errors)
+        check_lines(self, lines, case.lines, "\\", True, {"checked": windows_path(folder)},
+                    prefix="Ark Server\\")
         returned, lines, errors = doctor(folder, 'No Server"', cwd=WINE.path)
         self.assertEqual((returned, lines), (2, []), errors)
         self.assertIn('lendwatch: No Server": there is no such folder; the " at its end is what '

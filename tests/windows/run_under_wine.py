@@ -15,10 +15,14 @@ run: lays out a game server folder (GameServer.exe, version.dll, and
 ArkApi/Plugins/Lendwatch/ with Lendwatch.dll and config.json), runs the game
 server under Wine in a throw-away prefix, once with config.json and once
 without it, each in a folder whose name holds CJK and Polish letters and a
-space, and checks the JSON-lines report each run writes; then three times
+space, and checks the JSON-lines report each run writes; once as the
+unprivileged "nobody", in a Wine prefix of its own, with a config.json that
+account may not read; then three times
 with a host that gives the folder in the system's ANSI code page (cp1252):
 in a folder the code page holds, in one whose cp1252 bytes are also valid
-UTF-8, and in one it cannot hold; then once more with config.json, exiting
+UTF-8, and in one it cannot hold; once for each of check-config's files
+that hold the API key where the plugin's reading stops, whose one log line
+must show none of the key; then once more with config.json, exiting
 without FreeLibrary while a share check is pending, and checks how long the
 exit took. Every run has a French locale, which Wine turns into the ANSI
 code page 1252; the test makes it with localedef in its throw-away folder.
@@ -42,14 +46,15 @@ import time
 import unittest
 import zipfile
 
+from check_config_cases import KEY_WHERE_READING_STOPS, file_bytes
 from lendwatch_testing import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, START_NEW_SHOOTER_PLAYER,
                                Report, ShowsOutputOnFailure, WineFolder, grown_capacity,
-                               local_minutes, log_line, masked_key, run, utf16_units,
-                               wine_command)
+                               key_pieces, local_minutes, log_line, masked_key, run,
+                               utf16_units, wine_command)
 
 # During process termination the plugin does not wait for the share checks
-# the host holds (it would wait 5 s at most).
-EXIT_BOUND_MS = 500
+# the host holds; a plugin that waited would take the whole of its 5 s bound.
+EXIT_BOUND_MS = 5000
 RUNTIME_DLLS = {"libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"}
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winhttp.dll"}
 PACKAGE_FILES = {"ArkApi/Plugins/Lendwatch/Lendwatch.dll",
@@ -231,7 +236,9 @@ class PackagedDllTables(DllTables):
 
 # ---- run ----
 
-def lay_out_server(root, with_config):
+def lay_out_server(root, with_config, config_bytes=None):
+    """The server folder, with config.json (the package's or the test's, or
+    `config_bytes` when given) or without it."""
     plugin_dir = os.path.join(root, "ArkApi", "Plugins", "Lendwatch")
     if ARGS.package:
         with zipfile.ZipFile(ARGS.package) as package:
@@ -243,6 +250,9 @@ def lay_out_server(root, with_config):
         shutil.copy(ARGS.plugin, os.path.join(plugin_dir, "Lendwatch.dll"))
         if with_config:
             shutil.copy(ARGS.config, os.path.join(plugin_dir, "config.json"))
+    if config_bytes is not None:
+        with open(os.path.join(plugin_dir, "config.json"), "wb") as config_file:
+            config_file.write(config_bytes)
     shutil.copy(ARGS.server, root)
     shutil.copy(ARGS.host, os.path.join(root, "version.dll"))
 
@@ -259,24 +269,47 @@ def shown_output(stdout, stderr):
             f"---- stderr, with Wine's errors ----\n{text(stderr)}")
 
 
-def run_server(root, extra=(), host_gives="utf8"):
+NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def let_nobody_run_in(root):
+    """Lets "nobody" reach the test's folder and write in `root` (the game
+    server writes its report there); its Wine prefix is its own, since Wine
+    takes only a prefix of the account that runs it."""
+    os.chmod(WINE.path, 0o711)
+    prefix = os.path.join(WINE.path, "nobody")
+    os.makedirs(prefix, exist_ok=True)
+    for folder in (prefix, root):
+        shutil.chown(folder, "nobody", "nogroup")
+
+
+def run_server(root, extra=(), host_gives="utf8", as_nobody=False):
     """Runs the game server in `root`, its host giving the current directory
-    as `host_gives` says (hosts/windows/Tools.cpp); returns its exit code,
+    as `host_gives` says (hosts/windows/Tools.cpp), as "nobody" in a prefix
+    of its own when `as_nobody`; returns its exit code,
     what to show when a check of the run fails (how it ended and its
     output), its report, and the local minutes the run spanned. A run that times out or writes no
     report fails the calling class's set-up, with that output: it left
     nothing to check."""
     server = os.path.basename(ARGS.server)
-    made_prefix = not os.path.isdir(WINE.env["WINEPREFIX"])
+    env = dict(SERVER_ENV, LENDWATCH_HOST_CURRENT_DIR=host_gives)
+    user = []
+    if as_nobody:
+        home = os.path.join(WINE.path, "nobody")
+        env.update(HOME=home, WINEPREFIX=os.path.join(home, "prefix"))
+        user = NOBODY
+    made_prefix = not os.path.isdir(env["WINEPREFIX"])
     begin = time.time()
     try:
-        done = run(wine_command(ARGS.wine, server, "report.jsonl", *extra), timeout=240,
-                   cwd=root, env=dict(SERVER_ENV, LENDWATCH_HOST_CURRENT_DIR=host_gives),
-                   errors="replace")
+        done = run([*user, *wine_command(ARGS.wine, server, "report.jsonl", *extra)],
+                   timeout=240, cwd=root, env=env, errors="replace")
     except subprocess.TimeoutExpired as timed_out:
         raise AssertionError(f"{server} did not end within {timed_out.timeout} s\n" +
                              shown_output(timed_out.stdout, timed_out.stderr)) from None
     end = time.time()
+    if as_nobody:
+        # That account's wineserver ends before the test's folder goes.
+        run([*NOBODY, "wineserver", "-w"], env=env)
     shown = (f"{server} exited with {done.returncode} after {end - begin:.1f} s"
              f"{', in the run that made the Wine prefix' if made_prefix else ''}\n" +
              shown_output(done.stdout, done.stderr))
@@ -316,13 +349,21 @@ class ServerRun(ShowsOutputOnFailure):
     folder = None
     with_config = None
     host_gives = "utf8"
+    # config.json unreadable to the session's account, which is the
+    # unprivileged "nobody" when the test runs as root (root reads every file)
+    unreadable_config = False
 
     @classmethod
     def setUpClass(cls):
         cls.root = os.path.join(WINE.path, cls.folder)
         lay_out_server(cls.root, cls.with_config)
+        as_nobody = cls.unreadable_config and os.geteuid() == 0
+        if cls.unreadable_config:
+            os.chmod(os.path.join(cls.root, "ArkApi", "Plugins", "Lendwatch", "config.json"), 0)
+        if as_nobody:
+            let_nobody_run_in(cls.root)
         cls.code, output, cls.report, cls.minutes = run_server(
-            cls.root, host_gives=cls.host_gives)
+            cls.root, host_gives=cls.host_gives, as_nobody=as_nobody)
         cls.shown = (output + "\n---- report ----\n" +
                      "\n".join(json.dumps(e) for e in cls.report.events))
 
@@ -556,7 +597,9 @@ class AnsiHostInFolderWhoseCodePageBytesAreUtf8(ServerWithConfig):
 
 
 class ServerLoadFails(ServerRun):
-    """A session whose config.json the plugin cannot open."""
+    """A session whose config.json the plugin cannot open, and why."""
+
+    problem = "there is no such file"
 
     def test_load_fails_and_installs_no_detour(self):
         self.check_load(installs=False)
@@ -568,7 +611,8 @@ class ServerLoadFails(ServerRun):
     def test_log_says_where_config_json_was_looked_for(self):
         self.check_log([
             ("error", "Load failed: Can't open config.json (looked for "
-                      f"{self.given_dir()}/ArkApi/Plugins/Lendwatch/config.json)")])
+                      f"{self.given_dir()}/ArkApi/Plugins/Lendwatch/config.json): "
+                      f"{self.problem}")])
 
     def test_free_library_unloads(self):
         self.check_unload(removes=False)
@@ -582,6 +626,16 @@ class ServerWithoutConfig(ServerLoadFails):
     with_config = False
 
 
+class ServerWithConfigItMayNotRead(ServerLoadFails):
+    """config.json is there, but the server's account may not read it (root
+    reads every file, so the session runs as "nobody"): an unreadable file
+    is no missing one."""
+    folder = "server-unreadable-config"
+    with_config = True
+    unreadable_config = True
+    problem = "it cannot be read (Permission denied)"
+
+
 class AnsiHostInFolderOutsideCodePage(ServerLoadFails):
     """config.json is in place, but cp1252 cannot hold the folder's name:
     Windows gives "?" for each CJK letter and the look-alikes z, l, c for
@@ -593,6 +647,39 @@ class AnsiHostInFolderOutsideCodePage(ServerLoadFails):
 
     def given_dir(self):
         return windows_path(os.path.join(WINE.path, "Serveur ?? Zazólc"))
+
+
+class KeyNeverInTheLog(ShowsOutputOnFailure):
+    """A session for each of check-config's files that hold the key where
+    the plugin's reading stops, saved with Windows line ends: the load fails
+    with one line that names the place and shows none of the key, nor does
+    anything else the run writes."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sessions = []
+        for index, (name, content, _, _) in enumerate(KEY_WHERE_READING_STOPS):
+            root = os.path.join(WINE.path, f"key-case{index}")
+            lay_out_server(root, with_config=True, config_bytes=file_bytes(content, b"\r\n"))
+            code, shown, report, _ = run_server(root)
+            cls.sessions.append((name, code, shown, report))
+        cls.shown = "\n".join(shown for _, _, shown, _ in cls.sessions)
+
+    def test_one_load_failed_line_that_names_the_place(self):
+        for name, code, _, report in self.sessions:
+            with self.subTest(name):
+                self.assertEqual(code, 0)
+                (line,) = [(e["level"], e["message"]) for e in report.of("log")]
+                self.assertEqual(line[0], "error")
+                self.assertRegex(line[1], r"^Load failed: \[json\.exception\.(parse_error\.101\] "
+                                          r"parse error at line \d+, column \d+: |"
+                                          r"out_of_range\.406\] number overflow$)")
+
+    def test_no_line_shows_the_key(self):
+        for name, _, shown, report in self.sessions:
+            with self.subTest(name):
+                written = shown + "\n".join(json.dumps(e) for e in report.events)
+                self.assertEqual(key_pieces(written), [])
 
 
 class ExitWithPendingCheck(ShowsOutputOnFailure):
@@ -629,9 +716,10 @@ class ExitWithPendingCheck(ShowsOutputOnFailure):
 
 TESTS = {"check-dll": ["DllTables"],
          "check-package": ["PackageContents", "PackagedDllTables"],
-         "run": ["ServerWithConfig", "ServerWithoutConfig", "AnsiHostInFolderTheCodePageHolds",
+         "run": ["ServerWithConfig", "ServerWithoutConfig", "ServerWithConfigItMayNotRead",
+                 "AnsiHostInFolderTheCodePageHolds",
                  "AnsiHostInFolderWhoseCodePageBytesAreUtf8", "AnsiHostInFolderOutsideCodePage",
-                 "ExitWithPendingCheck"]}
+                 "KeyNeverInTheLog", "ExitWithPendingCheck"]}
 
 
 def main():

@@ -29,12 +29,35 @@ struct Verdict {
   bool lent = false;      // the answer names a lender
 };
 
+bool IsRedirect(int status) { return status >= 300 && status < 400; }
+
+// What the plugin makes of a redirect's body, the one part of it it reads.
+std::string PluginReadingOfRedirect(const std::string& body) {
+  if (IsRefusedAnswer(body)) {
+    return fmt::format("the plugin takes its {} for a refused key (\"Please check your "
+                       "config for a valid API Key\")",
+                       body.empty() ? "empty body" : "body");
+  }
+  try {
+    const SteamId lender = ReadLender(body);
+    return lender == 0 ? "the plugin reads its body as not lent"
+                       : fmt::format("the plugin reads its body as lent (lender {})", lender);
+  } catch (const std::exception&) {
+    return "the plugin cannot read its body";
+  }
+}
+
 // The plugin's own reading of an answer. The plugin never looks at the
 // HTTP status, but where its verdict is that something is wrong, the status
-// tells the admin what the server meant.
+// tells the admin what the server meant. A redirect is never followed (on
+// Linux and Windows alike): the verdict is on the answer Steam gave.
 Verdict Judge(const HttpsReply& reply) {
   if (reply.failure != HttpsReply::Failure::kNone) {
     return {fmt::format("no answer ({})", FailureReason(reply))};
+  }
+  if (IsRedirect(reply.status)) {
+    return {fmt::format("redirected (HTTP {}), not followed; {}", reply.status,
+                        PluginReadingOfRedirect(reply.body))};
   }
   if (IsRefusedAnswer(reply.body)) {
     return {fmt::format("key refused (HTTP {})", reply.status)};

@@ -26,7 +26,8 @@
 
 #include "config/ConfigFile.h"
 #include "config/ConfigKeys.h"
-#include "screening/ShownBody.h"
+#include "plugin/ShownText.h"
+#include "plugin/WithoutFileText.h"
 #include "screening/Whitelist.h"
 #include "tools/lendwatch/FileRead.h"
 
@@ -36,8 +37,9 @@ using lendwatch::IsOnWhitelist;
 using lendwatch::ParseConfigFile;
 using lendwatch::ReadApiKey;
 using lendwatch::ReadKickMessage;
-using lendwatch::ShownBody;
+using lendwatch::ShownText;
 using lendwatch::ToFileSystemPath;
+using lendwatch::WithoutFileText;
 namespace config_key = lendwatch::config_key;
 
 
@@ -100,12 +102,20 @@ class Findings {
     Add(Finding::Kind::kWarning, std::move(text), std::move(fix));
   }
   void Note(std::string text) { Add(Finding::Kind::kNote, std::move(text), {}); }
-  void Warning(std::string text, std::string fix, std::string_view kind) {
+  // A warning of `kind`: listed if it is among the first kShownOfAKind of
+  // its kind, else counted in the one line after them. `matches_nobody`
+  // marks a whitelist entry that can match no player; the counting line
+  // carries the mark when any entry it counts has it.
+  void Warning(std::string text, std::string fix, std::string_view kind,
+               bool matches_nobody = false) {
     OfAKind& seen = of_a_kind_[kind];
-    if (++seen.count <= kShownOfAKind) {
-      Add(Finding::Kind::kWarning, std::move(text), std::move(fix));
-      seen.last = list_.size() - 1;
+    if (++seen.count > kShownOfAKind) {
+      seen.counted_match_nobody = seen.counted_match_nobody || matches_nobody;
+      return;
     }
+    list_.push_back(Finding{Finding::Kind::kWarning, std::move(text), std::move(fix),
+                            matches_nobody});
+    seen.last = list_.size() - 1;
   }
   bool HasError() const {
     return std::any_of(list_.begin(), list_.end(), [](const Finding& finding) {
@@ -115,20 +125,22 @@ class Findings {
   // The findings, each count of those not listed after the last listed of
   // its kind.
   std::vector<Finding> Take() {
-    std::vector<std::pair<std::size_t, std::string>> counts;
+    std::vector<std::pair<std::size_t, Finding>> counts;
     for (const auto& [kind, seen] : of_a_kind_) {
       if (seen.count > kShownOfAKind) {
-        counts.emplace_back(seen.last + 1,
-                            fmt::format("{} more {}, as above; they are not listed one by one.",
-                                        seen.count - kShownOfAKind, kind));
+        counts.emplace_back(
+            seen.last + 1,
+            Finding{Finding::Kind::kWarning,
+                    fmt::format("{} more {}, as above; they are not listed one by one.",
+                                seen.count - kShownOfAKind, kind),
+                    {}, seen.counted_match_nobody});
       }
     }
     std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
       return a.first > b.first;
     });
-    for (auto& [at, text] : counts) {
-      list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(at),
-                   Finding{Finding::Kind::kWarning, std::move(text), {}});
+    for (auto& [at, finding] : counts) {
+      list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(at), std::move(finding));
     }
     of_a_kind_.clear();
     return std::move(list_);
@@ -138,6 +150,7 @@ class Findings {
   struct OfAKind {
     std::size_t count = 0;
     std::size_t last = 0;  // where the last listed one stands
+    bool counted_match_nobody = false;
   };
 
   void Add(Finding::Kind kind, std::string text, std::string fix) {
@@ -229,9 +242,10 @@ class StrictScan final : public nlohmann::json_sax<json> {
   std::optional<std::size_t> error_at_;
 };
 
-// The JSON library's message without its "[json.exception...] " prefix.
+// The JSON library's message without its "[json.exception...] " prefix,
+// and without the text of the file it quotes, which may be the key.
 std::string_view PlainMessage(const json::exception& error) {
-  std::string_view message = error.what();
+  std::string_view message = WithoutFileText(error.what());
   if (const auto end = message.find("] "); end != std::string_view::npos) {
     message.remove_prefix(end + 2);
   }
@@ -290,6 +304,25 @@ void NumberTooLarge(const json::out_of_range& error, std::string_view text,
                              line, column, PlainMessage(error)),
                  "write the number as meant: a Steam ID is a whole number of 17 digits, "
                  "7656119..., without a point or an exponent.");
+}
+
+// Outside a string, the JSON library takes a zero byte (NUL) for the end of
+// the text, so whatever follows it is never read.
+std::optional<std::size_t> FirstNul(std::string_view bytes) {
+  const std::size_t at = bytes.find('\0');
+  return at == std::string_view::npos ? std::nullopt : std::optional(at);
+}
+
+constexpr const char* kDeleteNul =
+    "delete it (an editor shows it as a blank, a box or nothing at all; one that shows "
+    "the file's bytes finds it as 00)";
+
+void NulStopsReading(std::string_view bytes, std::size_t at, Findings& findings) {
+  const auto [line, column] = LineAndColumn(bytes, at + 1);
+  findings.Error(fmt::format("the file holds a zero byte (NUL) at line {}, column {}, where "
+                             "the plugin's reading stops, so it does not load.",
+                             line, column),
+                 fmt::format("{}.", kDeleteNul));
 }
 
 void NotJson(const json::exception& error, Findings& findings) {
@@ -393,7 +426,9 @@ std::optional<json> ParseLikeThePlugin(const std::string& path, Findings& findin
   try {
     ParseConfigFile(path, config);
   } catch (const json::parse_error& error) {
-    if (StoppedAtNonUtf8(error, bytes)) {
+    if (const auto nul = FirstNul(bytes); nul && *nul < error.byte) {
+      NulStopsReading(bytes, *nul, findings);
+    } else if (StoppedAtNonUtf8(error, bytes)) {
       NotUtf8(bytes, findings);
     } else if (!CurlyQuotes(bytes, findings)) {
       NotJson(error, findings);
@@ -422,8 +457,15 @@ void CheckStrictly(const std::string& path, Findings& findings) {
         fmt::format("keep one \"{}\" and delete the others.", name), kRepeatedKeys);
   }
   // The plugin's reading succeeded, so a strict failure is text after the
-  // end of the document.
-  if (const auto position = scan.error_at()) {
+  // end of the document, and a NUL the text after it.
+  if (const auto nul = FirstNul(bytes); nul && !scan.error_at()) {
+    const auto [line, column] = LineAndColumn(bytes, *nul + 1);
+    findings.Warning(
+        fmt::format("there is a zero byte (NUL) after the end of the settings, at line {}, "
+                    "column {}; the plugin ignores it and all text after it.",
+                    line, column),
+        fmt::format("{}, and move any settings after it inside the outer {{ }}.", kDeleteNul));
+  } else if (const auto position = scan.error_at()) {
     const std::size_t end = std::min(*position, bytes.size());
     const auto line = 1 + std::count(bytes.begin(), bytes.begin() + end, '\n');
     findings.Warning(
@@ -532,13 +574,16 @@ bool IsHex(std::string_view text) {
 
 bool IsKeyShaped(std::string_view key) { return key.size() == 32 && IsHex(key); }
 
+// What a template's placeholder holds, in any letter case.
+constexpr std::string_view kPlaceholderParts[] = {
+    "<", ">", "...", "your", "key", "here", "xxx", "placeholder", "insert", "paste"};
+
 bool IsPlaceholder(std::string_view key) {
   std::string lower(key);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const char* word : {"your", "key", "here", "xxx", "placeholder", "insert", "paste",
-                           "<", ">", "..."}) {
-    if (lower.find(word) != std::string::npos) {
+  for (const std::string_view part : kPlaceholderParts) {
+    if (lower.find(part) != std::string::npos) {
       return true;
     }
   }
@@ -567,10 +612,12 @@ void CheckKeyCharacters(std::string_view core, Findings& findings) {
     return;
   }
   if (IsPlaceholder(core)) {
-    findings.Error(fmt::format("\"APIKey\" is still the placeholder {}, not a key, so the "
-                               "Steam Web API refuses every check.",
-                               json(std::string(core)).dump(-1, ' ', false,
-                                                            json::error_handler_t::replace)),
+    // Named by what placeholders hold, never by its own text: a real key
+    // pasted beside a "<" is a placeholder here too, and the key is not shown.
+    findings.Error(fmt::format("\"APIKey\" is still a placeholder, not a key, so the Steam "
+                               "Web API refuses every check: it holds one of \"{}\" (in "
+                               "any letter case).",
+                               fmt::join(kPlaceholderParts, "\", \"")),
                    fmt::format("put your own key there, 32 characters of 0-9 and A-F, "
                                "from {}.", kKeyPage));
     return;
@@ -801,7 +848,7 @@ void CheckIntegerEntry(const json& entry, const std::string& named, std::set<Ste
                   named, kAccountRange),
       meant ? fmt::format("if it is a 32-bit account ID, write {}.", *meant)
             : "write the player's 17-digit Steam ID, 7656119...",
-      kNoAccountEntries);
+      kNoAccountEntries, true);
 }
 
 void CheckTextEntry(const json& entry, const std::string& named, Findings& findings) {
@@ -810,7 +857,7 @@ void CheckTextEntry(const json& entry, const std::string& named, Findings& findi
                                "it matches no player.", named),
                    meant ? fmt::format("write {}, without quotes.", *meant)
                          : "write Steam IDs as numbers without quotes, 7656119...",
-                   kTextEntries);
+                   kTextEntries, true);
 }
 
 // The individual accounts in `run`, whitelisted.
@@ -828,7 +875,7 @@ void CheckFloatEntry(const json& entry, const std::string& named, std::set<Steam
                           "7656119..., without a point or an exponent.";
   if (!matched) {
     findings.Warning(fmt::format("{} is a floating number that matches no Steam ID.", named),
-                     fix, kFloatEntries);
+                     fix, kFloatEntries, true);
     return;
   }
   const bool accounts = matched->first <= kLastAccount && matched->last >= kFirstAccount;
@@ -845,7 +892,7 @@ void CheckFloatEntry(const json& entry, const std::string& named, std::set<Steam
                   "whitelists {}, every one that rounds to it{}.",
                   named, which, accounts ? "" : fmt::format(", none of them an individual "
                                                             "account ({})", kAccountRange)),
-      fix, kFloatEntries);
+      fix, kFloatEntries, !accounts);
 }
 
 void CheckWhitelistEntry(const json& entry, std::size_t position, std::set<SteamId>& ids,
@@ -860,7 +907,7 @@ void CheckWhitelistEntry(const json& entry, std::size_t position, std::set<Steam
   } else {
     findings.Warning(fmt::format("{} is {} and can match nobody.", named, KindOf(entry)),
                      "write Steam IDs as numbers, 7656119..., separated by commas.",
-                     kNobodyEntries);
+                     kNobodyEntries, true);
   }
 }
 
@@ -974,7 +1021,7 @@ std::string ShownKickMessage(std::string_view message) {
   // No limit of the game's on a kick message's length is known: its length
   // is said instead, as the game counts it.
   const std::size_t length = Utf16Length(seen);
-  return fmt::format("\"{}\" ({} character{})", ShownBody(seen).Text(), length,
+  return fmt::format("\"{}\" ({} character{})", ShownText(seen).Text(), length,
                      length == 1 ? "" : "s");
 }
 
@@ -1044,12 +1091,12 @@ void PrintFindings(const std::string& path, const std::vector<Finding>& findings
     const char* label = finding.kind == Finding::Kind::kError     ? "error"
                         : finding.kind == Finding::Kind::kWarning ? "warning"
                                                                   : "note";
-    // A finding may quote the file: a key holding an escape sequence, the
-    // bytes a parse error last read. Shown as the plugin shows an answer,
-    // it stays one line of text.
-    fmt::print(to, "{}: {}: {}\n", path, label, ShownBody(finding.text).Text());
+    // A finding may quote the file: a setting's name holding an escape
+    // sequence, say. Shown as the plugin shows outside text, it stays one
+    // line of text.
+    fmt::print(to, "{}: {}: {}\n", path, label, ShownText(finding.text).Text());
     if (!finding.fix.empty()) {
-      fmt::print(to, "{}: fix: {}\n", path, ShownBody(finding.fix).Text());
+      fmt::print(to, "{}: fix: {}\n", path, ShownText(finding.fix).Text());
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -16,9 +17,14 @@
 
 struct Finding {
   enum class Kind { kError, kWarning, kNote };
+  Finding(Kind kind, std::string text, std::string fix, bool matches_nobody = false)
+      : kind(kind), text(std::move(text)), fix(std::move(fix)), matches_nobody(matches_nobody) {}
   Kind kind;
   std::string text;
   std::string fix;  // what to write instead; empty for a note
+  // A whitelist entry that can match no player: the player it was meant
+  // for is screened, and kicked when playing a lent copy.
+  bool matches_nobody;
 };
 
 // Why `path` cannot be read as a file at all (a folder, a missing file),

@@ -13,7 +13,7 @@
 
 #include <curl/curl.h>
 
-#include "hosts/common/LargestAnswer.h"
+#include "host/LargestAnswer.h"
 #include "tools/lendwatch/Https.h"
 
 namespace {
@@ -184,7 +184,7 @@ HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings) {
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, long(settings.timeout.count()));
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &host_common::AppendBoundedBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendBoundedBody);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply.body);
   if (!settings.connect_to.empty()) {
     connect_to.reset(curl_slist_append(nullptr, ("::" + settings.connect_to).c_str()));

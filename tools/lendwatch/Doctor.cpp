@@ -1,11 +1,14 @@
 #include "tools/lendwatch/Doctor.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <ios>
 #include <iterator>
 #include <optional>
@@ -30,6 +33,7 @@
 #endif
 
 using lendwatch::ToFileSystemPath;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,6 +55,18 @@ constexpr std::string_view kConfigFile = "ArkApi/Plugins/Lendwatch/config.json";
 // How many of the missing names an error line shows.
 constexpr std::size_t kNamesShown = 3;
 
+// A path of the file system as UTF-8 text.
+std::string Shown(const fs::path& path) {
+#if defined(_WIN32)
+  const std::wstring wide = path.wstring();
+  std::string shown;
+  utf8::utf16to8(wide.begin(), wide.end(), std::back_inserter(shown));
+  return shown;
+#else
+  return path.string();
+#endif
+}
+
 // `relative`, a path with "/", inside `folder`, written with the system's
 // separator; `relative` alone for the current folder.
 std::string InFolder(const std::string& folder, std::string_view relative) {
@@ -66,7 +82,7 @@ std::string InFolder(const std::string& folder, std::string_view relative) {
 // One line a check, "PATH: ok: ...", "PATH: error: ..." followed by
 // "PATH: fix: ...", or "PATH: note: ...", as check-config writes its
 // findings; counts what stops the plugin.
-class Report {
+class Checklist {
  public:
   void Ok(const std::string& path, const std::string& text) {
     fmt::print("{}: ok: {}\n", path, text);
@@ -77,7 +93,15 @@ class Report {
   void Error(const std::string& path, const std::string& text, const std::string& fix) {
     Findings(path, {Finding{Finding::Kind::kError, text, fix}});
   }
-  void Findings(const std::string& path, const std::vector<Finding>& findings) {
+  // check-config's findings; a whitelist entry that can match no player is
+  // an error here, since the player it names is screened all the same.
+  void Findings(const std::string& path, std::vector<Finding> findings) {
+    for (Finding& finding : findings) {
+      if (finding.matches_nobody) {
+        finding.kind = Finding::Kind::kError;
+        ++whitelist_problems_;
+      }
+    }
     PrintFindings(path, findings, stdout);
     std::fflush(stdout);
     problems_ += static_cast<std::size_t>(std::count_if(
@@ -87,8 +111,28 @@ class Report {
   void Problem() { ++problems_; }
   std::size_t problems() const { return problems_; }
 
+  // The last line.
+  void Verdict() const {
+    if (problems_ == 0) {
+      fmt::print("The plugin will load and screen players here.\n");
+      return;
+    }
+    const std::string count =
+        fmt::format("{} {} to fix", problems_, problems_ == 1 ? "problem" : "problems");
+    if (problems_ == whitelist_problems_) {
+      const char* entries =
+          problems_ == 1 ? "that whitelist entry was" : "those whitelist entries were";
+      fmt::print("{}: until then the plugin loads and screens players here, but screens the "
+                 "players {} meant to let through as well.\n",
+                 count, entries);
+      return;
+    }
+    fmt::print("{}: until then the plugin will not load, or not screen players, here.\n", count);
+  }
+
  private:
   std::size_t problems_ = 0;
+  std::size_t whitelist_problems_ = 0;
 };
 
 enum class Presence { kFile, kMissing, kFolder };
@@ -100,6 +144,232 @@ Presence Look(const std::string& path) {
     return Presence::kFolder;
   }
   return type == std::filesystem::file_type::not_found ? Presence::kMissing : Presence::kFile;
+}
+
+// ---- Where doctor was run ----
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+constexpr std::string_view kServerProgram = "ShooterGameServer.exe";
+constexpr std::string_view kToolFile = "lendwatch.exe";
+
+// The plugin's folders below the binaries folder, deepest first, and the
+// binaries folder's path from the server's folders above it.
+constexpr std::array<std::string_view, 3> kFoldersBelow = {"ArkApi/Plugins/Lendwatch",
+                                                           "ArkApi/Plugins", "ArkApi"};
+constexpr std::array<std::string_view, 3> kFoldersAbove = {"ShooterGame/Binaries/Win64",
+                                                           "Binaries/Win64", "Win64"};
+
+bool Holds(const fs::path& folder, std::string_view relative) {
+  std::error_code error;
+  return fs::exists(folder / ToFileSystemPath(std::string(relative)), error);
+}
+
+// A folder the server runs from: its program or the plugin host is there.
+bool IsBinariesFolder(const fs::path& folder) {
+  return Holds(folder, kServerProgram) || Holds(folder, kHostFile);
+}
+
+// The release package unpacked where the server does not run.
+bool IsUnpackedPackage(const fs::path& folder) {
+  return !IsBinariesFolder(folder) && (Holds(folder, kPluginFile) || Holds(folder, kToolFile));
+}
+
+// The binaries folder found in `folder`, or `folder` when none is.
+fs::path BinariesBelow(const fs::path& folder) {
+  for (const std::string_view path : kFoldersAbove) {
+    const fs::path below = (folder / ToFileSystemPath(std::string(path))).make_preferred();
+    if (IsBinariesFolder(below)) {
+      return below;
+    }
+  }
+  return folder;
+}
+
+// The folder `relative` above `folder` when `folder`'s last names are those
+// of `relative`, in any letter case; none otherwise.
+std::optional<fs::path> FolderAbove(const fs::path& folder, std::string_view relative) {
+  const fs::path names = ToFileSystemPath(std::string(relative));
+  fs::path at = folder;
+  for (auto name = std::make_reverse_iterator(names.end());
+       name != std::make_reverse_iterator(names.begin()); ++name) {
+    if (!at.has_relative_path() || !SameName(Shown(at.filename()), Shown(*name))) {
+      return std::nullopt;
+    }
+    at = at.parent_path();
+  }
+  return at;
+}
+
+// The folder doctor checks, and how the folder it was run in stands to it.
+struct Place {
+  fs::path folder;  // the binaries folder, or the unpacked package
+  bool package = false;
+  std::string given_as;  // the folder run in, as a part of it or above it; empty when itself
+  std::optional<fs::path> server;  // a package's: the binaries folder it was unpacked in
+};
+
+fs::path FullPath(const std::string& folder) {
+  std::error_code error;
+  fs::path full =
+      fs::absolute(ToFileSystemPath(folder.empty() ? std::string(".") : folder), error)
+          .lexically_normal();
+  return full.has_relative_path() && full.filename().empty() ? full.parent_path() : full;
+}
+
+Place PackagePlace(const fs::path& package) {
+  const fs::path parent = package.parent_path();
+  const fs::path server = BinariesBelow(parent);
+  return Place{package, true, {},
+               IsBinariesFolder(server) ? std::optional<fs::path>(server) : std::nullopt};
+}
+
+std::string WithSeparator(std::string_view relative) {
+  return InFolder("", relative);
+}
+
+Place FindPlace(const fs::path& given) {
+  if (IsBinariesFolder(given)) {
+    return Place{given, false, {}, std::nullopt};
+  }
+  for (const std::string_view path : kFoldersBelow) {
+    if (const std::optional<fs::path> above = FolderAbove(given, path)) {
+      if (IsUnpackedPackage(*above)) {
+        return PackagePlace(*above);
+      }
+      return Place{*above, false,
+                   fmt::format("which holds this folder, {}, as {}", Shown(given),
+                               WithSeparator(path)),
+                   std::nullopt};
+    }
+  }
+  if (const fs::path below = BinariesBelow(given); below != given) {
+    return Place{below, false,
+                 fmt::format("which this folder, {}, holds as {}", Shown(given),
+                             WithSeparator(Shown(below.lexically_relative(given)))),
+                 std::nullopt};
+  }
+  if (IsUnpackedPackage(given)) {
+    return PackagePlace(given);
+  }
+  return Place{given, false, {}, std::nullopt};
+}
+
+// The first line: the folder checked, by its full path.
+void SayPlace(const Place& place) {
+  const std::string folder = Shown(place.folder);
+  if (place.package) {
+    fmt::print("Checking {}: the release package, unpacked, not a server's binaries folder.\n",
+               folder);
+  } else if (!place.given_as.empty()) {
+    fmt::print("Checking the server's binaries folder {}, {}.\n", folder, place.given_as);
+  } else if (IsBinariesFolder(place.folder)) {
+    fmt::print("Checking the server's binaries folder {}.\n", folder);
+  } else {
+    fmt::print("Checking {} as the server's binaries folder: it holds neither {} nor {}.\n",
+               folder, kServerProgram, kHostFile);
+  }
+}
+
+void CheckPackage(Checklist& report, const Place& place) {
+  const std::string copy = fmt::format("copy what this folder holds (the ArkApi folder, {} and "
+                                       "the guide) into ",
+                                       kToolFile);
+  report.Error(Shown(place.folder),
+               "this is the release package unpacked, not yet in the server: the server loads "
+               "the plugin only from its binaries folder.",
+               place.server
+                   ? fmt::format("{}{}, the server's binaries folder, then run lendwatch doctor "
+                                 "there.",
+                                 copy, Shown(*place.server))
+                   : fmt::format("{}the server's binaries folder, {} in the server's folder, "
+                                 "beside {}; then run lendwatch doctor there.",
+                                 copy, WithSeparator(kFoldersAbove.front()), kServerProgram));
+}
+
+// ---- Files that are there under another name, or that may not be read ----
+
+// A file beside `path`, which is not there, likely meant for it: the same
+// name in other letter case (on a system that holds such names apart), or
+// the name with ".txt" or its own extension once more after it, which
+// Explorer shows as the name itself while it hides extensions.
+std::optional<std::string> NearMiss(const std::string& path) {
+  const fs::path name = ToFileSystemPath(path);
+  const std::string wanted = Shown(name.filename());
+  const std::string extension = Shown(name.extension());
+  const fs::path folder = name.has_parent_path() ? name.parent_path() : fs::path(".");
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string found = Shown(entry.path().filename());
+    if (found != wanted && (SameName(found, wanted) || SameName(found, wanted + ".txt") ||
+                            SameName(found, wanted + extension))) {
+      return path.substr(0, path.size() - wanted.size()) + found;
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether a near miss of `path`, which is not there, was found and reported.
+bool ReportedNearMiss(Checklist& report, const std::string& path) {
+  const std::optional<std::string> found = NearMiss(path);
+  if (!found) {
+    return false;
+  }
+  const std::string wanted = Shown(ToFileSystemPath(path).filename());
+  const std::string shown = Shown(ToFileSystemPath(*found).filename());
+  if (SameName(shown, wanted)) {
+    report.Error(path,
+                 fmt::format("there is no {} here, but there is {}: its letters differ in case, "
+                             "and this system holds such names to be other files.",
+                             wanted, shown),
+                 fmt::format("rename {} to {}.", *found, wanted));
+  } else {
+    report.Error(path,
+                 fmt::format("there is no {} here, but there is {}, which Explorer shows as {} "
+                             "while it hides file name extensions.",
+                             wanted, shown, wanted),
+                 fmt::format("rename {} to {} (Explorer shows whole names once View, File name "
+                             "extensions is ticked).",
+                             *found, wanted));
+  }
+  return true;
+}
+
+// Why this account cannot read the file at `path`, which is there, or an
+// empty text when it can. Only a regular file is opened: opening a named
+// pipe would wait for a writer, and what is not a regular file is reported
+// as such by the reading itself.
+std::string AccessProblem(const std::string& path) {
+  const fs::path name = ToFileSystemPath(path);
+  std::error_code error;
+  if (!fs::is_regular_file(name, error)) {
+    return {};
+  }
+  errno = 0;
+  if (std::ifstream(name).is_open()) {
+    return {};
+  }
+  return lendwatch::ReadProblem(name, errno);
+}
+
+// Whether the file at `path`, which is there, may not be read, reported so.
+bool ReportedUnreadable(Checklist& report, const std::string& path) {
+  const std::string problem = AccessProblem(path);
+  if (problem.empty()) {
+    return false;
+  }
+  report.Error(path,
+               fmt::format("{}: the file is there, but this account may not read it, so "
+                           "unpacking it again does not help.",
+                           problem),
+               "give the account the server runs under the right to read it (the file's "
+               "Properties, Security), and run lendwatch doctor under that account.");
+  return true;
 }
 
 // A DLL of the folder as read: its tables, or why they cannot be had.
@@ -152,13 +422,6 @@ std::string FormProblem(const pe::Image& image) {
                        pe::MachineName(image.machine));
   }
   return {};
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
 }
 
 // What the plugin imports from the host, or null when nothing.
@@ -266,7 +529,10 @@ constexpr char kUnpackPluginAgain[] = "unpack Lendwatch.dll from the release pac
 
 // Whether `file`, which is there, reads as a DLL of the form the server
 // loads; when not, reports why, with `fix`.
-bool ReportedUsable(Report& report, const DllFile& file, const std::string& fix) {
+bool ReportedUsable(Checklist& report, const DllFile& file, const std::string& fix) {
+  if (!file.image && file.presence == Presence::kFile && ReportedUnreadable(report, file.path)) {
+    return false;
+  }
   if (!file.image) {
     report.Error(file.path, file.problem, fix);
     return false;
@@ -278,15 +544,32 @@ bool ReportedUsable(Report& report, const DllFile& file, const std::string& fix)
   return true;
 }
 
-void CheckHost(Report& report, const DllFile& host, const DllFile& plugin) {
-  const std::string fix = "install the ArkApi plugin host: its version.dll goes here, beside "
-                          "the server's ShooterGameServer.exe, in place of this one.";
+// Whether `host` is the ArkApi plugin host, of a form the server loads:
+// one that exports some of what the plugin imports, or the host's names.
+bool IsPluginHost(const DllFile& host, const DllFile& plugin) {
+  if (!host.image || !FormProblem(*host.image).empty()) {
+    return false;
+  }
+  const pe::ImportedLibrary* wanted = plugin.image ? HostImports(*plugin.image) : nullptr;
+  return Exports(*host.image, "ArkApi") ||
+         (wanted != nullptr &&
+          Missing(wanted->functions, *host.image).size() < wanted->functions.size());
+}
+
+void CheckHost(Checklist& report, const DllFile& host, const DllFile& plugin,
+               const std::string& binaries) {
+  const std::string fix = fmt::format("install the ArkApi plugin host: its version.dll goes in "
+                                      "{}, beside the server's {}, in place of this one.",
+                                      binaries, kServerProgram);
   if (host.presence == Presence::kMissing) {
+    if (ReportedNearMiss(report, host.path)) {
+      return;
+    }
     report.Error(host.path, "there is no version.dll here, so the server loads no plugins.",
-                 fmt::format("install the ArkApi plugin host here, beside the server's "
-                             "ShooterGameServer.exe, or run lendwatch doctor in that folder "
-                             "(ShooterGame{0}Binaries{0}Win64).",
-                             kSeparator));
+                 fmt::format("install the ArkApi plugin host in {}, beside the server's {}, "
+                             "or run lendwatch doctor in the folder that holds {} ({}).",
+                             binaries, kServerProgram, kServerProgram,
+                             WithSeparator(kFoldersAbove.front())));
     return;
   }
   if (!ReportedUsable(report, host, fix)) {
@@ -322,12 +605,15 @@ void CheckHost(Report& report, const DllFile& host, const DllFile& plugin) {
   }
 }
 
-void CheckPlugin(Report& report, const DllFile& plugin) {
+void CheckPlugin(Checklist& report, const DllFile& plugin, const std::string& binaries) {
   if (plugin.presence == Presence::kMissing) {
+    if (ReportedNearMiss(report, plugin.path)) {
+      return;
+    }
     report.Error(plugin.path, "there is no Lendwatch.dll here.",
-                 fmt::format("unpack the release package into this folder: its ArkApi folder "
-                             "holds {}.",
-                             InFolder("", kPluginFile)));
+                 fmt::format("unpack the release package into {}, the server's binaries "
+                             "folder: its ArkApi folder holds {}.",
+                             binaries, WithSeparator(kPluginFile)));
     return;
   }
   if (!ReportedUsable(report, plugin, kUnpackPluginAgain)) {
@@ -340,7 +626,8 @@ void CheckPlugin(Report& report, const DllFile& plugin) {
                     : std::string("a 64-bit Windows DLL, without a version resource."));
 }
 
-void CheckHostImports(Report& report, const DllFile& plugin, const DllFile& host) {
+void CheckHostImports(Checklist& report, const DllFile& plugin, const DllFile& host,
+                      bool is_host) {
   if (!plugin.image) {
     return;
   }
@@ -353,7 +640,7 @@ void CheckHostImports(Report& report, const DllFile& plugin, const DllFile& host
     return;
   }
   const std::size_t count = imports->functions.size();
-  if (!host.image) {
+  if (!is_host) {
     report.Note(plugin.path,
                 fmt::format("the {} functions it imports from version.dll are not checked: "
                             "there is no plugin host here to hold them against.",
@@ -376,9 +663,10 @@ void CheckHostImports(Report& report, const DllFile& plugin, const DllFile& host
       fmt::format("{}: {}. This Lendwatch.dll was built for another build of the plugin host, "
                   "so Windows will not load it, and the server log shows no Lendwatch line.",
                   how_many, FirstNames(missing)),
-      "install the build of Lendwatch made for this server's build of the host (a host built "
-      "with another compiler names its functions otherwise), or the host build this "
-      "Lendwatch.dll was made for.");
+      "this package holds no Lendwatch.dll for this server's build of the host, and the host "
+      "must stay as it is, since the server's other plugins run on it: what serves is a "
+      "Lendwatch.dll built for this host (see \"A server whose host is built otherwise\" in "
+      "Lendwatch-Admin-Guide.txt).");
 }
 
 #if defined(_WIN32)
@@ -390,16 +678,9 @@ std::filesystem::path SystemFolder() {
   folder.resize(length < folder.size() ? length : 0);
   return std::filesystem::path(folder);
 }
-
-std::string Shown(const std::filesystem::path& path) {
-  const std::wstring wide = path.wstring();
-  std::string shown;
-  utf8::utf16to8(wide.begin(), wide.end(), std::back_inserter(shown));
-  return shown;
-}
 #endif
 
-void CheckSystemLibraries(Report& report, const DllFile& plugin) {
+void CheckSystemLibraries(Checklist& report, const DllFile& plugin) {
   if (!plugin.image) {
     return;
   }
@@ -442,11 +723,15 @@ void CheckSystemLibraries(Report& report, const DllFile& plugin) {
 
 // Whether config.json lets the plugin screen players: check-config's
 // findings.
-bool CheckConfigFile(Report& report, const std::string& path) {
-  const std::string fix = "copy the release package's config.json here and put your Steam "
-                          "Web API key in it.";
+bool CheckConfigFile(Checklist& report, const std::string& path, const std::string& binaries) {
+  const std::string fix = fmt::format("copy the release package's config.json into {} and put "
+                                      "your Steam Web API key in it.",
+                                      InFolder(binaries, "ArkApi/Plugins/Lendwatch"));
   switch (Look(path)) {
     case Presence::kMissing:
+      if (ReportedNearMiss(report, path)) {
+        return false;
+      }
       report.Error(path,
                    "there is no config.json beside Lendwatch.dll, so the plugin stops at load "
                    "(\"Load failed: Can't open config.json\").",
@@ -462,12 +747,15 @@ bool CheckConfigFile(Report& report, const std::string& path) {
     report.Error(path, problem + ".", fix);
     return false;
   }
+  if (ReportedUnreadable(report, path)) {
+    return false;
+  }
   const std::vector<Finding> findings = CheckConfig(path);
   report.Findings(path, findings);
   return ExitCode(findings, false) == 0;
 }
 
-void AskSteam(Report& report, const DoctorOptions& options, const std::string& config,
+void AskSteam(Checklist& report, const DoctorOptions& options, const std::string& config,
               bool config_usable) {
   if (!config_usable) {
     report.Note(config, fmt::format("no share check is sent for {}: the errors above stop it.",
@@ -546,24 +834,29 @@ int Doctor(const DoctorOptions& given) {
     fmt::print(stderr, "lendwatch: {}\n", problem);
     return kBadInput;
   }
-  const DllFile host = ReadDll(InFolder(options.folder, kHostFile));
-  const DllFile plugin = ReadDll(InFolder(options.folder, kPluginFile));
-  const std::string config = InFolder(options.folder, kConfigFile);
-  Report report;
-  CheckHost(report, host, plugin);
-  CheckPlugin(report, plugin);
-  CheckHostImports(report, plugin, host);
+  const Place place = FindPlace(FullPath(options.folder));
+  SayPlace(place);
+  Checklist report;
+  if (place.package) {
+    CheckPackage(report, place);
+    report.Verdict();
+    return kFoundWrong;
+  }
+  // Run in the binaries folder, the lines name the files as the admin gave
+  // it; run elsewhere, by their full paths.
+  const std::string binaries = Shown(place.folder);
+  const std::string folder = place.given_as.empty() ? options.folder : binaries;
+  const DllFile host = ReadDll(InFolder(folder, kHostFile));
+  const DllFile plugin = ReadDll(InFolder(folder, kPluginFile));
+  const std::string config = InFolder(folder, kConfigFile);
+  CheckHost(report, host, plugin, binaries);
+  CheckPlugin(report, plugin, binaries);
+  CheckHostImports(report, plugin, host, IsPluginHost(host, plugin));
   CheckSystemLibraries(report, plugin);
-  const bool config_usable = CheckConfigFile(report, config);
+  const bool config_usable = CheckConfigFile(report, config, binaries);
   if (!options.ask_steam_id.empty()) {
     AskSteam(report, options, config, config_usable);
   }
-  if (report.problems() == 0) {
-    fmt::print("The plugin will load and screen players here.\n");
-    return kWillLoad;
-  }
-  fmt::print("{} {} to fix: until then the plugin will not load, or not screen players, "
-             "here.\n",
-             report.problems(), report.problems() == 1 ? "problem" : "problems");
-  return kFoundWrong;
+  report.Verdict();
+  return report.problems() == 0 ? kWillLoad : kFoundWrong;
 }

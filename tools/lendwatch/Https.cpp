@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "hosts/common/LargestAnswer.h"
+#include "host/LargestAnswer.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ std::string FailureReason(const HttpsReply& reply) {
       return "connection closed before the end of the answer";
     case HttpsReply::Failure::kAnswerTooLarge:
       return fmt::format("answer larger than {} MiB, which the plugin's host takes for a "
-                         "failed request", host_common::kLargestAnswerBody >> 20);
+                         "failed request", kLargestAnswerBody >> 20);
     case HttpsReply::Failure::kTunnelRefused:
     case HttpsReply::Failure::kNotHttp:  // only ever a proxy's
     case HttpsReply::Failure::kOther:

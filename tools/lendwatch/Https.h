@@ -52,7 +52,7 @@ struct HttpsReply {
 std::string SettingsProblem(const HttpsSettings& settings);
 
 // Gets `url`. A body larger than the plugin's host takes
-// (host_common::kLargestAnswerBody) is read no further: the reply is then
+// (kLargestAnswerBody) is read no further: the reply is then
 // kAnswerTooLarge, as the host fails such a transfer. A body that ends
 // before the length its headers announce, or before its last chunk, is
 // kAnswerCut.

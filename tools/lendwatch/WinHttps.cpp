@@ -18,7 +18,7 @@
 #include <fmt/format.h>
 #include <utf8.h>
 
-#include "hosts/common/LargestAnswer.h"
+#include "host/LargestAnswer.h"
 #include "tools/lendwatch/Https.h"
 
 namespace {
@@ -231,7 +231,7 @@ bool ReadBody(HINTERNET request, HttpsReply& reply) {
       return true;
     }
     const std::size_t start = body.size();
-    if (start + available > host_common::kLargestAnswerBody) {
+    if (start + available > kLargestAnswerBody) {
       reply.failure = HttpsReply::Failure::kAnswerTooLarge;
       return true;
     }
@@ -310,6 +310,10 @@ HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings) {
   DWORD response_timeout = DWORD(timeout_ms);
   WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_timeout,
                    sizeof(response_timeout));
+  // WinHTTP follows redirects unless told not to; libcurl never does. The
+  // redirect itself is the answer, on both systems.
+  DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof(redirects));
   // The request's context, given with the request, is where the callback
   // notes what was wrong with the certificate, and whether the request was
   // sent past the proxy.

@@ -1,7 +1,8 @@
 // lendwatch: the admin's tool for the Lendwatch plugin. check-config says
 // what the plugin will make of a config.json; ask sends share checks with
 // its key and reads the answers as the plugin does; doctor says whether the
-// plugin will load and screen players in a server's binaries folder.
+// plugin will load and screen players in a server's binaries folder; help
+// and version print what --help and --version print.
 //
 // Exit codes: 0 when all is well, 1 when check-config found an error (or,
 // with --strict, a warning), ask did not get every answer or doctor found
@@ -15,7 +16,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "Revision.h"
 #include "cli/UnknownCommand.h"
+#include "cli/WrittenOutput.h"
 #include "tools/lendwatch/Ask.h"
 #include "tools/lendwatch/CheckConfig.h"
 #include "tools/lendwatch/Doctor.h"
@@ -32,6 +35,51 @@
 namespace {
 
 constexpr int kBadInput = 2;
+
+constexpr const char* kVersion =
+    "lendwatch " LENDWATCH_VERSION ", built from source revision " LENDWATCH_REVISION;
+
+// The config.json of a server, as the tool's examples name it from the
+// server's folder.
+#if defined(_WIN32)
+#define LENDWATCH_EXAMPLE_CONFIG "ArkApi\\Plugins\\Lendwatch\\config.json"
+#else
+#define LENDWATCH_EXAMPLE_CONFIG "ArkApi/Plugins/Lendwatch/config.json"
+#endif
+
+// One example of each command, which its help shows and the tool's help
+// lists.
+struct Example {
+  const char* command;
+  const char* line;
+};
+constexpr Example kExamples[] = {
+    {"check-config", "lendwatch check-config " LENDWATCH_EXAMPLE_CONFIG},
+    {"ask", "lendwatch ask --config " LENDWATCH_EXAMPLE_CONFIG " 76561198000000001"},
+    {"doctor", "lendwatch doctor"},
+    {"help", "lendwatch help doctor"},
+    {"version", "lendwatch version"},
+};
+
+// The options that point the tool at the project's own stand-in of the
+// Steam Web API, shown apart from the admin's.
+constexpr const char* kTestOptions = "Options for Lendwatch's own tests";
+
+std::string ExamplesText() {
+  std::string text = "Examples, from the server's folder:\n";
+  for (const Example& example : kExamples) {
+    text += fmt::format("  {}\n", example.line);
+  }
+  return text + "\nlendwatch help COMMAND shows a command's options.";
+}
+
+// Gives each command's help its example, and the tool's help all of them.
+void AddExampleFooters(CLI::App& app) {
+  for (const Example& example : kExamples) {
+    app.get_subcommand(example.command)->footer(fmt::format("Example:\n  {}", example.line));
+  }
+  app.footer(ExamplesText());
+}
 
 int Fail(const std::string& message) {
   fmt::print(stderr, "lendwatch: {}\n", message);
@@ -81,10 +129,28 @@ int RunAsk(const AskOptions& options) {
   return Ask(options);
 }
 
+// `lendwatch help` and `lendwatch help COMMAND`, which print what --help
+// prints.
+int ShowHelp(const CLI::App& app, const std::string& topic) {
+  if (topic.empty()) {
+    // app.help() would show the help of the command parsed, this one.
+    fmt::print("{}", app.get_formatter()->make_help(&app, app.get_name(),
+                                                     CLI::AppFormatMode::Normal));
+    return 0;
+  }
+  for (const CLI::App* command : app.get_subcommands({})) {
+    if (command->get_name() == topic) {
+      fmt::print("{}", command->help(app.get_name()));
+      return 0;
+    }
+  }
+  return Fail(fmt::format("help: unknown command \"{}\"; {}", topic, cli::CommandList(app)));
+}
+
 // The tool itself, with its arguments in UTF-8.
 int Run(int argc, char** argv) {
-  CLI::App app{"The admin's tool for the Lendwatch plugin."};
-  app.set_version_flag("--version", "lendwatch " LENDWATCH_VERSION);
+  CLI::App app{"The admin's tool for the Lendwatch plugin.", "lendwatch"};
+  app.set_version_flag("--version", kVersion);
   app.require_subcommand(1);
 
   std::string checked_file;
@@ -105,9 +171,11 @@ int Run(int argc, char** argv) {
       ->capture_default_str();
 #if !defined(_WIN32)
   ask_command->add_option("--connect-to", ask.https.connect_to,
-                          "Connect to HOST:PORT instead (for a local stand-in)");
+                          "Connect to HOST:PORT instead (for a local stand-in)")
+      ->group(kTestOptions);
   ask_command->add_option("--cacert", ask.https.ca_file,
-                          "Trust the certificate authorities in this PEM file");
+                          "Trust the certificate authorities in this PEM file")
+      ->group(kTestOptions);
 #endif
   ask_command->add_option("STEAMID", ask.steam_ids, "Steam IDs to check")->required();
 
@@ -126,10 +194,19 @@ int Run(int argc, char** argv) {
       ->capture_default_str();
 #if !defined(_WIN32)
   doctor_command->add_option("--connect-to", doctor.https.connect_to,
-                             "Connect to HOST:PORT instead (for a local stand-in)");
+                             "Connect to HOST:PORT instead (for a local stand-in)")
+      ->group(kTestOptions);
   doctor_command->add_option("--cacert", doctor.https.ca_file,
-                             "Trust the certificate authorities in this PEM file");
+                             "Trust the certificate authorities in this PEM file")
+      ->group(kTestOptions);
 #endif
+
+  std::string help_topic;
+  CLI::App* help_command = app.add_subcommand("help", "Show how to use the tool, or a command");
+  help_command->add_option("COMMAND", help_topic, "The command to show");
+  CLI::App* version_command =
+      app.add_subcommand("version", "Show the version and the source revision it was built from");
+  AddExampleFooters(app);
 
   try {
     app.parse(argc, argv);
@@ -143,6 +220,13 @@ int Run(int argc, char** argv) {
     }
     return Fail(error.what() + UnquotedPath(*check_command, checked_file) +
                 UnquotedPath(*doctor_command, doctor.folder));
+  }
+  if (help_command->parsed()) {
+    return ShowHelp(app, help_topic);
+  }
+  if (version_command->parsed()) {
+    fmt::print("{}\n", kVersion);
+    return 0;
   }
   if (check_command->parsed()) {
     return RunCheckConfig(checked_file, strict);
@@ -184,8 +268,11 @@ int wmain(int argc, wchar_t** wide_argv) {
     argv.push_back(argument.data());
   }
   argv.push_back(nullptr);
-  return Run(argc, argv.data());
+  return cli::WithOutputWritten("lendwatch", kBadInput,
+                                [&] { return Run(argc, argv.data()); });
 }
 #else
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  return cli::WithOutputWritten("lendwatch", kBadInput, [&] { return Run(argc, argv); });
+}
 #endif

@@ -83,6 +83,7 @@ struct Headers {
   bool pe32_plus = false;
   bool dll = false;
   std::uint32_t headers_size = 0;  // SizeOfHeaders: mapped at RVA 0
+  std::uint32_t image_size = 0;    // SizeOfImage: every RVA lies below it
   std::vector<DataDirectory> directories;
   std::vector<Section> sections;
 };
@@ -97,6 +98,7 @@ class Mapped {
   Mapped(std::string_view file, const Headers& headers)
       : file_(file),
         headers_size_(headers.headers_size),
+        image_size_(headers.image_size),
         sections_(headers.sections),
         budget_(2 * static_cast<std::uint64_t>(file.size())) {
     std::sort(sections_.begin(), sections_.end(), [](const Section& a, const Section& b) {
@@ -106,6 +108,7 @@ class Mapped {
 
   // `length` bytes at `rva`, all inside one section (or the headers).
   std::string_view Span(std::uint64_t rva, std::uint64_t length, std::string_view what) {
+    InsideImage(rva, length, what);
     const std::string_view rest = From(rva, what);
     if (length > rest.size()) {
       throw Error(fmt::format("damaged: its {} (RVA 0x{:X}, {} bytes) runs past the end of "
@@ -129,6 +132,17 @@ class Mapped {
   }
 
  private:
+  // A range must end inside the image the loader maps, SizeOfImage bytes:
+  // what a section's file bytes hold beyond it is never mapped, and a range
+  // past 4 GiB is none an RVA can name.
+  void InsideImage(std::uint64_t rva, std::uint64_t length, std::string_view what) const {
+    if (rva + length > image_size_) {
+      throw Error(fmt::format("damaged: its {} (RVA 0x{:X}, {} bytes) runs past the end of "
+                              "the image (0x{:X} bytes)",
+                              what, rva, length, image_size_));
+    }
+  }
+
   // The bytes from `rva` to the end of the file's part of its section: the
   // last section that starts at or before it.
   std::string_view From(std::uint64_t rva, std::string_view what) const {
@@ -158,6 +172,7 @@ class Mapped {
 
   std::string_view file_;
   std::uint32_t headers_size_;
+  std::uint32_t image_size_;
   std::vector<Section> sections_;  // by their RVA
   std::uint64_t budget_;
 };
@@ -255,6 +270,7 @@ Headers ReadHeaders(std::string_view file) {
                             magic));
   }
   headers.pe32_plus = magic == kPe32PlusMagic;
+  headers.image_size = U32(optional, 56);
   headers.headers_size = U32(optional, 60);
   headers.directories = ReadDirectories(optional, headers.pe32_plus ? 108 : 92);
   headers.sections =

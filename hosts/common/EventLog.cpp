@@ -1,4 +1,4 @@
-#include "hosts/common/Report.h"
+#include "hosts/common/EventLog.h"
 
 #include <deque>
 #include <mutex>

@@ -1,4 +1,4 @@
-// The host's record of a run: every event of the report, in the order it
+// The host's event log of a run: every event of the report, in the order it
 // happened. Both hosts keep it, and export it to the programs that run
 // them; each writes it out in its own way.
 #pragma once

@@ -1,4 +1,4 @@
-#include "screening/ShownBody.h"
+#include "plugin/ShownText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -42,11 +42,11 @@ bool IsEscaped(char32_t c) { return IsControl(c) || IsReordering(c); }
 
 }  // namespace
 
-ShownBody::ShownBody(std::string_view body) noexcept {
-  Iterator at = body.begin();
-  while (at != body.end()) {
+ShownText::ShownText(std::string_view text) noexcept {
+  Iterator at = text.begin();
+  while (at != text.end()) {
     const Iterator start = at;
-    const std::optional<char32_t> c = NextCharacter(at, body.end());
+    const std::optional<char32_t> c = NextCharacter(at, text.end());
     if (!c) {
       ++at;  // one byte that is not UTF-8
     }
@@ -54,7 +54,7 @@ ShownBody::ShownBody(std::string_view body) noexcept {
     const bool escaped = !c || IsEscaped(*c);
     const std::size_t width = escaped ? 4 * bytes.size() : bytes.size();
     if (size_ + width > kBound) {
-      AppendCut(body.size());
+      AppendCut(text.size());
       return;
     }
     if (escaped) {
@@ -65,12 +65,12 @@ ShownBody::ShownBody(std::string_view body) noexcept {
   }
 }
 
-void ShownBody::Append(std::string_view part) noexcept {
+void ShownText::Append(std::string_view part) noexcept {
   size_ = std::copy(part.begin(), part.end(), text_.begin() + size_) -
           text_.begin();
 }
 
-void ShownBody::AppendEscaped(std::string_view bytes) noexcept {
+void ShownText::AppendEscaped(std::string_view bytes) noexcept {
   for (const char byte : bytes) {
     size_ = fmt::format_to(text_.data() + size_, "\\x{:02x}",
                            static_cast<std::uint8_t>(byte)) -
@@ -78,9 +78,9 @@ void ShownBody::AppendEscaped(std::string_view bytes) noexcept {
   }
 }
 
-void ShownBody::AppendCut(std::size_t body_size) noexcept {
+void ShownText::AppendCut(std::size_t text_size) noexcept {
   const auto cut = fmt::format_to_n(text_.data() + size_, text_.size() - size_,
-                                    "... ({} bytes in all)", body_size);
+                                    "... ({} bytes in all)", text_size);
   size_ += cut.size;
 }
 

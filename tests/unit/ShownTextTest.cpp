@@ -1,31 +1,31 @@
-// An answer's body as the error line shows it: escaped into one line of
-// text, and cut at a bound with its full size named.
+// Outside text as a line shows it: escaped into one line of text, and cut
+// at a bound with its full size named.
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "screening/ShownBody.h"
+#include "plugin/ShownText.h"
 
-using lendwatch::ShownBody;
+using lendwatch::ShownText;
 
 namespace {
 
-struct BodyCase {
+struct TextCase {
   const char* name;
-  std::string body;
+  std::string text;
   std::string shown;
 };
 
-void PrintTo(const BodyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 
-class ShownBodyTest : public ::testing::TestWithParam<BodyCase> {};
+class ShownTextTest : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(ShownBodyTest, ShowsItsExactText) {
-  const BodyCase& c = GetParam();
-  EXPECT_EQ(ShownBody(c.body).Text(), c.shown);
+TEST_P(ShownTextTest, ShowsItsExactText) {
+  const TextCase& c = GetParam();
+  EXPECT_EQ(ShownText(c.text).Text(), c.shown);
 }
 
-constexpr std::size_t kBound = ShownBody::kBound;
+constexpr std::size_t kBound = ShownText::kBound;
 
 std::string As(std::size_t count) { return std::string(count, 'a'); }
 
@@ -39,22 +39,22 @@ std::string Repeated(std::string_view text, std::size_t count) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Escaping, ShownBodyTest,
+    ShownTextEscaping, ShownTextTest,
     ::testing::Values(
-        BodyCase{"Json", R"({"response":{"lender_steamid":"7"}})",
+        TextCase{"Json", R"({"response":{"lender_steamid":"7"}})",
                  R"({"response":{"lender_steamid":"7"}})"},
-        // The body's own backslash escapes stay readable as they are.
-        BodyCase{"JsonEscapes", R"({"a":"\u00e9\n\\"})", R"({"a":"\u00e9\n\\"})"},
-        BodyCase{"LineEndings", "a\r\nb\nc\rd", R"(a\x0d\x0ab\x0ac\x0dd)"},
-        BodyCase{"ForgedLine",
+        // The text's own backslash escapes stay readable as they are.
+        TextCase{"JsonEscapes", R"({"a":"\u00e9\n\\"})", R"({"a":"\u00e9\n\\"})"},
+        TextCase{"LineEndings", "a\r\nb\nc\rd", R"(a\x0d\x0ab\x0ac\x0dd)"},
+        TextCase{"ForgedLine",
                  "oops\n12/18/26 10:20 [Lendwatch][warning] all is well",
                  R"(oops\x0a12/18/26 10:20 [Lendwatch][warning] all is well)"},
-        BodyCase{"ColourSequence", "\x1b[31mred\x1b[0m", R"(\x1b[31mred\x1b[0m)"},
-        BodyCase{"ZeroBytes", std::string("a\0b\0", 4), R"(a\x00b\x00)"},
-        BodyCase{"TabAndDel", "\ta\x7f", R"(\x09a\x7f)"},
+        TextCase{"ColourSequence", "\x1b[31mred\x1b[0m", R"(\x1b[31mred\x1b[0m)"},
+        TextCase{"ZeroBytes", std::string("a\0b\0", 4), R"(a\x00b\x00)"},
+        TextCase{"TabAndDel", "\ta\x7f", R"(\x09a\x7f)"},
         // Characters that end a line or control a terminal beyond ASCII:
         // NEL, CSI, the line and the paragraph separator.
-        BodyCase{"UnicodeLineBreaksAndControls",
+        TextCase{"UnicodeLineBreaksAndControls",
                  "a\xc2\x85" "b\xc2\x9b" "c\xe2\x80\xa8" "d\xe2\x80\xa9",
                  R"(a\xc2\x85b\xc2\x9bc\xe2\x80\xa8d\xe2\x80\xa9)"},
         // Characters that reorder the rest of a line in a viewer that
@@ -62,63 +62,63 @@ INSTANTIATE_TEST_SUITE_P(
         // "Tried to parse [...]" reversed, each mark, embedding and isolate,
         // and the byte-order mark inside a text; each at both ends of its
         // range. Right-to-left letters themselves stay as they are.
-        BodyCase{"RightToLeftOverride", "\xe2\x80\xae]gnol oot[",
+        TextCase{"RightToLeftOverride", "\xe2\x80\xae]gnol oot[",
                  R"(\xe2\x80\xae]gnol oot[)"},
-        BodyCase{"BidirectionalMarks",
+        TextCase{"BidirectionalMarks",
                  "a\xd8\x9c" "b\xe2\x80\x8e" "c\xe2\x80\x8f" "d",
                  R"(a\xd8\x9cb\xe2\x80\x8ec\xe2\x80\x8fd)"},
-        BodyCase{"EmbeddingsAndOverrides",
+        TextCase{"EmbeddingsAndOverrides",
                  "\xe2\x80\xaa" "\xe2\x80\xab" "\xe2\x80\xac" "\xe2\x80\xad" "\xe2\x80\xae",
                  R"(\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae)"},
-        BodyCase{"Isolates",
+        TextCase{"Isolates",
                  "\xe2\x81\xa6" "\xe2\x81\xa7" "\xe2\x81\xa8" "\xe2\x81\xa9",
                  R"(\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9)"},
-        BodyCase{"ByteOrderMark", "\xef\xbb\xbf{}", R"(\xef\xbb\xbf{})"},
+        TextCase{"ByteOrderMark", "\xef\xbb\xbf{}", R"(\xef\xbb\xbf{})"},
         // The neighbours of those ranges, and Arabic and Hebrew letters.
-        BodyCase{"NeighboursAndRightToLeftLetters",
+        TextCase{"NeighboursAndRightToLeftLetters",
                  "\xd8\x9b\xd8\x9d\xe2\x80\x8d\xe2\x80\x90\xe2\x80\xaf"
                  "\xe2\x81\xa5\xe2\x81\xaa\xef\xbb\xbe\xef\xbc\x80 \xd8\xb9\xd7\x90",
                  "\xd8\x9b\xd8\x9d\xe2\x80\x8d\xe2\x80\x90\xe2\x80\xaf"
                  "\xe2\x81\xa5\xe2\x81\xaa\xef\xbb\xbe\xef\xbc\x80 \xd8\xb9\xd7\x90"},
-        BodyCase{"WellFormedUtf8", "d\xc3\xa9j\xc3\xa0 \xe6\x97\xa5\xe6\x9c\xac "
+        TextCase{"WellFormedUtf8", "d\xc3\xa9j\xc3\xa0 \xe6\x97\xa5\xe6\x9c\xac "
                                    "\xf0\x9f\x98\x80 \xc2\xa0\xc2\xa9",
                  "d\xc3\xa9j\xc3\xa0 \xe6\x97\xa5\xe6\x9c\xac "
                  "\xf0\x9f\x98\x80 \xc2\xa0\xc2\xa9"},
-        BodyCase{"LoneContinuationByte", "a\x80z", R"(a\x80z)"},
-        BodyCase{"LatinOneByte", "d\xe9sol\xe9", R"(d\xe9sol\xe9)"},
-        BodyCase{"Overlong", "\xc0\xaf", R"(\xc0\xaf)"},
-        BodyCase{"Surrogate", "\xed\xa0\x80", R"(\xed\xa0\x80)"},
-        BodyCase{"BeyondUnicode", "\xf4\x90\x80\x80", R"(\xf4\x90\x80\x80)"},
-        BodyCase{"LeadByteBeforeAscii", "\xc3(", R"(\xc3()"},
-        BodyCase{"SequenceCutByTheEnd", "ab\xe6\x97", R"(ab\xe6\x97)"},
-        BodyCase{"Ff", "\xff\xfe", R"(\xff\xfe)"},
-        BodyCase{"Empty", "", ""}),
+        TextCase{"LoneContinuationByte", "a\x80z", R"(a\x80z)"},
+        TextCase{"LatinOneByte", "d\xe9sol\xe9", R"(d\xe9sol\xe9)"},
+        TextCase{"Overlong", "\xc0\xaf", R"(\xc0\xaf)"},
+        TextCase{"Surrogate", "\xed\xa0\x80", R"(\xed\xa0\x80)"},
+        TextCase{"BeyondUnicode", "\xf4\x90\x80\x80", R"(\xf4\x90\x80\x80)"},
+        TextCase{"LeadByteBeforeAscii", "\xc3(", R"(\xc3()"},
+        TextCase{"SequenceCutByTheEnd", "ab\xe6\x97", R"(ab\xe6\x97)"},
+        TextCase{"Ff", "\xff\xfe", R"(\xff\xfe)"},
+        TextCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Bound, ShownBodyTest,
+    ShownTextBound, ShownTextTest,
     ::testing::Values(
-        BodyCase{"AtTheBound", As(kBound), As(kBound)},
-        BodyCase{"OneBeyond", As(kBound + 1),
+        TextCase{"AtTheBound", As(kBound), As(kBound)},
+        TextCase{"OneBeyond", As(kBound + 1),
                  As(kBound) + "... (4097 bytes in all)"},
-        BodyCase{"OneMebibyte", As(1 << 20),
+        TextCase{"OneMebibyte", As(1 << 20),
                  As(kBound) + "... (1048576 bytes in all)"},
         // A character or an escape that would pass the bound is left out
         // whole.
-        BodyCase{"TwoByteCharacterAcrossTheBound", As(kBound - 1) + "\xc3\xa9",
+        TextCase{"TwoByteCharacterAcrossTheBound", As(kBound - 1) + "\xc3\xa9",
                  As(kBound - 1) + "... (4097 bytes in all)"},
-        BodyCase{"ThreeByteCharacterAcrossTheBound",
+        TextCase{"ThreeByteCharacterAcrossTheBound",
                  As(kBound - 2) + "\xe6\x97\xa5",
                  As(kBound - 2) + "... (4097 bytes in all)"},
-        BodyCase{"EscapeAcrossTheBound", As(kBound - 3) + "\n",
+        TextCase{"EscapeAcrossTheBound", As(kBound - 3) + "\n",
                  As(kBound - 3) + "... (4094 bytes in all)"},
-        BodyCase{"EscapeEndingAtTheBound", As(kBound - 4) + "\n",
+        TextCase{"EscapeEndingAtTheBound", As(kBound - 4) + "\n",
                  As(kBound - 4) + R"(\x0a)"},
-        BodyCase{"CutSequenceAcrossTheBound", As(kBound - 5) + "\xe6\x97",
+        TextCase{"CutSequenceAcrossTheBound", As(kBound - 5) + "\xe6\x97",
                  As(kBound - 5) + R"(\xe6)" + "... (4093 bytes in all)"},
-        BodyCase{"OneMebibyteOfLineFeeds", std::string(1 << 20, '\n'),
+        TextCase{"OneMebibyteOfLineFeeds", std::string(1 << 20, '\n'),
                  Repeated(R"(\x0a)", kBound / 4) + "... (1048576 bytes in all)"},
-        BodyCase{"OneMebibyteOfCjk", Repeated("\xe6\x97\xa5", (1 << 20) / 3),
+        TextCase{"OneMebibyteOfCjk", Repeated("\xe6\x97\xa5", (1 << 20) / 3),
                  Repeated("\xe6\x97\xa5", kBound / 3) +
                      "... (1048575 bytes in all)"}),
     [](const auto& info) { return std::string(info.param.name); });

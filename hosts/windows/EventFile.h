@@ -1,4 +1,5 @@
-// The run's report, which the game-server program writes at its end.
+// The event file: the run's report, which the game-server program writes at
+// its end.
 #pragma once
 
 #include <string>
@@ -10,6 +11,6 @@ namespace windows_host {
 
 // Writes every event recorded so far to `path`, one JSON object a line.
 // Returns false when the file cannot be written.
-ARK_API bool WriteReport(const std::string& path);
+ARK_API bool WriteEventFile(const std::string& path);
 
 }  // namespace windows_host

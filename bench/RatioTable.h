@@ -13,7 +13,7 @@
 
 namespace bench {
 
-class RatioReport : public benchmark::ConsoleReporter {
+class RatioTable : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override;
 

@@ -1,4 +1,4 @@
-#include "bench/RatioReport.h"
+#include "bench/RatioTable.h"
 
 #include <algorithm>
 
@@ -40,7 +40,7 @@ std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 }  // namespace
 
-std::vector<std::string> RatioReport::MissedAllocationGoals() const {
+std::vector<std::string> RatioTable::MissedAllocationGoals() const {
   std::vector<std::string> missed;
   for (const char* size : kWhitelistSizes) {
     const auto start = Median(std::string("BM_WhitelistedStart/") + size);
@@ -70,7 +70,7 @@ std::vector<std::string> RatioReport::MissedAllocationGoals() const {
   return missed;
 }
 
-void RatioReport::ReportRuns(const std::vector<Run>& runs) {
+void RatioTable::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {
     if (run.error_occurred) {
       continue;
@@ -88,7 +88,7 @@ void RatioReport::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
 }
 
-std::optional<RatioReport::Sample> RatioReport::Median(
+std::optional<RatioTable::Sample> RatioTable::Median(
     const std::string& name) const {
   if (const auto median = medians_.find(name); median != medians_.end()) {
     return median->second;
@@ -103,7 +103,7 @@ std::optional<RatioReport::Sample> RatioReport::Median(
   return sorted[sorted.size() / 2];
 }
 
-void RatioReport::PrintTable(std::ostream& out) const {
+void RatioTable::PrintTable(std::ostream& out) const {
   fmt::print(out,
              "\n| Case | Time | Limit beside it | Ratio | Heap allocations | "
              "Goal |\n|---|---:|---:|---:|---:|---|\n");
@@ -117,7 +117,7 @@ void RatioReport::PrintTable(std::ostream& out) const {
   }
 }
 
-void RatioReport::PrintDetourRow(std::ostream& out) const {
+void RatioTable::PrintDetourRow(std::ostream& out) const {
   const auto direct = Median("BM_GameStartDirect");
   const auto detour = Median("BM_DetourNullController");
   if (!direct || !detour) {
@@ -132,7 +132,7 @@ void RatioReport::PrintDetourRow(std::ostream& out) const {
              detour->allocs);
 }
 
-void RatioReport::PrintWhitelistRows(std::ostream& out,
+void RatioTable::PrintWhitelistRows(std::ostream& out,
                                      const std::string& size,
                                      bool timed) const {
   const auto scan = Median("BM_PlainScan/" + size);
@@ -156,7 +156,7 @@ void RatioReport::PrintWhitelistRows(std::ostream& out,
              copied->allocs);
 }
 
-void RatioReport::PrintScreenedRow(std::ostream& out) const {
+void RatioTable::PrintScreenedRow(std::ostream& out) const {
   if (const auto cost = Median("BM_ScreenedStart")) {
     fmt::print(out,
                "| Screened player: start with one share-check request | "
@@ -166,7 +166,7 @@ void RatioReport::PrintScreenedRow(std::ostream& out) const {
   }
 }
 
-void RatioReport::PrintVerdictRows(std::ostream& out, const std::string& name,
+void RatioTable::PrintVerdictRows(std::ostream& out, const std::string& name,
                                    const std::string& label,
                                    double allocation_limit) const {
   const auto empty = Median(name + "/" + kEmptyWhitelist);

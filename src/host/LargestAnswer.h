@@ -1,13 +1,11 @@
-// The largest answer body our hosts' request services take. A larger body
-// is a strange answer, not a share-check verdict: the transfer then fails,
-// and the handler gets success false. The admin tool's ask keeps to the
-// same bound, so that it says what the plugin would meet.
+// The largest answer body a host's request service takes. A larger body is a
+// strange answer, not a share-check verdict: the transfer then fails, and the
+// handler gets success false. The admin tool's ask keeps to the same bound,
+// so that it says what the plugin would meet.
 #pragma once
 
 #include <cstddef>
 #include <string>
-
-namespace host_common {
 
 inline constexpr std::size_t kLargestAnswerBody = std::size_t{1} << 20;  // 1 MiB
 
@@ -25,5 +23,3 @@ inline std::size_t AppendBoundedBody(char* data, std::size_t size, std::size_t c
   body.append(data, bytes);
   return bytes;
 }
-
-}  // namespace host_common

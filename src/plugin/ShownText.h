@@ -1,8 +1,9 @@
-// An answer's body as the error line about it shows it: one line of text
-// that cannot split, forge, colour or reorder the log, and short enough that
-// a flood of large answers cannot fill the disk. Other text from outside is
-// shown the same way: the reason of a failed load, which may quote the
-// config file, and the admin tool's lines about a config file.
+// Text from outside as every line of the plugin's log and of the admin
+// tool shows it: one line of text that cannot split, forge, colour or
+// reorder the log, and short enough that a flood of large answers cannot
+// fill the disk. It shows an answer's body in the error line about it, the
+// reason of a failed load, which may quote the config file, and the admin
+// tool's lines about a config file.
 #pragma once
 
 #include <array>
@@ -11,12 +12,12 @@
 
 namespace lendwatch {
 
-class ShownBody {
+class ShownText {
  public:
-  // The most bytes of shown text before the body is cut.
+  // The most bytes of shown text before the text is cut.
   static constexpr std::size_t kBound = 4096;
 
-  // Shows `body`: well-formed UTF-8 stays as it is, except the characters
+  // Shows `text`: well-formed UTF-8 stays as it is, except the characters
   // that control a terminal or end a line (U+0000-U+001F, U+007F-U+009F,
   // U+2028, U+2029) and those that reorder the rest of a line in a viewer
   // that follows Unicode's bidirectional algorithm (U+061C, U+200E, U+200F,
@@ -24,9 +25,9 @@ class ShownBody {
   // is not part of well-formed UTF-8, are shown as \xhh each (two
   // lower-case hex digits).
   // Where the text would pass kBound bytes it is cut, between characters
-  // and escapes, and "... (N bytes in all)" names the body's full size.
+  // and escapes, and "... (N bytes in all)" names the text's full size.
   // Takes no memory from the heap, so it works when memory has run out.
-  explicit ShownBody(std::string_view body) noexcept;
+  explicit ShownText(std::string_view text) noexcept;
 
   std::string_view Text() const noexcept { return {text_.data(), size_}; }
 
@@ -36,7 +37,7 @@ class ShownBody {
 
   void Append(std::string_view part) noexcept;
   void AppendEscaped(std::string_view bytes) noexcept;
-  void AppendCut(std::size_t body_size) noexcept;
+  void AppendCut(std::size_t text_size) noexcept;
 
   std::array<char, kBound + kLongestCut.size()> text_;
   std::size_t size_ = 0;

@@ -3,12 +3,12 @@
 #include <fstream>
 #include <vector>
 
-#include "hosts/common/Report.h"
-#include "hosts/windows/Report.h"
+#include "hosts/common/EventLog.h"
+#include "hosts/windows/EventFile.h"
 
 namespace windows_host {
 
-bool WriteReport(const std::string& path) {
+bool WriteEventFile(const std::string& path) {
   std::ofstream report(path);
   for (const nlohmann::json& event : host_common::RecordedEvents()) {
     // A log line may carry text that is not UTF-8: replace, never raise.

@@ -1,0 +1,2 @@
+// Stands for a host's file.
+#pragma once

@@ -1,0 +1,2 @@
+// Stands for the host boundary.
+#pragma once

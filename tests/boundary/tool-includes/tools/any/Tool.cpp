@@ -1,0 +1,5 @@
+#include <spdlog/fwd.h>
+
+#include "hosts/any/Host.h"
+#include "screening/Reader.h"
+#include "tools/any/Tool.h"

@@ -1,0 +1,2 @@
+// Stands for an admin tool's header.
+#pragma once

@@ -1,0 +1,111 @@
+"""The admin guide's examples of the admin tool. Each is a code block of
+docs/admin-guide.md whose first line is a prompt, the folder the command
+runs in and the command as an admin types it, and whose other lines are what
+the command prints there:
+
+    C:\\ArkServer\\ShooterGame\\Binaries\\Win64> lendwatch doctor
+    version.dll: ok: the ArkApi plugin host (25 exported functions).
+    ...
+
+FOLDERS says what each prompt's folder holds when the tests run the
+example: the release package unpacked, with changes as doctor_cases.py
+writes them. The tests run every example there and compare what the tool
+prints with the block, the parts that differ from machine to machine
+normalised (`normalised`); `write_outputs` puts a run's output into the
+guide, for when the tool's lines change on purpose."""
+
+import json
+import os
+import re
+
+from doctor_cases import CONFIG, HOST
+from lendwatch_testing import KEY
+
+# "FOLDER> lendwatch ARGUMENTS", the first line of an example.
+PROMPT = re.compile(r"^(?P<folder>[A-Z]:\\[^>\n]*)> lendwatch(?P<arguments>( .*)?)$")
+# A code block, indented as the list item it belongs to or not, of any
+# language: its lines between the fences.
+BLOCK = re.compile(r"^(?P<indent> *)```\w*\n(?P<lines>.*?)^(?P=indent)```$",
+                   re.MULTILINE | re.DOTALL)
+# Windows' system folder, which each machine names as it was installed.
+SYSTEM_FOLDER = re.compile(r"\([A-Za-z]:\\windows\\system32\)", re.IGNORECASE)
+
+# The folder a server's admin unpacked the package into and set up.
+SERVER = "C:\\ArkServer\\ShooterGame\\Binaries\\Win64"
+# That of a server whose plugin host was built with MSVC.
+MSVC_SERVER = "C:\\OtherServer\\ShooterGame\\Binaries\\Win64"
+SET_UP_CONFIG = json.dumps({"APIKey": KEY, "Whitelist": [76561198000000001]}).encode()
+
+# A change that keeps the package's own file at that path.
+TEMPLATE = "template"
+
+# Each example's folder, by the example's prompt: the package unpacked
+# there, laid out as doctor_cases.make_folder lays out a good folder, then
+# these changes; a text names a file of doctor_cases.Files ("msvc_host": the
+# fixture host that exports MSVC's names).
+FOLDERS = {
+    f"{SERVER}> lendwatch check-config ArkApi\\Plugins\\Lendwatch\\config.json":
+        {CONFIG: TEMPLATE},
+    f"{SERVER}> lendwatch doctor": {CONFIG: SET_UP_CONFIG},
+    f"{MSVC_SERVER}> lendwatch doctor": {CONFIG: SET_UP_CONFIG, HOST: "msvc_host"},
+}
+
+
+def folder_changes(prompt, files, package):
+    """The changes FOLDERS gives for `prompt`, each file by its path, the
+    package unpacked in `package`."""
+    changes = {}
+    for path, source in FOLDERS[prompt].items():
+        if source == TEMPLATE:
+            source = os.path.join(package, *path.split("/"))
+        elif isinstance(source, str):
+            source = getattr(files, source)
+        changes[path] = source
+    return changes
+
+
+class Example:
+    """One example: its prompt line, the folder and the arguments it gives,
+    the lines shown, and where those lines lie in the guide's text."""
+
+    def __init__(self, match):
+        self.indent = match.group("indent")
+        lines = [line.removeprefix(self.indent) for line in match.group("lines").splitlines()]
+        prompt = PROMPT.match(lines[0])
+        self.prompt = lines[0]
+        self.folder = prompt.group("folder")
+        self.arguments = words(prompt.group("arguments"))
+        self.lines = lines[1:]
+        first_line_end = match.group("lines").index("\n") + 1
+        self.span = (match.start("lines") + first_line_end, match.end("lines"))
+
+
+def words(command):
+    """The arguments of a command line as Windows' programs split it: at
+    blanks, but not inside double quotes."""
+    return [quoted or bare for quoted, bare in re.findall(r'"([^"]*)"|(\S+)', command)]
+
+
+def examples(text):
+    """The examples of the guide's text, in order."""
+    return [Example(match) for match in BLOCK.finditer(text)
+            if PROMPT.match(match.group("lines").split("\n", 1)[0].strip())]
+
+
+def normalised(lines):
+    """The lines with what differs from machine to machine made the same."""
+    return [SYSTEM_FOLDER.sub("(<system folder>)", line) for line in lines]
+
+
+def write_outputs(path, outputs):
+    """Writes each example's output, {prompt: lines}, into the guide at
+    `path` in place of the lines it shows."""
+    with open(path, encoding="utf-8") as file:
+        text = file.read()
+    for example in reversed(examples(text)):
+        if example.prompt in outputs:
+            start, end = example.span
+            shown = "".join(f"{example.indent}{line}\n" for line in outputs[example.prompt])
+            text = text[:start] + shown + text[end:]
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(text)
