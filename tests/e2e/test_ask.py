@@ -5,13 +5,14 @@ import unittest
 
 from check_config_cases import KEY_CASES, expected_lines, file_bytes
 from config_places import PLACES, WHITELISTED, check_found, check_refused, make_place
-from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, LENT,
-                               NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, REDIRECTS, ConnectProxy,
-                               StandIn, closed_port, key_pieces, masked_key, run, stand_in_scenario)
+from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, FAILING_PROXIES, KEY, KEY_REFUSED, KICKED,
+                               LENT, NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, REDIRECTS,
+                               ConnectProxy, FailingProxy, StandIn, closed_port, key_pieces,
+                               masked_key, proxy_failed, run, stand_in_scenario)
 from simtest import SIM, STEAM_WEB_API_HOST, TOOL, SimTestCase
 
 ANSWERS = [
-    LENT,
+    (*LENT[:2], LENT[2] + KICKED),
     NOT_LENT,
     KEY_REFUSED,
     (76561198000000013, {"status": 200, "body": ""}, "key refused (HTTP 200)"),
@@ -22,13 +23,17 @@ ANSWERS = [
     DROPPED_WITHOUT_LENGTH,
     *REDIRECTS,
 ]
+# A lent player, answered so each time ask is asked for him.
+KICKED_PLAYER = 76561198000000030
+KICKED_ANSWERS = [(KICKED_PLAYER, {"lender": LENT[1]["lender"]}, None)] * 6
 
 
 class Ask(SimTestCase):
     def setUp(self):
         super().setUp()
         self.ca = os.path.join(self.dir, "ca.pem")
-        self.stand_in = StandIn(SIM, self.write("scenario.json", stand_in_scenario(ANSWERS)),
+        self.stand_in = StandIn(SIM, self.write("scenario.json",
+                                           stand_in_scenario(ANSWERS + KICKED_ANSWERS)),
                                 self.ca)
         self.address = self.stand_in.address
         self.config = self.write("config.json", {"APIKey": KEY})
@@ -37,12 +42,13 @@ class Ask(SimTestCase):
         self.stand_in.close()
         super().tearDown()
 
-    def ask(self, *steam_ids, connect_to=None, cacert=True, config=None, timeout=5):
-        """`cacert`: True for the stand-in's CA, False for none, or a path."""
+    def ask(self, *steam_ids, connect_to=None, cacert=True, config=None, timeout=5, env=None):
+        """`cacert`: True for the stand-in's CA, False for none, or a path;
+        `env`: variables to set for the run."""
         trust = ["--cacert", self.ca if cacert is True else cacert] if cacert else []
-        return self.tool("ask", "--timeout", str(timeout), "--config", config or self.config,
-                         "--connect-to", connect_to or self.address, *trust,
-                         *map(str, steam_ids))
+        return run([TOOL, "ask", "--timeout", str(timeout), "--config", config or self.config,
+                    "--connect-to", connect_to or self.address, *trust, *map(str, steam_ids)],
+                   env={**os.environ, **(env or {})})
 
     def test_one_verdict_a_line_and_never_the_key(self):
         completed = self.ask(*[a[0] for a in ANSWERS])
@@ -83,6 +89,40 @@ class Ask(SimTestCase):
             f"{lent}: lent (lender 76561198000000099); whitelisted, so the plugin never "
             "asks for this player",
             f"{clean}: not lent"])
+
+    def test_other_forms_are_read_as_the_id_they_hold_and_shown_as_given(self):
+        steam_id = NOT_LENT[0]  # 76561198000000010, account 39734282
+        forms = ["[U:1:39734282]", "STEAM_0:0:19867141",
+                 f"https://steamcommunity.com/profiles/{steam_id}/",
+                 f"steamcommunity.com/profiles/{steam_id}"]
+        completed = self.ask(*forms)
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        self.assertEqual(completed.stdout.splitlines(),
+                         [f"{steam_id} ({form}): not lent" for form in forms])
+        self.assertEqual(len(self.stand_in.stop()), len(forms))
+
+    def test_a_lent_player_is_said_to_see_the_kick_message_as_the_game_gets_it(self):
+        steam_id = KICKED_PLAYER
+        cases = [
+            ("not ASCII", "Ausgeliehen – tschüss", '"Ausgeliehen – tschüss" (21 characters)'),
+            ("a surrogate pair counts two", "Bye 👋", '"Bye 👋" (6 characters)'),
+            ("a line break shown escaped", "Bye\n\u001b[2J",
+             '"Bye\\x0a\\x1b[2J" (8 characters)'),
+            ("the game's text ends at a zero character", "ab\u0000cd", '"ab" (2 characters)'),
+            ("empty", "", '"" (0 characters)'),
+        ]
+        for name, message, seen in cases:
+            with self.subTest(name):
+                config = self.write("kick.json", {"APIKey": KEY, "KickMessage": message})
+                completed = self.ask(steam_id, config=config)
+                self.assertEqual(completed.stdout.splitlines(),
+                                 [f"{steam_id}: {LENT[2]}; the plugin kicks the player, who is "
+                                  f"shown {seen}"], completed.stderr)
+        config = self.write("kick.json", {"APIKey": KEY, "KickMessage": 42})
+        completed = self.ask(steam_id, config=config)
+        self.assertEqual(completed.stdout.splitlines(),
+                         [f'{steam_id}: {LENT[2]}; "KickMessage" is not text, so the plugin '
+                          "cannot kick the player (lendwatch check-config says more)"])
 
     def test_no_answer_says_why(self):
         steam_id = ANSWERS[1][0]
@@ -129,6 +169,39 @@ class Ask(SimTestCase):
                         "this player"])
         self.assertEqual(len(self.stand_in.stop()), len(found))
 
+    def test_a_failing_proxy_is_named_with_its_setting_never_its_password(self):
+        steam_id = NOT_LENT[0]
+        for name, answer, what in FAILING_PROXIES:
+            for variable in ("https_proxy", "HTTPS_PROXY", "ALL_PROXY"):
+                with self.subTest(name, variable=variable):
+                    address = (f"127.0.0.1:{closed_port()}" if answer == "closed port"
+                               else FailingProxy(answer).address)
+                    env = {k: v for k, v in os.environ.items() if not k.lower().endswith("proxy")}
+                    env[variable] = f"http://admin:s3cret@{address}"
+                    completed = run([TOOL, "ask", "--timeout", "1", "--config", self.config,
+                                     "--cacert", self.ca, str(steam_id)], env=env)
+                    self.assertEqual(completed.returncode, 1, completed.stderr)
+                    reason = proxy_failed(address, f"the environment's {variable}", what)
+                    self.assertEqual(completed.stdout.splitlines(),
+                                     [f"{steam_id}: no answer ({reason})"])
+                    self.assertNotIn("s3cret", completed.stdout + completed.stderr)
+        env = {**os.environ, "https_proxy": "http://no-such-proxy.invalid:3128"}
+        completed = run([TOOL, "ask", "--timeout", "20", "--config", self.config, str(steam_id)],
+                        env=env)
+        reason = proxy_failed("no-such-proxy.invalid:3128", "the environment's https_proxy",
+                              "its name is not resolved")
+        self.assertEqual(completed.stdout.splitlines(), [f"{steam_id}: no answer ({reason})"])
+        self.assertEqual(self.stand_in.stop(), [])
+
+    def test_no_proxy_naming_the_host_sends_it_past_the_proxy(self):
+        steam_id = NOT_LENT[0]
+        for no_proxy in (STEAM_WEB_API_HOST, "." + STEAM_WEB_API_HOST.split(".", 1)[-1], "*"):
+            with self.subTest(no_proxy=no_proxy):
+                completed = self.ask(steam_id, env={
+                    "https_proxy": f"http://127.0.0.1:{closed_port()}", "no_proxy": no_proxy})
+                self.assertEqual(completed.stdout.splitlines(), [f"{steam_id}: not lent"],
+                                 completed.stderr)
+
     def test_unusable_input_exit_2_with_check_config_sentence(self):
         not_pem = self.write("not-a-certificate.pem", "hello")
         cases = [
@@ -137,8 +210,8 @@ class Ask(SimTestCase):
              "lendwatch: 39734274 is no individual account's Steam ID (the Steam IDs of "
              "individual accounts are 76561197960265729 to 76561202255233023); if it is "
              "a 32-bit account ID, ask for 76561198000000002."),
-            (["STEAM_0:1:12345"], self.config, "ask for 76561197960290419."),
-            (["[U:1:24691]"], self.config, "ask for 76561197960290419."),
+            (["https://steamcommunity.com/profiles/76561197960265728/"], self.config,
+             '"https://steamcommunity.com/profiles/76561197960265728/" is not a Steam ID'),
             (["76561197960265728"], self.config, "ask for the player's 17-digit Steam ID"),
             (["76561198000000010"], self.write("nokey.json", {}), '"APIKey" is missing'),
             (["76561198000000010"], self.write("broken.json", '{"APIKey": "k",}'),

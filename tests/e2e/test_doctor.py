@@ -9,7 +9,8 @@ import unittest
 from doctor_cases import (CONFIG, HOST, IN_BINARIES, PLUGIN, VERDICT, WILL_LOAD, Files, cases,
                           check_lines, make_folder, places, problems)
 from hostile_files import DOCTOR_CASES, check_lines as check_bounded, deep_whitelist, make
-from lendwatch_testing import KEY, LENT, NOT_LENT, StandIn, closed_port, run, stand_in_scenario
+from lendwatch_testing import (KEY, KICKED, LENT, NOT_LENT, StandIn, closed_port, run,
+                               stand_in_scenario)
 from simtest import SIM, TOOL, SimTestCase
 
 FIXTURES = os.environ["LENDWATCH_FIXTURE_DLLS"]
@@ -103,6 +104,15 @@ class Doctor(SimTestCase):
                 self.assertEqual(returned, case.code, errors)
                 check_lines(self, lines, case.lines, "/", False, checked, prefix=given.rstrip("/") + "/")
 
+    def test_a_final_quote_from_cmd_exe_is_dropped_when_the_folder_is_there(self):
+        case = cases(FILES)[0]
+        folder = os.path.join(self.dir, "Ark Server")
+        make_folder(folder, FILES, case.changes)
+        returned, lines, errors = self.doctor('Ark Server"', cwd=self.dir)
+        self.assertEqual(returned, case.code, errors)
+        check_lines(self, lines, case.lines, "/", False, {"checked": folder},
+                    prefix="Ark Server/")
+
     def test_unusable_arguments_exit_2_with_one_line(self):
         absent = os.path.join(self.dir, "absent")
         a_file = self.write("a-file", "text")
@@ -111,7 +121,12 @@ class Doctor(SimTestCase):
                            ([a_file], f"{a_file}: is not a folder; give the server's binaries "
                                       "folder, where its version.dll goes"),
                            (["good", "--ask", "39734274"], "39734274 is no individual "
-                                                           "account's Steam ID")):
+                                                           "account's Steam ID"),
+                           # cmd.exe's reading of "...\absent\": a final quote.
+                           ([absent + '"'], f'{absent}": there is no such folder; the " at its '
+                                            "end is what cmd.exe makes of a backslash before "
+                                            "the closing quote; write the folder without its "
+                                            f'last backslash: "{absent}"')):
             with self.subTest(args=args):
                 returned, lines, errors = self.doctor(*args, cwd=self.dir)
                 self.assertEqual((returned, lines), (2, []), errors)
@@ -125,13 +140,15 @@ class Doctor(SimTestCase):
         self.addCleanup(stand_in.close)
         folder = os.path.join(self.dir, "server")
         make_folder(folder, FILES, {})
-        for (steam_id, _, verdict), code in ((LENT, 0), (NOT_LENT, 0)):
-            with self.subTest(steam_id=steam_id):
+        profile = f"https://steamcommunity.com/profiles/{NOT_LENT[0]}/"
+        for given, line in ((str(LENT[0]), f"{LENT[0]}: {LENT[2]}{KICKED}"),
+                            (profile, f"{NOT_LENT[0]} ({profile}): {NOT_LENT[2]}")):
+            with self.subTest(given=given):
                 returned, lines, errors = self.doctor(
-                    "--ask", str(steam_id), "--connect-to", stand_in.address, "--cacert", ca,
+                    "--ask", given, "--connect-to", stand_in.address, "--cacert", ca,
                     cwd=folder)
                 self.assertEqual((returned, lines[-2:]),
-                                 (code, [f"{steam_id}: {verdict}",
+                                 (0, [line,
                                          "The plugin will load and screen players here."]),
                                  errors)
         # A config.json with warnings alone lets the check go.

@@ -61,6 +61,20 @@ CASES = [
     # Reading
     ("does not parse", b'{\n  "APIKey": "k",\n}', 1,
      [("error", "line 3, column 1", "missing comma or quote")]),
+    # Curly quotes, named by their place and never by the text beside them;
+    # a curly apostrophe inside a value stays the message's own.
+    ("curly quotes around the key's name and value",
+     ('{\n  \u201cAPIKey\u201d: \u201c' + KEY + '\u201d,\n  "KickMessage": "don\u2019t"\n}').encode(),
+     1,
+     [("error", "the file has curly quotes (\u201c \u201d), the first at line 2, column 3, 4 in "
+                "all; JSON takes only straight quotes", 'write each of them as a straight "')]),
+    ("single curly quotes around a name",
+     ('{"APIKey": "' + KEY + '", \u2018Whitelist\u2019: []}').encode(), 1,
+     [("error", "curly quotes (\u2018 \u2019), the first at line 1, column 48, 2 in all",
+       'a straight "')]),
+    ("a curly quote inside a value is not what stops the plugin",
+     '{"KickMessage": "\u201chi\u201d",}'.encode(), 1,
+     [("error", "line 1, column 28", "missing comma or quote")]),
     ("UTF-16", json.dumps({"APIKey": KEY}).encode("utf-16"), 1,
      [("error", "saved as UTF-16", "save it as UTF-8")]),
     ("UTF-16 without a byte-order mark", json.dumps({"APIKey": KEY}).encode("utf-16-be"), 1,
@@ -140,6 +154,14 @@ CASES = [
     ("KickMessage only spaces", {"APIKey": KEY, "KickMessage": "  "}, 0,
      [("warning", '"KickMessage" is only white space', "write the reason"),
       ("note", "0 Steam IDs", None)]),
+    ("KickMessage shown as the player sees it, escaped, with the game's count",
+     {"APIKey": KEY, "KickMessage": "Bye 👋\nbye"}, 0,
+     [("note", 'a kicked player is shown "Bye 👋\\x0abye" (10 characters).', None),
+      ("note", "0 Steam IDs", None)]),
+    ("KickMessage cut by a zero character", {"APIKey": KEY, "KickMessage": "Bye\u0000 now"}, 0,
+     [("warning", '"KickMessage" holds \\u0000 after 3 characters; the game\'s text ends '
+                  'there, so a kicked player is shown only "Bye" (3 characters).',
+       'delete the \\u0000 from "KickMessage"'), ("note", "0 Steam IDs", None)]),
     # "Whitelist"
     ("32-bit account ID", {"APIKey": KEY, "Whitelist": [39734274]}, 0,
      [("warning", "no individual account's Steam ID", f"write {ID}."), ("note", "0 Steam IDs", None)]),
@@ -161,6 +183,9 @@ CASES = [
     ("STEAM_0 and [U:1] texts", {"APIKey": KEY, "Whitelist": ["STEAM_0:0:19867137", "[U:1:39734274]"]}, 0,
      [("warning", "is a string", f"write {ID}, without quotes"),
       ("warning", "is a string", f"write {ID}, without quotes"), ("note", "0 Steam IDs", None)]),
+    ("a profile's address", {"APIKey": KEY,
+                             "Whitelist": [f"https://steamcommunity.com/profiles/{ID}/"]}, 0,
+     [("warning", "is a string", f"write {ID}, without quotes"), ("note", "0 Steam IDs", None)]),
     ("ID as a string", {"APIKey": KEY, "Whitelist": [str(ID)]}, 0,
      [("warning", "is a string", f"write {ID}, without quotes"), ("note", "0 Steam IDs", None)]),
     ("beyond 2^64", b'{"APIKey": "' + KEY.encode() + b'", "Whitelist": [18446744073709551616]}', 0,

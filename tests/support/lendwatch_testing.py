@@ -30,6 +30,10 @@ NAME_NOT_RESOLVED = ("name not resolved; check this machine's network connection
 # (Steam ID, the scenario's answer or None for a clean one, verdict).
 LENT = (76561198000000011, {"lender": LENDER_ID}, f"lent (lender {LENDER_ID})")
 NOT_LENT = (76561198000000010, None, "not lent")
+# What ask adds to a lent verdict for a player not whitelisted, with a
+# config.json that sets no "KickMessage".
+KICKED = (f'; the plugin kicks the player, who is shown "{DEFAULT_KICK_MESSAGE}" '
+          "(51 characters)")
 KEY_REFUSED = (76561198000000012, {"status": 403, "body": "<h1>Forbidden</h1>"},
                "key refused (HTTP 403)")
 # Redirects, which ask never follows on any system: the stand-in's Location
@@ -253,6 +257,52 @@ class ConnectProxy:
         server.sendall(head.split(b"\r\n\r\n", 1)[1])
         for source, sink in ((client, server), (server, client)):
             threading.Thread(target=pump, args=(source, sink), daemon=True).start()
+
+
+class FailingProxy:
+    """A proxy on the loopback that opens no tunnel: to each connection it
+    answers `answer` (bytes) once the request's head has come, and closes it;
+    with `answer` None it reads and never answers."""
+
+    def __init__(self, answer):
+        self.answer = answer
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.address = f"127.0.0.1:{self.listener.getsockname()[1]}"
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            client, _ = self.listener.accept()
+            threading.Thread(target=self.serve, args=(client,), daemon=True).start()
+
+    def serve(self, client):
+        head = b""
+        while b"\r\n\r\n" not in head and (data := client.recv(4096)):
+            head += data
+        if self.answer is None:
+            client.recv(1)  # until the tool gives up
+        else:
+            client.sendall(self.answer)
+        client.close()
+
+
+# Proxies that fail, as the tests build them: (name, the proxy's answer for
+# FailingProxy, or "closed port" for one that refuses, what ask says the
+# proxy did).
+FAILING_PROXIES = [
+    ("refused", "closed port", "it refused the connection"),
+    ("silent", None, "it did not answer in time"),
+    ("answers garbage", b"\x00\xffno HTTP here\r\n\r\n", "it answered with what is not HTTP"),
+    ("refuses the tunnel", b"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n",
+     "it refused the tunnel to the Steam Web API (HTTP 403)"),
+    ("closes at once", b"", "it closed the connection without opening the tunnel"),
+]
+
+
+def proxy_failed(address, source, what):
+    """The reason ask gives when the proxy at `address` failed."""
+    return (f"the proxy {address}, named by {source}, failed: {what}; the Steam Web API was "
+            "not reached")
 
 
 def pump(source, sink):

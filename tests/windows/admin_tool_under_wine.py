@@ -19,9 +19,10 @@ the test runs on the loopback tunnels the Steam Web API's host name to the
 stand-in, so the system never resolves that name, and the stand-in's CA is
 added to the prefix's root store. Nothing outside the prefix changes and no
 privilege is needed. The cases run in the order that builds up the set-up:
-a proxy whose name is not resolved, a proxy port that refuses, a
-certificate not trusted, answers, timed out, and ask without --config from
-each place of config_places.py.
+a proxy whose name is not resolved, proxies that fail (a port that
+refuses, one that never answers, one that answers what is not HTTP, one that
+closes at once), a certificate not trusted, answers, timed out, and ask
+without --config from each place of config_places.py.
 
 The options come first; what follows them goes to unittest (-k PATTERN, ...).
 """
@@ -42,9 +43,10 @@ from check_config_cases import CASES, KEY_CASES, LINE_ENDS, expected_lines, file
 from config_places import (PLACES, WHITELISTED as PLACE_WHITELISTED, check_found,
                            check_refused, make_place)
 from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, LENT,
-                               NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, REDIRECTS,
-                               ConnectProxy, StandIn, WineFolder, closed_port,
-                               key_pieces, run, stand_in_scenario, wine_command)
+                               FAILING_PROXIES, NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS,
+                               REDIRECTS, ConnectProxy, FailingProxy, StandIn, WineFolder,
+                               closed_port, key_pieces, proxy_failed, run, stand_in_scenario,
+                               wine_command)
 
 # The command line's options, parsed before unittest runs the tests.
 ARGS = None
@@ -256,6 +258,16 @@ def shown(steam_id, verdict):
     return f"{steam_id}: {verdict}"
 
 
+SYSTEM_PROXY = "the system's default WinHTTP proxy"
+# What Wine's WinHTTP tells of a proxy's answer that is not HTTP, and of a
+# connection it closes at once: the same error, 12152 (an invalid server
+# response).
+WINE_PROXY_FAILURES = {
+    "answers garbage": "it opened no tunnel (WinHTTP error 12152)",
+    "closes at once": "it opened no tunnel (WinHTTP error 12152)",
+}
+WINE_PROXY_GAPS = {"refuses the tunnel"}
+
 # Wine's WinHTTP ends the handshake with an untrusted certificate as a
 # failed secure channel, without the notice Windows gives of what was wrong.
 WINE_UNTRUSTED = "secure connection failed, WinHTTP error 12157"
@@ -299,11 +311,33 @@ class AskThroughWinHttp(unittest.TestCase):
 
     def test_1_name_not_resolved(self):
         self.set_default_proxy("no-such-proxy.invalid:3128")
-        self.expect_no_answer(NAME_NOT_RESOLVED)
+        self.expect_no_answer(proxy_failed("no-such-proxy.invalid:3128", SYSTEM_PROXY,
+                                           "its name is not resolved"))
 
-    def test_2_connection_refused(self):
-        self.set_default_proxy(f"127.0.0.1:{closed_port()}")
-        self.expect_no_answer("connection refused")
+    def test_2_a_failing_proxy_is_named(self):
+        for name, answer, what in FAILING_PROXIES:
+            if name in WINE_PROXY_GAPS:
+                continue
+            with self.subTest(name):
+                address = self.failing_proxy(answer)
+                self.expect_no_answer(proxy_failed(address, SYSTEM_PROXY,
+                                                   WINE_PROXY_FAILURES.get(name, what)))
+
+    # Wine's WinHTTP reads a proxy's refusal of the tunnel as the start of
+    # the server's handshake, and fails it as a secure connection; the case
+    # stays here so that the gap is seen.
+    @unittest.expectedFailure
+    def test_2_a_proxy_refusing_the_tunnel_is_named(self):
+        name, answer, what = next(p for p in FAILING_PROXIES if p[0] in WINE_PROXY_GAPS)
+        self.expect_no_answer(proxy_failed(self.failing_proxy(answer), SYSTEM_PROXY, what))
+
+    def failing_proxy(self, answer):
+        """Makes a failing proxy the prefix's default WinHTTP proxy; returns
+        its address."""
+        address = (f"127.0.0.1:{closed_port()}" if answer == "closed port"
+                   else FailingProxy(answer).address)
+        self.set_default_proxy(address)
+        return address
 
     def test_3_certificate_not_trusted(self):
         ca = os.path.join(WINE.path, "ca.pem")

@@ -119,6 +119,20 @@ class DoctorUnderWine(unittest.TestCase):
         check_lines(self, lines, case.lines, "\\", True, {"checked": windows_path(folder)},
                     prefix=given + "\\")
 
+    def test_the_final_quote_cmd_exe_leaves_of_a_final_backslash(self):
+        # cmd.exe hands `"Ark Server\"` on as the argument `Ark Server"`.
+        case = cases(self.files)[0]
+        folder = server_folder("Ark Server", case.changes, self.files)
+        returned, lines, errors = doctor(folder, 'Ark Server"', cwd=WINE.path)
+        self.assertEqual(returned, case.code, errors)
+        check_lines(self, lines, case.lines, "\\", True, {"checked": windows_path(folder)},
+                    prefix="Ark Server\\")
+        returned, lines, errors = doctor(folder, 'No Server"', cwd=WINE.path)
+        self.assertEqual((returned, lines), (2, []), errors)
+        self.assertIn('lendwatch: No Server": there is no such folder; the " at its end is what '
+                      "cmd.exe makes of a backslash before the closing quote; write the folder "
+                      'without its last backslash: "No Server"\n', errors)
+
     def test_an_absent_folder_exits_2(self):
         folder = os.path.join(WINE.path, "package")
         returned, lines, errors = doctor(folder, "C:\\no\\such\\folder")

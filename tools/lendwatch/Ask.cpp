@@ -1,7 +1,9 @@
 #include "tools/lendwatch/Ask.h"
 
 #include <exception>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -24,6 +26,7 @@ constexpr int kBadInput = 2;
 struct Verdict {
   std::string text;
   bool answered = false;  // the key was accepted and the answer read
+  bool lent = false;      // the answer names a lender
 };
 
 bool IsRedirect(int status) { return status >= 300 && status < 400; }
@@ -61,10 +64,34 @@ Verdict Judge(const HttpsReply& reply) {
   }
   try {
     const SteamId lender = ReadLender(reply.body);
-    return {lender == 0 ? "not lent" : fmt::format("lent (lender {})", lender), true};
+    return {lender == 0 ? "not lent" : fmt::format("lent (lender {})", lender), true,
+            lender != 0};
   } catch (const std::exception&) {
     return {fmt::format("unreadable answer (HTTP {})", reply.status)};
   }
+}
+
+// A Steam ID as the admin gave it: in Steam's other notations, or as a
+// profile's address, it is read for the 17-digit ID it stands for.
+struct AskedId {
+  SteamId id = 0;
+  std::string given;
+};
+
+// "7656...", or "7656... (as given)" when it was given in another form. A
+// form other than the 17 digits has passed SteamIdProblem, which takes only
+// letters, digits and punctuation, so it is shown as it is.
+std::string Named(SteamId id, const std::string& given) {
+  const std::string digits = fmt::format("{}", id);
+  return given == digits ? digits : fmt::format("{} ({})", digits, given);
+}
+
+// What becomes of a player the answer names a lender for.
+std::string Kicked(const std::optional<std::string>& message) {
+  return message ? fmt::format("; the plugin kicks the player, who is shown {}",
+                               ShownKickMessage(*message))
+                 : std::string("; \"KickMessage\" is not text, so the plugin cannot kick the "
+                               "player (lendwatch check-config says more)");
 }
 
 }  // namespace
@@ -74,14 +101,14 @@ int Ask(const AskOptions& options) {
     fmt::print(stderr, "lendwatch: {}\n", problem);
     return kBadInput;
   }
-  std::vector<SteamId> ids;
+  std::vector<AskedId> ids;
   for (const std::string& text : options.steam_ids) {
     SteamId id = 0;
     if (const std::string problem = SteamIdProblem(text, id); !problem.empty()) {
       fmt::print(stderr, "lendwatch: {}\n", problem);
       return kBadInput;
     }
-    ids.push_back(id);
+    ids.push_back({id, text});
   }
   AskConfig config;
   const std::vector<Finding> problems = ReadAskConfig(options.config_file, config);
@@ -90,15 +117,16 @@ int Ask(const AskOptions& options) {
     return kBadInput;
   }
   bool all_answered = true;
-  for (const SteamId id : ids) {
+  for (const auto& [id, given] : ids) {
     // Steam is asked all the same: the answer says what would become of the
     // player without the whitelist.
     const Verdict verdict =
         Judge(HttpsGet(fmt::format(ShareCheckUrlTemplate, config.key, id), options.https));
-    fmt::print("{}: {}{}\n", id, verdict.text,
+    fmt::print("{}: {}{}\n", Named(id, given), verdict.text,
                IsOnWhitelist(config.whitelist, id)
                    ? "; whitelisted, so the plugin never asks for this player"
-                   : "");
+               : verdict.lent ? Kicked(config.kick_message)
+                              : "");
     all_answered = all_answered && verdict.answered;
   }
   return all_answered ? kAllAnswered : kNotAllAnswered;

@@ -1,6 +1,7 @@
 #include "tools/lendwatch/CheckConfig.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -100,6 +101,7 @@ class Findings {
   void Warning(std::string text, std::string fix) {
     Add(Finding::Kind::kWarning, std::move(text), std::move(fix));
   }
+  void Note(std::string text) { Add(Finding::Kind::kNote, std::move(text), {}); }
   // A warning of `kind`: listed if it is among the first kShownOfAKind of
   // its kind, else counted in the one line after them. `matches_nobody`
   // marks a whitelist entry that can match no player; the counting line
@@ -330,6 +332,87 @@ void NotJson(const json::exception& error, Findings& findings) {
                  "comma or quote, a comma before } or ], or a comment.");
 }
 
+// ---- Curly quotes ----
+
+// The quotes a word processor or a chat program writes in place of
+// straight ones: “ ” and ‘ ’.
+constexpr std::array<std::string_view, 2> kCurlyDoubleQuotes = {"\u201c", "\u201d"};
+constexpr std::array<std::string_view, 4> kCurlyQuotes = {"\u201c", "\u201d", "\u2018",
+                                                          "\u2019"};
+
+// Whether `text` reads as the plugin reads it once each of `quotes` in it
+// is a straight double quote.
+bool ReadsStraightened(std::string_view text, std::span<const std::string_view> quotes) {
+  std::string straight;
+  straight.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto quote = std::find_if(quotes.begin(), quotes.end(), [&](std::string_view q) {
+      return text.substr(at).starts_with(q);
+    });
+    if (quote == quotes.end()) {
+      straight += text[at++];
+    } else {
+      straight += '"';
+      at += quote->size();
+    }
+  }
+  StrictScan scan;
+  return json::sax_parse(straight, &scan, json::input_format_t::json, false) &&
+         !scan.error_at();
+}
+
+// Where the first of `quotes` stands in `text`, as an editor counts: the
+// line and the character within it, from 1; and how many there are.
+struct QuotesFound {
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::size_t count = 0;
+  std::vector<std::string_view> kinds;
+};
+
+QuotesFound FindQuotes(std::string_view text, std::span<const std::string_view> quotes) {
+  QuotesFound found;
+  std::size_t first = std::string_view::npos;
+  for (const std::string_view quote : quotes) {
+    const auto at = text.find(quote);
+    if (at == std::string_view::npos) {
+      continue;
+    }
+    found.kinds.push_back(quote);
+    first = std::min(first, at);
+    for (auto next = at; next != std::string_view::npos; next = text.find(quote, next + 1)) {
+      ++found.count;
+    }
+  }
+  const std::string_view before = text.substr(0, first);
+  const std::size_t line_start = before.rfind('\n') + 1;  // 0 when there is none
+  found.line = 1 + std::count(before.begin(), before.end(), '\n');
+  found.column = 1 + utf8::unchecked::distance(before.begin() + line_start, before.end());
+  return found;
+}
+
+// Curly quotes around names or values, which JSON does not take: the
+// cause of a parse error when the file reads once they are straight. Named
+// by their place and kind only, as one may stand beside the key's text.
+bool CurlyQuotes(std::string_view bytes, Findings& findings) {
+  std::span<const std::string_view> quotes = kCurlyDoubleQuotes;
+  if (!ReadsStraightened(bytes, quotes)) {
+    quotes = kCurlyQuotes;
+    if (!ReadsStraightened(bytes, quotes)) {
+      return false;
+    }
+  }
+  const QuotesFound found = FindQuotes(bytes, quotes);
+  findings.Error(
+      fmt::format("the file has curly quotes ({}), the first at line {}, column {}{}; JSON "
+                  "takes only straight quotes (\"), so the plugin does not load.",
+                  fmt::join(found.kinds, " "), found.line, found.column,
+                  found.count > 1 ? fmt::format(", {} in all", found.count) : std::string()),
+      "write each of them as a straight \" (a word processor or a chat program curls "
+      "quotes; edit config.json in a plain text editor such as Notepad).");
+  return true;
+}
+
 // Parses with the plugin's own reading; on failure the findings say why.
 std::optional<json> ParseLikeThePlugin(const std::string& path, Findings& findings) {
   const std::string bytes = ReadAsThePlugin(path);
@@ -347,7 +430,7 @@ std::optional<json> ParseLikeThePlugin(const std::string& path, Findings& findin
       NulStopsReading(bytes, *nul, findings);
     } else if (StoppedAtNonUtf8(error, bytes)) {
       NotUtf8(bytes, findings);
-    } else {
+    } else if (!CurlyQuotes(bytes, findings)) {
       NotJson(error, findings);
     }
     return std::nullopt;
@@ -593,14 +676,35 @@ void CheckKeyText(std::string_view key, Findings& findings) {
 
 // ---- "KickMessage" ----
 
-// The message as the plugin reads it anew at every kick.
+// The UTF-16 units of `text`, which the JSON reading left well-formed
+// UTF-8: the game's count of its characters.
+std::size_t Utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  for (auto at = text.begin(); at != text.end();) {
+    units += utf8::unchecked::next(at) > 0xFFFF ? 2 : 1;
+  }
+  return units;
+}
+
+// The message as the plugin reads it anew at every kick. The game's text
+// ends at its first zero character, which JSON writes as \u0000.
 void CheckKickMessage(std::string_view message, Findings& findings) {
   if (message.find_first_not_of(kWhiteSpace) == std::string::npos) {
     findings.Warning(fmt::format("\"KickMessage\" is {}, so a kicked player is shown no "
                                  "reason.", message.empty() ? "empty" : "only white space"),
                      "write the reason the player should see, or delete \"KickMessage\" "
                      "for the plugin's own message.");
+    return;
   }
+  if (const auto zero = message.find('\0'); zero != std::string_view::npos) {
+    findings.Warning(fmt::format("\"KickMessage\" holds \\u0000 after {} characters; the "
+                                 "game's text ends there, so a kicked player is shown only {}.",
+                                 Utf16Length(message.substr(0, zero)),
+                                 ShownKickMessage(message)),
+                     "delete the \\u0000 from \"KickMessage\".");
+    return;
+  }
+  findings.Note(fmt::format("a kicked player is shown {}.", ShownKickMessage(message)));
 }
 
 // ---- "Whitelist" ----
@@ -673,11 +777,34 @@ std::optional<std::uint64_t> Decimal(std::string_view text) {
   return value;
 }
 
-// The Steam ID that a text in one of Steam's other notations stands for.
-// "[U:1:X]" is taken without its brackets too: the command line's parser
-// takes them off an argument.
+// The Steam ID a profile's address holds, as the browser's address bar
+// gives it: https://steamcommunity.com/profiles/7656119.../
+std::optional<SteamId> OfProfileAddress(const std::string& text) {
+  // The longest such address, with "www." and a final "/", has 66
+  // characters; a longer text is none.
+  if (text.size() > 66) {
+    return std::nullopt;
+  }
+  static const std::regex kProfile(
+      R"((?:https?://)?(?:www\.)?steamcommunity\.com/profiles/(\d{17})/?)",
+      std::regex::icase);
+  std::smatch parts;
+  if (!std::regex_match(text, parts, kProfile)) {
+    return std::nullopt;
+  }
+  const auto id = Decimal(parts[1].str());
+  return id && IsAccount(*id) ? id : std::nullopt;
+}
+
+// The Steam ID that a text in one of Steam's other notations stands for:
+// "STEAM_0:Y:Z", "[U:1:X]" or a profile's address. "[U:1:X]" is taken
+// without its brackets too: the command line's parser takes them off an
+// argument.
 std::optional<SteamId> MeantByText(const std::string& text) {
-  // The longest of the notations, "STEAM_0:1:4294967295", has 20
+  if (const auto id = OfProfileAddress(text)) {
+    return id;
+  }
+  // The longest of the other notations, "STEAM_0:1:4294967295", has 20
   // characters; a longer text is none of them.
   if (text.size() > 20) {
     return std::nullopt;
@@ -845,7 +972,8 @@ std::set<SteamId> JudgeValues(json& config, std::span<const ConfigKey> keys,
     if (key.name == config_key::kApiKey.name) {
       // The plugin sends the key unchanged.
       CheckKeyText(ReadApiKey(config), findings);
-    } else if (key.name == config_key::kKickMessage.name) {
+    } else if (key.name == config_key::kKickMessage.name && config.contains(key.name)) {
+      // The plugin's own message, when none is given, needs no word.
       CheckKickMessage(ReadKickMessage(config), findings);
     } else if (key.name == config_key::kWhitelist.name) {
       ids = CheckWhitelist(config, findings);
@@ -861,10 +989,9 @@ std::string SteamIdProblem(const std::string& text, SteamId& id) {
     id = *decimal;
     return {};
   }
-  const std::optional<SteamId> meant = MeantByText(text);
-  if (meant) {
-    return fmt::format("\"{}\" is written in another of Steam's notations; ask for {}.",
-                       text, *meant);
+  if (const std::optional<SteamId> meant = MeantByText(text)) {
+    id = *meant;
+    return {};
   }
   const auto decimal = Decimal(text);
   if (!decimal) {
@@ -875,6 +1002,27 @@ std::string SteamIdProblem(const std::string& text, SteamId& id) {
   return fmt::format("{} is no individual account's Steam ID ({}); {}", text, kAccountRange,
                      account ? fmt::format("if it is a 32-bit account ID, ask for {}.", *account)
                              : std::string("ask for the player's 17-digit Steam ID, 7656119..."));
+}
+
+namespace {
+
+std::optional<std::string> KickMessageRead(const json& config) {
+  try {
+    return ReadKickMessage(config);
+  } catch (const json::type_error&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string ShownKickMessage(std::string_view message) {
+  const std::string_view seen = message.substr(0, message.find('\0'));
+  // No limit of the game's on a kick message's length is known: its length
+  // is said instead, as the game counts it.
+  const std::size_t length = Utf16Length(seen);
+  return fmt::format("\"{}\" ({} character{})", ShownText(seen).Text(), length,
+                     length == 1 ? "" : "s");
 }
 
 std::string PathProblem(const std::string& path) {
@@ -928,6 +1076,7 @@ std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& ask) {
   JudgeValues(*config, std::span(&config_key::kApiKey, 1), findings);
   if (!findings.HasError()) {
     ask.key = ReadApiKey(*config);
+    ask.kick_message = KickMessageRead(*config);
     if (FindWhitelist(*config) != nullptr) {
       // Moved, not copied: a copy recurses as deep as the whitelist nests.
       ask.whitelist = std::move(*config->find(config_key::kWhitelist.name));

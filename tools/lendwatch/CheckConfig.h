@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,9 @@ std::vector<Finding> CheckConfig(const std::string& path,
 struct AskConfig {
   std::string key;            // the key the plugin would send
   nlohmann::json whitelist;   // "Whitelist" where it stands; null for none
+  // The message a kicked player is given; none when "KickMessage" is no
+  // text, and the plugin then cannot kick.
+  std::optional<std::string> kick_message;
 };
 
 // Reads the key and the whitelist as the plugin reads them. Returns the
@@ -52,10 +57,18 @@ struct AskConfig {
 // only when there are none.
 std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& config);
 
-// Why `text`, given to ask as a Steam ID, is no individual account's Steam
-// ID, with the ID likely meant where there is one (a 32-bit account ID,
-// "STEAM_0:Y:Z", "[U:1:X]"); an empty text, and `id` set, when it is one.
+// Why `text`, given to ask as a Steam ID, names no individual account,
+// with the ID likely meant where there is one (a 32-bit account ID); an
+// empty text, and `id` set, when it names one: as a 17-digit Steam ID, in
+// another of Steam's notations ("STEAM_0:Y:Z", "[U:1:X]") or as the
+// address of the account's profile.
 std::string SteamIdProblem(const std::string& text, std::uint64_t& id);
+
+// The kick message as a kicked player sees it, quoted and escaped as the
+// tool's lines are, with its length in UTF-16 units, as the game counts
+// characters: `message`, well-formed UTF-8 as the JSON reading leaves every
+// text, up to its first zero character, where the game's text ends.
+std::string ShownKickMessage(std::string_view message);
 
 // Prints each finding as "FILE: error: ...", "FILE: warning: ..." or
 // "FILE: note: ...", each fix on a line "FILE: fix: ..." after it.

@@ -617,12 +617,35 @@ void AskSteam(Checklist& report, const DoctorOptions& options, const std::string
   }
 }
 
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(ToFileSystemPath(path), error);
+}
+
+// cmd.exe takes a backslash before a closing quote for a quote inside the
+// argument, so "C:\Ark Server\" arrives as C:\Ark Server". The folder meant,
+// without that quote, when there is one of that name; else `folder`.
+std::string FolderMeant(const std::string& folder) {
+  if (!folder.ends_with('"')) {
+    return folder;
+  }
+  const std::string without = folder.substr(0, folder.size() - 1);
+  return IsFolder(without) ? without : folder;
+}
+
 // Why the folder cannot be looked into, or an empty text.
 std::string FolderProblem(const std::string& folder) {
   const std::string shown = folder.empty() ? std::string("the current folder") : folder;
   const std::filesystem::path path = ToFileSystemPath(folder.empty() ? std::string(".") : folder);
   std::error_code error;
   const auto type = std::filesystem::status(path, error).type();
+  if (type == std::filesystem::file_type::not_found && folder.ends_with('"')) {
+    const std::string without = folder.substr(0, folder.size() - 1);
+    return fmt::format("{}: there is no such folder; the \" at its end is what cmd.exe makes "
+                       "of a backslash before the closing quote; write the folder without "
+                       "its last backslash: \"{}\"",
+                       shown, without);
+  }
   if (type == std::filesystem::file_type::not_found) {
     return fmt::format("{}: there is no such folder", shown);
   }
@@ -654,7 +677,9 @@ std::string ArgumentProblem(const DoctorOptions& options) {
 
 }  // namespace
 
-int Doctor(const DoctorOptions& options) {
+int Doctor(const DoctorOptions& given) {
+  DoctorOptions options = given;
+  options.folder = FolderMeant(given.folder);
   if (const std::string problem = ArgumentProblem(options); !problem.empty()) {
     fmt::print(stderr, "lendwatch: {}\n", problem);
     return kBadInput;

@@ -62,7 +62,38 @@ std::string SettingsProblem(const HttpsSettings& settings) {
   return settings.ca_file.empty() ? std::string() : CaFileProblem(settings.ca_file);
 }
 
+namespace {
+
+// What a proxy did, when the failure is its own.
+std::string ProxyFailure(const HttpsReply& reply) {
+  switch (reply.failure) {
+    case HttpsReply::Failure::kNameNotResolved:
+      return "its name is not resolved";
+    case HttpsReply::Failure::kConnectionRefused:
+      return "it refused the connection";
+    case HttpsReply::Failure::kTimedOut:
+      return "it did not answer in time";
+    case HttpsReply::Failure::kTunnelRefused:
+      return fmt::format("it refused the tunnel to the Steam Web API (HTTP {})", reply.status);
+    case HttpsReply::Failure::kNotHttp:
+      return "it answered with what is not HTTP";
+    case HttpsReply::Failure::kConnectionClosed:
+    case HttpsReply::Failure::kAnswerCut:
+      return "it closed the connection without opening the tunnel";
+    default:
+      return fmt::format("it opened no tunnel ({})", reply.detail);
+  }
+}
+
+}  // namespace
+
 std::string FailureReason(const HttpsReply& reply) {
+  if (reply.failed_proxy) {
+    return fmt::format("the proxy {}, named by {}, failed: {}; the Steam Web API was not "
+                       "reached",
+                       reply.failed_proxy->address, reply.failed_proxy->source,
+                       ProxyFailure(reply));
+  }
   switch (reply.failure) {
     case HttpsReply::Failure::kNone:
       return "answered";
@@ -82,6 +113,8 @@ std::string FailureReason(const HttpsReply& reply) {
     case HttpsReply::Failure::kAnswerTooLarge:
       return fmt::format("answer larger than {} MiB, which the plugin's host takes for a "
                          "failed request", kLargestAnswerBody >> 20);
+    case HttpsReply::Failure::kTunnelRefused:
+    case HttpsReply::Failure::kNotHttp:  // only ever a proxy's
     case HttpsReply::Failure::kOther:
       break;
   }

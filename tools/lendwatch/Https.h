@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 struct HttpsSettings {
@@ -12,6 +13,13 @@ struct HttpsSettings {
   // instead of the URL's host, and trust the CAs of this PEM file.
   std::string connect_to;
   std::string ca_file;
+};
+
+// A proxy as the admin is told of it: its host and port (never a user or
+// password its setting holds) and the setting that names it.
+struct Proxy {
+  std::string address;  // "HOST:PORT"
+  std::string source;   // "the environment's https_proxy", ...
 };
 
 struct HttpsReply {
@@ -25,9 +33,14 @@ struct HttpsReply {
     kConnectionClosed,  // before the answer's headers
     kAnswerCut,         // after the headers, before the answer's end
     kAnswerTooLarge,    // a body beyond what the plugin's host takes
+    kTunnelRefused,     // a proxy answered the tunnel's request with `status`
+    kNotHttp,           // a proxy answered with what is not HTTP
     kOther,
   };
   Failure failure = Failure::kNone;
+  // The proxy the request went to, when the failure is the proxy's own:
+  // `failure` then says what the proxy did.
+  std::optional<Proxy> failed_proxy;
   std::string detail;  // the HTTP client's own words, for kOther
   int status = 0;      // the answer's HTTP status; 0 before its headers came
   std::string body;    // the whole body of an answer, else empty

@@ -3,14 +3,20 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cwchar>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
+#include <utf8.h>
 
 #include "host/LargestAnswer.h"
 #include "tools/lendwatch/Https.h"
@@ -36,11 +42,22 @@ constexpr DWORD kUntrustedCertificate =
     WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID | WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT |
     WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED | WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED;
 
-void CALLBACK NoteSecureFailure(HINTERNET, DWORD_PTR context, DWORD status, LPVOID information,
-                                DWORD length) {
-  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0 &&
-      length >= sizeof(DWORD)) {
-    *reinterpret_cast<DWORD*>(context) = *static_cast<const DWORD*>(information);
+// What the request's status callback notes.
+struct RequestNotes {
+  DWORD secure_flags = 0;  // of the secure-failure notice
+  bool sent = false;       // the request went to the server, past any proxy's tunnel
+};
+
+void CALLBACK NoteRequest(HINTERNET, DWORD_PTR context, DWORD status, LPVOID information,
+                          DWORD length) {
+  if (context == 0) {
+    return;
+  }
+  RequestNotes& notes = *reinterpret_cast<RequestNotes*>(context);
+  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && length >= sizeof(DWORD)) {
+    notes.secure_flags = *static_cast<const DWORD*>(information);
+  } else if (status == WINHTTP_CALLBACK_STATUS_SENDING_REQUEST) {
+    notes.sent = true;
   }
 }
 
@@ -83,6 +100,107 @@ HttpsReply Failed(DWORD error, DWORD secure_flags = 0) {
     reply.detail = fmt::format("WinHTTP error {}", error);
   }
   return reply;
+}
+
+// ---- The system's proxy ----
+
+struct FreeGlobal {
+  void operator()(wchar_t* text) const { GlobalFree(text); }
+};
+using GlobalText = std::unique_ptr<wchar_t, FreeGlobal>;
+
+std::string Narrow(std::wstring_view text) {
+  std::string narrow;
+  utf8::utf16to8(text.begin(), text.end(), std::back_inserter(narrow));
+  return narrow;
+}
+
+std::wstring Lower(std::wstring_view text) {
+  std::wstring lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) {
+    return c < 0x80 ? static_cast<wchar_t>(std::tolower(static_cast<int>(c))) : c;
+  });
+  return lower;
+}
+
+// The entries of a WinHTTP list, separated by semicolons or spaces.
+std::vector<std::wstring> Entries(std::wstring_view list) {
+  std::vector<std::wstring> entries;
+  std::size_t at = 0;
+  while (at < list.size()) {
+    const std::size_t end = std::min(list.find_first_of(L"; ", at), list.size());
+    if (end > at) {
+      entries.emplace_back(list.substr(at, end - at));
+    }
+    at = end + 1;
+  }
+  return entries;
+}
+
+// Whether the bypass list names `host`: by its name, by a pattern with a
+// leading "*", or, for a name without a dot, by "<local>".
+bool Bypassed(std::wstring_view host, std::wstring_view bypass) {
+  const std::wstring name = Lower(host);
+  for (const std::wstring& entry : Entries(Lower(bypass))) {
+    if (entry == L"<local>" ? name.find(L'.') == std::wstring::npos
+        : entry.starts_with(L'*') ? name.ends_with(std::wstring_view(entry).substr(1))
+                                  : name == entry) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The proxy of a WinHTTP proxy list that https requests go to: its entry
+// for https, else the one for every scheme; host and port only, as a
+// setting of the environment may hold a user and password. WinHTTP takes
+// a proxy without a port on 80.
+std::string HttpsProxyOf(std::wstring_view list) {
+  std::wstring chosen;
+  for (const std::wstring& entry : Entries(list)) {
+    const auto equals = entry.find(L'=');
+    if (equals == std::wstring::npos && chosen.empty()) {
+      chosen = entry;
+    } else if (equals != std::wstring::npos && Lower(entry.substr(0, equals)) == L"https") {
+      chosen = entry.substr(equals + 1);
+    }
+  }
+  std::wstring_view address = chosen;
+  if (const auto scheme = address.find(L"://"); scheme != std::wstring_view::npos) {
+    address.remove_prefix(scheme + 3);
+  }
+  if (const auto user = address.rfind(L'@'); user != std::wstring_view::npos) {
+    address.remove_prefix(user + 1);
+  }
+  address = address.substr(0, address.find(L'/'));
+  const std::string shown = Narrow(address);
+  return shown.find(':') == std::string::npos ? shown + ":80" : shown;
+}
+
+// The system's default WinHTTP proxy, which the session takes, when there
+// is one for `host`.
+std::optional<Proxy> DefaultProxy(std::wstring_view host) {
+  WINHTTP_PROXY_INFO info{};
+  if (!WinHttpGetDefaultProxyConfiguration(&info)) {
+    return std::nullopt;
+  }
+  const GlobalText proxy(info.lpszProxy);
+  const GlobalText bypass(info.lpszProxyBypass);
+  if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || !proxy ||
+      (bypass && Bypassed(host, bypass.get()))) {
+    return std::nullopt;
+  }
+  return Proxy{HttpsProxyOf(proxy.get()), "the system's default WinHTTP proxy"};
+}
+
+// Whether a failure is met at the proxy: the request never went past it,
+// and the failure is no secure connection's. A secure connection that fails
+// may be the Steam Web API's through the tunnel, or a proxy's refusal that
+// WinHTTP took for the server's handshake (so Wine's does): it is told as
+// it is.
+bool IsProxyFailure(const HttpsReply& reply, const RequestNotes& notes) {
+  return !notes.sent && reply.failure != HttpsReply::Failure::kCertificateNotTrusted &&
+         !reply.detail.starts_with("secure connection failed");
 }
 
 // A number the answer's headers give, when they give it.
@@ -197,15 +315,24 @@ HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings) {
   DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof(redirects));
   // The request's context, given with the request, is where the callback
-  // notes what was wrong with the certificate.
-  DWORD secure_flags = 0;
-  WinHttpSetStatusCallback(request.get(), &NoteSecureFailure,
-                           WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+  // notes what was wrong with the certificate, and whether the request was
+  // sent past the proxy.
+  RequestNotes notes;
+  WinHttpSetStatusCallback(request.get(), &NoteRequest,
+                           WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
+                               WINHTTP_CALLBACK_FLAG_SEND_REQUEST,
+                           0);
+  const std::optional<Proxy> proxy = DefaultProxy(host);
+  HttpsReply reply;
   if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                          WINHTTP_NO_REQUEST_DATA, 0, 0,
-                          reinterpret_cast<DWORD_PTR>(&secure_flags)) ||
+                          WINHTTP_NO_REQUEST_DATA, 0, 0, reinterpret_cast<DWORD_PTR>(&notes)) ||
       !WinHttpReceiveResponse(request.get(), nullptr)) {
-    return Failed(GetLastError(), secure_flags);
+    reply = Failed(GetLastError(), notes.secure_flags);
+  } else {
+    reply = ReadAnswer(request.get(), notes.secure_flags);
   }
-  return ReadAnswer(request.get(), secure_flags);
+  if (proxy && reply.failure != HttpsReply::Failure::kNone && IsProxyFailure(reply, notes)) {
+    reply.failed_proxy = proxy;
+  }
+  return reply;
 }

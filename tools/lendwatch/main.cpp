@@ -124,6 +124,19 @@ int RunCheckConfig(const std::string& given, bool strict) {
   return ExitCode(findings, strict);
 }
 
+// CLI11 reads an argument in brackets as a list and takes the brackets
+// off, so "[U:1:X]" arrives as "U:1:X"; each such ID is given back the
+// brackets it was typed with, so that ask shows it as typed.
+void RestoreBrackets(int argc, char** argv, std::vector<std::string>& steam_ids) {
+  const std::vector<std::string> typed(argv, argv + argc);
+  for (std::string& id : steam_ids) {
+    const std::string bracketed = "[" + id + "]";
+    if (std::find(typed.begin(), typed.end(), bracketed) != typed.end()) {
+      id = bracketed;
+    }
+  }
+}
+
 int RunAsk(AskOptions options) {
   options.config_file =
       ConfigToRead(options.config_file, "lendwatch ask --config FILE STEAMID...");
@@ -246,6 +259,7 @@ int Run(int argc, char** argv) {
     return Doctor(doctor);
   }
   ask.https.timeout = std::chrono::seconds(timeout_seconds);
+  RestoreBrackets(argc, argv, ask.steam_ids);
   return RunAsk(ask);
 }
 
