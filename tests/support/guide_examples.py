@@ -8,9 +8,10 @@ the command prints there:
     ...
 
 FOLDERS says what each prompt's folder holds when the tests run the
-example: the release package unpacked, with changes as doctor_cases.py
-writes them. The tests run every example there and compare what the tool
-prints with the block, the parts that differ from machine to machine
+example (a Folder): the release package unpacked, with changes as
+doctor_cases.py writes them, and where in it the command runs. The tests
+run every example there and compare what the tool prints, its output and
+then its own error lines as a console shows them, with the block, the parts that differ from machine to machine
 normalised (`normalised`); `write_outputs` puts a run's output into the
 guide, for when the tool's lines change on purpose."""
 
@@ -18,7 +19,7 @@ import json
 import os
 import re
 
-from doctor_cases import CONFIG, HOST
+from doctor_cases import CONFIG, HOST, REMOVED, SERVER as SERVER_PROGRAM
 from lendwatch_testing import KEY
 
 # "FOLDER> lendwatch ARGUMENTS", the first line of an example.
@@ -34,21 +35,63 @@ SYSTEM_FOLDER = re.compile(r"\([A-Za-z]:\\windows\\system32\)", re.IGNORECASE)
 SERVER = "C:\\ArkServer\\ShooterGame\\Binaries\\Win64"
 # That of a server whose plugin host was built with MSVC.
 MSVC_SERVER = "C:\\OtherServer\\ShooterGame\\Binaries\\Win64"
+# That of a third server, whose whitelist holds a Steam ID in quotes.
+QUOTED_SERVER = "D:\\Servers\\Island\\ShooterGame\\Binaries\\Win64"
+# The folder Explorer's "Extract All" makes of the package in Downloads.
+DOWNLOADED = "C:\\Users\\Admin\\Downloads\\Lendwatch-1.1.0-win64-mingw-host"
+# An admin's own folder, which holds none of a server.
+HOME = "C:\\Users\\Admin"
 SET_UP_CONFIG = json.dumps({"APIKey": KEY, "Whitelist": [76561198000000001]}).encode()
+QUOTED_CONFIG = json.dumps({"APIKey": KEY, "Whitelist": ["76561198000000001"]}).encode()
 
 # A change that keeps the package's own file at that path.
-TEMPLATE = "template"
+TEMPLATE = object()
+# The plugin's folder in the binaries folder.
+PLUGIN_FOLDER = "ArkApi/Plugins/Lendwatch"
 
-# Each example's folder, by the example's prompt: the package unpacked
-# there, laid out as doctor_cases.make_folder lays out a good folder, then
-# these changes; a text names a file of doctor_cases.Files ("msvc_host": the
-# fixture host that exports MSVC's names).
+
+class Folder:
+    """What an example's folder holds. The release package unpacked in a
+    binaries folder, laid out as doctor_cases.make_folder lays out a good
+    one, then `changes` ({path: source}; a text names a file of
+    doctor_cases.Files, "msvc_host" the fixture host that exports MSVC's
+    names; TEMPLATE keeps the package's file, doctor_cases.REMOVED removes
+    it); the command runs in `run_in` there ("/" between names; the binaries
+    folder itself when empty), so the prompt's folder ends in `run_in` and
+    the binaries folder is what comes before it. With `server` False the
+    command runs in an empty folder instead, with the package's lendwatch.exe
+    from another."""
+
+    def __init__(self, changes=None, run_in="", server=True):
+        self.changes = changes or {}
+        self.run_in = run_in
+        self.server = server
+
+    def binaries(self, prompt_folder):
+        """The binaries folder as the prompt's folder shows it."""
+        below = self.run_in.replace("/", "\\")
+        if not below:
+            return prompt_folder
+        if not prompt_folder.endswith("\\" + below):
+            raise ValueError(f"{prompt_folder} does not end in {below}")
+        return prompt_folder[:-len(below) - 1]
+
+
+# Each example's folder, by the example's prompt.
 FOLDERS = {
     f"{SERVER}> lendwatch check-config ArkApi\\Plugins\\Lendwatch\\config.json":
-        {CONFIG: TEMPLATE},
-    f"{SERVER}> lendwatch check-config": {CONFIG: SET_UP_CONFIG},
-    f"{SERVER}> lendwatch doctor": {CONFIG: SET_UP_CONFIG},
-    f"{MSVC_SERVER}> lendwatch doctor": {CONFIG: SET_UP_CONFIG, HOST: "msvc_host"},
+        Folder({CONFIG: TEMPLATE}),
+    f"{SERVER}> lendwatch check-config": Folder({CONFIG: SET_UP_CONFIG}),
+    f"{HOME}> lendwatch check-config": Folder(server=False),
+    f"{DOWNLOADED}> lendwatch ask 76561198000000001":
+        Folder({HOST: REMOVED, SERVER_PROGRAM: REMOVED, CONFIG: TEMPLATE}),
+    f"{SERVER}> lendwatch doctor": Folder({CONFIG: SET_UP_CONFIG}),
+    f"{MSVC_SERVER}> lendwatch doctor": Folder({CONFIG: SET_UP_CONFIG, HOST: "msvc_host"}),
+    f"{SERVER}\\ArkApi\\Plugins\\Lendwatch> lendwatch doctor":
+        Folder({CONFIG: REMOVED}, run_in=PLUGIN_FOLDER),
+    f"{DOWNLOADED}> lendwatch doctor":
+        Folder({HOST: REMOVED, SERVER_PROGRAM: REMOVED, CONFIG: TEMPLATE}),
+    f"{QUOTED_SERVER}> lendwatch doctor": Folder({CONFIG: QUOTED_CONFIG}),
 }
 
 
@@ -56,8 +99,8 @@ def folder_changes(prompt, files, package):
     """The changes FOLDERS gives for `prompt`, each file by its path, the
     package unpacked in `package`."""
     changes = {}
-    for path, source in FOLDERS[prompt].items():
-        if source == TEMPLATE:
+    for path, source in FOLDERS[prompt].changes.items():
+        if source is TEMPLATE:
             source = os.path.join(package, *path.split("/"))
         elif isinstance(source, str):
             source = getattr(files, source)

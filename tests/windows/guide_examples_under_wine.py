@@ -11,6 +11,7 @@ The options come first; what follows them goes to unittest (-k PATTERN, ...).
 
 import argparse
 import os
+import re
 import sys
 import unittest
 import zipfile
@@ -21,6 +22,9 @@ from lendwatch_testing import WineFolder, run, wine_command
 
 ARGS = None
 WINE = None
+# A line Wine itself writes to a program's errors: on making its prefix, or
+# its debug channels' (0024:fixme:...).
+WINE_LINE = re.compile(r"^(wine: |[0-9a-f]{4}:(fixme|err|warn|trace):)")
 
 
 def setUpModule():
@@ -32,8 +36,7 @@ def tearDownModule():
     WINE.remove("-k")
 
 
-def unpacked(name):
-    folder = os.path.join(WINE.path, name)
+def unpacked(folder):
     with zipfile.ZipFile(ARGS.package) as package:
         package.extractall(folder)
     return folder
@@ -44,7 +47,7 @@ class GuideExamplesUnderWine(unittest.TestCase):
     def setUpClass(cls):
         with open(ARGS.guide, encoding="utf-8") as file:
             cls.examples = examples(file.read())
-        cls.package = unpacked("package")
+        cls.package = unpacked(os.path.join(WINE.path, "package"))
         cls.files = Files(plugin=os.path.join(cls.package, "ArkApi", "Plugins", "Lendwatch",
                                               "Lendwatch.dll"),
                           version=None, host=ARGS.host,
@@ -52,15 +55,29 @@ class GuideExamplesUnderWine(unittest.TestCase):
                           wine_host=None, elf=None, imports=None, plugin_32=None, host_32=None)
 
     def output(self, index, example):
-        folder = unpacked(f"example{index}")
-        make_folder(folder, self.files, folder_changes(example.prompt, self.files, self.package))
-        done = run(wine_command(ARGS.wine, os.path.join(folder, "lendwatch.exe"),
-                                *example.arguments),
-                   env=WINE.env, cwd=folder, errors="replace")
-        # The folder the example ran in, as Wine names it, is the one its
-        # prompt shows.
-        ran_in = "Z:" + os.path.abspath(folder).replace("/", "\\")
-        return done.stdout.replace(ran_in, example.folder).splitlines(), done.stderr
+        """What the example's command prints in its folder: the lines of its
+        output, then those of its errors, as a console shows them, with the
+        folder as the prompt names it; and its errors."""
+        spec = FOLDERS[example.prompt]
+        folder = os.path.join(WINE.path, f"example{index}")
+        if spec.server:
+            unpacked(folder)
+            make_folder(folder, self.files, folder_changes(example.prompt, self.files,
+                                                           self.package))
+            tool = os.path.join(folder, "lendwatch.exe")
+            binaries = spec.binaries(example.folder)
+        else:
+            os.makedirs(folder)
+            tool = os.path.join(self.package, "lendwatch.exe")
+            binaries = example.folder
+        done = run(wine_command(ARGS.wine, tool, *example.arguments), env=WINE.env,
+                   cwd=os.path.join(folder, *spec.run_in.split("/")), errors="replace")
+        # The binaries folder (or the empty one) as Wine names it is the one
+        # the prompt shows.
+        laid_out = "Z:" + os.path.abspath(folder).replace("/", "\\")
+        lines = done.stdout.splitlines() + [line for line in done.stderr.splitlines()
+                                            if not WINE_LINE.match(line)]
+        return [line.replace(laid_out, binaries) for line in lines], done.stderr
 
     def test_each_example_is_what_the_tool_prints(self):
         self.assertTrue(self.examples, f"{ARGS.guide} shows no example")
