@@ -3,8 +3,9 @@
 that the Linux build's lendwatch prints as lendwatch.exe does, run and
 compared with the guide: check-config on the package's template, in a
 server folder, each path the guide writes with "\\" given, and shown, with
-"/". Every example's folder is said in FOLDERS; the Windows build runs
-them all with the package's lendwatch.exe under Wine
+"/". Every example's folder is said in FOLDERS, and every block of the
+guide that shows the tool's lines is an example, with its prompt; the
+Windows build runs them all with the package's lendwatch.exe under Wine
 (tests/windows/guide_examples_under_wine.py).
 
 The environment names the programs and files: LENDWATCH_TOOL,
@@ -17,7 +18,7 @@ import tempfile
 import unittest
 
 from doctor_cases import CONFIG
-from guide_examples import FOLDERS, examples, normalised
+from guide_examples import FOLDERS, examples, normalised, unprompted_outputs
 from lendwatch_testing import run
 
 TOOL = os.environ["LENDWATCH_TOOL"]
@@ -27,9 +28,13 @@ TEMPLATE = os.environ["LENDWATCH_TEMPLATE"]
 ALIKE = {"check-config"}
 
 
-def shown_examples():
+def guide_text():
     with open(GUIDE, encoding="utf-8") as file:
-        return examples(file.read())
+        return file.read()
+
+
+def shown_examples():
+    return examples(guide_text())
 
 
 class GuideExamples(unittest.TestCase):
@@ -41,6 +46,38 @@ class GuideExamples(unittest.TestCase):
         shown = [example.prompt for example in shown_examples()]
         self.assertTrue(shown, f"{GUIDE} shows no example")
         self.assertEqual([prompt for prompt in shown if prompt not in FOLDERS], [])
+
+    def test_every_output_shown_is_an_example(self):
+        # A block of the tool's lines without the prompt it was run at is
+        # run by no test.
+        self.assertEqual(unprompted_outputs(guide_text()), [])
+
+    def test_a_block_of_the_tools_lines_without_a_prompt_is_found(self):
+        examples_shown = {
+            "doctor's lines": "```\nChecking the server's binaries folder C:\\S.\n"
+                              "version.dll: ok: the ArkApi plugin host (26 exported functions).\n"
+                              "```\n",
+            "an excerpt of findings": "  ```\n  config.json: error: whitelist entry 1 is a "
+                                      "string.\n  config.json: fix: write 1.\n  ```\n",
+            "the tool's error": "```\nlendwatch: found no server's binaries folder from "
+                                "C:\\U\n```\n",
+            "a verdict alone": "```\n1 problem to fix: until then ...\n```\n",
+        }
+        not_outputs = {
+            "an example": "```\nC:\\S> lendwatch doctor\nChecking C:\\S.\n```\n",
+            "commands to type": "```\ncd C:\\S\nlendwatch check-config\n```\n",
+            "a usage": "```\nlendwatch doctor [FOLDER] [--ask STEAMID]\n```\n",
+            "the package's layout": "```\nlendwatch.exe                            the admin "
+                                    "tool\n```\n",
+            "a config": "```json\n{\n  \"APIKey\": \"KEY\"\n}\n```\n",
+        }
+        for name, block in examples_shown.items():
+            with self.subTest(name):
+                self.assertEqual(unprompted_outputs(f"Text.\n\n{block}\nMore.\n"),
+                                 [block.split("\n")[1].strip()])
+        for name, block in not_outputs.items():
+            with self.subTest(name):
+                self.assertEqual(unprompted_outputs(f"Text.\n\n{block}\nMore.\n"), [])
 
     def test_check_config_examples_are_what_the_tool_prints(self):
         # One that names no file reads the server's and names the folder it

@@ -28,6 +28,11 @@ PROMPT = re.compile(r"^(?P<folder>[A-Z]:\\[^>\n]*)> lendwatch(?P<arguments>( .*)
 # language: its lines between the fences.
 BLOCK = re.compile(r"^(?P<indent> *)```\w*\n(?P<lines>.*?)^(?P=indent)```$",
                    re.MULTILINE | re.DOTALL)
+# A line as the tool prints it: an error of its own, doctor's first line and
+# verdict, check-config's first line, a finding on a file.
+PRINTED = re.compile(r"^(lendwatch: |Checking |Reading the plugin's config\.json, "
+                     r"|\d+ problems? to fix|The plugin will load"
+                     r"|\S.*: (ok|note|error|warning|fix): )")
 # Windows' system folder, which each machine names as it was installed.
 SYSTEM_FOLDER = re.compile(r"\([A-Za-z]:\\windows\\system32\)", re.IGNORECASE)
 
@@ -134,6 +139,17 @@ def examples(text):
     """The examples of the guide's text, in order."""
     return [Example(match) for match in BLOCK.finditer(text)
             if PROMPT.match(match.group("lines").split("\n", 1)[0].strip())]
+
+
+def unprompted_outputs(text):
+    """The code blocks of the guide's text that show what the tool prints
+    but have no prompt, so that no test runs them: each as its first line."""
+    blocks = []
+    for match in BLOCK.finditer(text):
+        lines = [line.strip() for line in match.group("lines").splitlines()]
+        if lines and not PROMPT.match(lines[0]) and any(map(PRINTED.match, lines)):
+            blocks.append(lines[0])
+    return blocks
 
 
 def normalised(lines):
