@@ -11,9 +11,11 @@ FOLDERS says what each prompt's folder holds when the tests run the
 example (a Folder): the release package unpacked, with changes as
 doctor_cases.py writes them, and where in it the command runs. The tests
 run every example there and compare what the tool prints, its output and
-then its own error lines as a console shows them, with the block, the parts that differ from machine to machine
-normalised (`normalised`); `write_outputs` puts a run's output into the
-guide, for when the tool's lines change on purpose."""
+then its own error lines as a console shows them, with the block, the parts
+that differ from machine to machine normalised (`normalised`);
+`write_outputs` puts a run's output into the guide, for when the tool's
+lines change on purpose. `unprompted_outputs` finds the blocks that show
+the tool's lines without a prompt, which no test would run."""
 
 import json
 import os
