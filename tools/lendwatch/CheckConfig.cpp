@@ -12,7 +12,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -673,6 +672,41 @@ std::optional<std::uint64_t> Decimal(std::string_view text) {
   return value;
 }
 
+// 1 to 10 decimal digits and nothing else.
+bool IsShortDecimal(std::string_view text) {
+  return !text.empty() && text.size() <= 10 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Y and Z of "STEAM_X:Y:Z", X from 0 to 5, Y 0 or 1, Z 1 to 10 digits.
+std::optional<std::pair<std::string_view, std::string_view>> Steam2Parts(std::string_view text) {
+  constexpr std::string_view kPrefix = "STEAM_";
+  if (!text.starts_with(kPrefix)) {
+    return std::nullopt;
+  }
+  text.remove_prefix(kPrefix.size());
+  if (text.size() < 5 || text[0] < '0' || text[0] > '5' || text[1] != ':' ||
+      (text[2] != '0' && text[2] != '1') || text[3] != ':' || !IsShortDecimal(text.substr(4))) {
+    return std::nullopt;
+  }
+  return std::pair{text.substr(2, 1), text.substr(4)};
+}
+
+// X of "[U:1:X]", either bracket left out or not, X 1 to 10 digits.
+std::optional<std::string_view> Steam3Account(std::string_view text) {
+  if (text.starts_with('[')) {
+    text.remove_prefix(1);
+  }
+  if (text.ends_with(']')) {
+    text.remove_suffix(1);
+  }
+  constexpr std::string_view kPrefix = "U:1:";
+  if (!text.starts_with(kPrefix) || !IsShortDecimal(text.substr(kPrefix.size()))) {
+    return std::nullopt;
+  }
+  return text.substr(kPrefix.size());
+}
+
 // The Steam ID that a text in one of Steam's other notations stands for.
 // "[U:1:X]" is taken without its brackets too: the command line's parser
 // takes them off an argument.
@@ -682,20 +716,17 @@ std::optional<SteamId> MeantByText(const std::string& text) {
   if (text.size() > 20) {
     return std::nullopt;
   }
-  static const std::regex kSteam2(R"(STEAM_[0-5]:([01]):(\d{1,10}))");
-  static const std::regex kSteam3(R"(\[?U:1:(\d{1,10})\]?)");
-  std::smatch parts;
-  if (std::regex_match(text, parts, kSteam2)) {
-    const auto y = Decimal(parts[1].str());
-    const auto z = Decimal(parts[2].str());
+  if (const auto parts = Steam2Parts(text)) {
+    const auto y = Decimal(parts->first);
+    const auto z = Decimal(parts->second);
     if (y && z) {
       if (const auto id = OfAccountId(2 * *z + *y)) {
         return id;
       }
     }
   }
-  if (std::regex_match(text, parts, kSteam3)) {
-    if (const auto x = Decimal(parts[1].str())) {
+  if (const auto account = Steam3Account(text)) {
+    if (const auto x = Decimal(*account)) {
       if (const auto id = OfAccountId(*x)) {
         return id;
       }
