@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <optional>
-#include <ostream>
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ostream.h>
 
 namespace bench {
 namespace {
@@ -171,18 +171,18 @@ std::vector<TimedGoalResult> RunTimedGoals(const std::vector<TimedGoal>& goals,
 
 void PrintTimedGoals(std::ostream& out,
                      const std::vector<TimedGoalResult>& results) {
-  out << fmt::format(
-      "\n| Timed goal, pairs back to back | Pairs | Case (median) | "
-      "Limit beside it (median; fastest to slowest; quartiles) | "
-      "Median of the pairs | Lowest to highest pair | Goal | With the "
-      "margin of the limit's quartiles | Verdict |\n"
-      "|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
+  fmt::print(out,
+             "\n| Timed goal, pairs back to back | Pairs | Case (median) | "
+             "Limit beside it (median; fastest to slowest; quartiles) | "
+             "Median of the pairs | Lowest to highest pair | Goal | With the "
+             "margin of the limit's quartiles | Verdict |\n"
+             "|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
   for (const TimedGoalResult& result : results) {
     const TimedGoal& goal = result.goal;
     if (!result.error.empty()) {
-      out << fmt::format("| {} | {} | | | | | {} | | MISSED: {} |\n", goal.label,
-                         result.figures.size(), FormatFigure(goal.figure, goal.most),
-                         result.error);
+      fmt::print(out, "| {} | {} | | | | | {} | | MISSED: {} |\n", goal.label,
+                 result.figures.size(), FormatFigure(goal.figure, goal.most),
+                 result.error);
       continue;
     }
     const auto [lowest, highest] =
@@ -190,19 +190,19 @@ void PrintTimedGoals(std::ostream& out,
     const auto [fastest, slowest] =
         std::minmax_element(result.limit_ns.begin(), result.limit_ns.end());
     const auto [lower, upper] = result.LimitQuartiles();
-    out << fmt::format(
-        "| {} | {} | {} | {} ({} to {}; quartiles {} to {}) | {} | {} "
-        "to {} | at most {} | at most {} | {} |\n",
-        goal.label, result.figures.size(),
-        FormatNs(Median(result.measured_ns)),
-        FormatNs(Median(result.limit_ns)), FormatNs(*fastest),
-        FormatNs(*slowest), FormatNs(lower), FormatNs(upper),
-        FormatFigure(goal.figure, result.MedianFigure()),
-        FormatFigure(goal.figure, *lowest),
-        FormatFigure(goal.figure, *highest),
-        FormatFigure(goal.figure, goal.most),
-        FormatFigure(goal.figure, result.MostWithMargin()),
-        Verdict(result));
+    fmt::print(out,
+               "| {} | {} | {} | {} ({} to {}; quartiles {} to {}) | {} | {} "
+               "to {} | at most {} | at most {} | {} |\n",
+               goal.label, result.figures.size(),
+               FormatNs(Median(result.measured_ns)),
+               FormatNs(Median(result.limit_ns)), FormatNs(*fastest),
+               FormatNs(*slowest), FormatNs(lower), FormatNs(upper),
+               FormatFigure(goal.figure, result.MedianFigure()),
+               FormatFigure(goal.figure, *lowest),
+               FormatFigure(goal.figure, *highest),
+               FormatFigure(goal.figure, goal.most),
+               FormatFigure(goal.figure, result.MostWithMargin()),
+               Verdict(result));
   }
 }
 
