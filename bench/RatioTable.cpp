@@ -1,9 +1,9 @@
 #include "bench/RatioTable.h"
 
 #include <algorithm>
+#include <ostream>
 
 #include <fmt/format.h>
-#include <fmt/ostream.h>
 
 namespace bench {
 namespace {
@@ -104,9 +104,9 @@ std::optional<RatioTable::Sample> RatioTable::Median(
 }
 
 void RatioTable::PrintTable(std::ostream& out) const {
-  fmt::print(out,
-             "\n| Case | Time | Limit beside it | Ratio | Heap allocations | "
-             "Goal |\n|---|---:|---:|---:|---:|---|\n");
+  out << fmt::format(
+      "\n| Case | Time | Limit beside it | Ratio | Heap allocations | "
+      "Goal |\n|---|---:|---:|---:|---:|---|\n");
   PrintDetourRow(out);
   PrintWhitelistRows(out, "10", false);
   PrintWhitelistRows(out, "1000", false);
@@ -124,12 +124,12 @@ void RatioTable::PrintDetourRow(std::ostream& out) const {
     return;
   }
   const double added = detour->ns - direct->ns;
-  fmt::print(out,
-             "| Null controller: detour vs the game's own function | {:.2f} ns "
-             "| {:.2f} ns | {:.2f}x (+{:.2f} ns) | {:.1f} | timed goal, "
-             "below |\n",
-             detour->ns, direct->ns, detour->ns / direct->ns, added,
-             detour->allocs);
+  out << fmt::format(
+      "| Null controller: detour vs the game's own function | {:.2f} ns "
+      "| {:.2f} ns | {:.2f}x (+{:.2f} ns) | {:.1f} | timed goal, "
+      "below |\n",
+      detour->ns, direct->ns, detour->ns / direct->ns, added,
+      detour->allocs);
 }
 
 void RatioTable::PrintWhitelistRows(std::ostream& out,
@@ -145,24 +145,24 @@ void RatioTable::PrintWhitelistRows(std::ostream& out,
   const std::string goal =
       fmt::format("no allocation: {}{}", Verdict(start->allocs == 0),
                   timed ? "; timed goal, below" : "");
-  fmt::print(out,
-             "| Whitelisted, last of {}: screening vs plain scan | {:.0f} ns | "
-             "{:.0f} ns | {:.2f}x | {:.1f} | {} |\n",
-             size, start->ns, scan->ns, ratio, start->allocs, goal);
-  fmt::print(out,
-             "| Whitelisted, last of {}: copying the whitelist vs plain scan | "
-             "{:.0f} ns | {:.0f} ns | {:.2f}x | {:.1f} | for comparison |\n",
-             size, copied->ns, scan->ns, copied->ns / scan->ns,
-             copied->allocs);
+  out << fmt::format(
+      "| Whitelisted, last of {}: screening vs plain scan | {:.0f} ns | "
+      "{:.0f} ns | {:.2f}x | {:.1f} | {} |\n",
+      size, start->ns, scan->ns, ratio, start->allocs, goal);
+  out << fmt::format(
+      "| Whitelisted, last of {}: copying the whitelist vs plain scan | "
+      "{:.0f} ns | {:.0f} ns | {:.2f}x | {:.1f} | for comparison |\n",
+      size, copied->ns, scan->ns, copied->ns / scan->ns,
+      copied->allocs);
 }
 
 void RatioTable::PrintScreenedRow(std::ostream& out) const {
   if (const auto cost = Median("BM_ScreenedStart")) {
-    fmt::print(out,
-               "| Screened player: start with one share-check request | "
-               "{:.0f} ns | | | {:.1f} | at most {} allocations: {} |\n",
-               cost->ns, cost->allocs, kScreenedAllocationLimit,
-               Verdict(cost->allocs <= kScreenedAllocationLimit));
+    out << fmt::format(
+        "| Screened player: start with one share-check request | "
+        "{:.0f} ns | | | {:.1f} | at most {} allocations: {} |\n",
+        cost->ns, cost->allocs, kScreenedAllocationLimit,
+        Verdict(cost->allocs <= kScreenedAllocationLimit));
   }
 }
 
@@ -172,30 +172,30 @@ void RatioTable::PrintVerdictRows(std::ostream& out, const std::string& name,
   const auto empty = Median(name + "/" + kEmptyWhitelist);
   const auto long_list = Median(name + "/" + kLongWhitelist);
   if (empty) {
-    fmt::print(out,
-               "| {}, empty whitelist | {:.0f} ns | | | {:.1f} | at most {} "
-               "allocations: {} |\n",
-               label, empty->ns, empty->allocs, allocation_limit,
-               Verdict(empty->allocs <= allocation_limit));
+    out << fmt::format(
+        "| {}, empty whitelist | {:.0f} ns | | | {:.1f} | at most {} "
+        "allocations: {} |\n",
+        label, empty->ns, empty->allocs, allocation_limit,
+        Verdict(empty->allocs <= allocation_limit));
   }
   if (empty && long_list) {
-    fmt::print(out,
-               "| {}, whitelist of {} in config.json vs an empty one | "
-               "{:.0f} ns | {:.0f} ns | {:.2f}x | {:.1f} | at most {} "
-               "allocations: {} |\n",
-               label, kLongWhitelist, long_list->ns, empty->ns, long_list->ns / empty->ns,
-               long_list->allocs, allocation_limit,
-               Verdict(long_list->allocs <= allocation_limit));
+    out << fmt::format(
+        "| {}, whitelist of {} in config.json vs an empty one | "
+        "{:.0f} ns | {:.0f} ns | {:.2f}x | {:.1f} | at most {} "
+        "allocations: {} |\n",
+        label, kLongWhitelist, long_list->ns, empty->ns, long_list->ns / empty->ns,
+        long_list->allocs, allocation_limit,
+        Verdict(long_list->allocs <= allocation_limit));
   }
   const auto file_sink = Median(name + "FileSink");
   if (!empty || !file_sink) {
     return;
   }
-  fmt::print(out,
-             "| {}, file sink vs null sink | {:.0f} ns | {:.0f} ns | {:.2f}x "
-             "| {:.1f} | for comparison |\n",
-             label, file_sink->ns, empty->ns, file_sink->ns / empty->ns,
-             file_sink->allocs);
+  out << fmt::format(
+      "| {}, file sink vs null sink | {:.0f} ns | {:.0f} ns | {:.2f}x "
+      "| {:.1f} | for comparison |\n",
+      label, file_sink->ns, empty->ns, file_sink->ns / empty->ns,
+      file_sink->allocs);
 }
 
 }  // namespace bench
