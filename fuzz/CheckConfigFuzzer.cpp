@@ -12,6 +12,7 @@
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/ToolOutput.h"
 #include "tools/lendwatch/CheckConfig.h"
+#include "tools/lendwatch/ConfigParse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::filesystem::path folder = fuzz::ToolFolder("lendwatch-check-config-fuzz");

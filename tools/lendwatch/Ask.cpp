@@ -11,6 +11,8 @@
 #include "screening/ShareCheckUrl.h"
 #include "screening/Whitelist.h"
 #include "tools/lendwatch/CheckConfig.h"
+#include "tools/lendwatch/KickMessageText.h"
+#include "tools/lendwatch/SteamIdNotations.h"
 
 using lendwatch::IsOnWhitelist;
 using lendwatch::IsRefusedAnswer;

@@ -21,8 +21,10 @@
 #include "config/ConfigFile.h"
 #include "tools/lendwatch/Ask.h"
 #include "tools/lendwatch/CheckConfig.h"
+#include "tools/lendwatch/ConfigParse.h"
 #include "tools/lendwatch/FileRead.h"
 #include "tools/lendwatch/ServerFolder.h"
+#include "tools/lendwatch/SteamIdNotations.h"
 #include "tools/pe/Pe.h"
 
 #if defined(_WIN32)

@@ -21,6 +21,7 @@
 #include "cli/WrittenOutput.h"
 #include "tools/lendwatch/Ask.h"
 #include "tools/lendwatch/CheckConfig.h"
+#include "tools/lendwatch/ConfigParse.h"
 #include "tools/lendwatch/Doctor.h"
 #include "tools/lendwatch/ServerFolder.h"
 
