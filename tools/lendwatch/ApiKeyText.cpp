@@ -11,8 +11,10 @@
 #include <nlohmann/json.hpp>
 #include <utf8.h>
 
+#include "config/ConfigKeys.h"
 #include "tools/lendwatch/Text.h"
 
+using lendwatch::kKeyPage;
 using nlohmann::json;
 
 namespace {

@@ -5,9 +5,6 @@
 
 #include "tools/lendwatch/Findings.h"
 
-// Where an admin gets a key.
-inline constexpr std::string_view kKeyPage = "https://steamcommunity.com/dev/apikey";
-
 // A key the plugin reads as text, and sends unchanged: errors for white
 // space around it, brackets, a placeholder, and anything else that is not
 // 32 characters of 0-9 and A-F. Never quotes the key.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,10 @@ std::string Described(const json& value, const ConfigKey& key) {
   return same_type ? ShownValue(value) : KindOf(value);
 }
 
-// What to add for a key that must be given: its record's fix, save that the
-// admin who lacks "APIKey" is told where keys come from.
+// What to add for a key that must be given: its record's fix for a missing
+// key, else its fix.
 std::string MissingFix(const ConfigKey& key) {
-  if (key.name == config_key::kApiKey.name) {
-    return fmt::format("add \"APIKey\": \"<your key>\" with your key from {}.", kKeyPage);
-  }
-  return std::string(key.fix);
+  return std::string(key.missing_fix.empty() ? key.fix : key.missing_fix);
 }
 
 // Reads `key` from `config` through the reading its record names, as the
@@ -86,6 +84,42 @@ bool ReadsValue(json& config, const ConfigKey& key, Findings& findings) {
     }
     return false;
   }
+}
+
+// The plugin sends the key unchanged.
+void CheckApiKey(json& config, Findings& findings, std::set<SteamId>&) {
+  CheckKeyText(ReadApiKey(config), findings);
+}
+
+// The plugin's own message, when none is given, needs no word.
+void CheckGivenKickMessage(json& config, Findings& findings, std::set<SteamId>&) {
+  if (config.contains(config_key::kKickMessage.name)) {
+    CheckKickMessage(ReadKickMessage(config), findings);
+  }
+}
+
+void CheckWhitelistIds(json& config, Findings& findings, std::set<SteamId>& ids) {
+  ids = CheckWhitelist(config, findings);
+}
+
+// check-config's own check of a value the plugin can use, for the values it
+// reads that are wrong all the same; it adds the Steam IDs whitelisted.
+struct ValueCheck {
+  std::string_view name;  // the key's, as its record names it
+  void (*check)(json& config, Findings& findings, std::set<SteamId>& ids);
+};
+
+constexpr ValueCheck kValueChecks[] = {
+    {config_key::kApiKey.name, CheckApiKey},
+    {config_key::kKickMessage.name, CheckGivenKickMessage},
+    {config_key::kWhitelist.name, CheckWhitelistIds},
+};
+
+// The check of `key`, or null for a key whose reading is all its judging.
+const ValueCheck* ValueCheckOf(const ConfigKey& key) {
+  const auto found = std::find_if(std::begin(kValueChecks), std::end(kValueChecks),
+                                  [&key](const ValueCheck& check) { return check.name == key.name; });
+  return found == std::end(kValueChecks) ? nullptr : &*found;
 }
 
 }  // namespace
@@ -114,14 +148,8 @@ std::set<SteamId> JudgeValues(json& config, std::span<const ConfigKey> keys,
     if (!ReadsValue(config, key, findings)) {
       continue;
     }
-    if (key.name == config_key::kApiKey.name) {
-      // The plugin sends the key unchanged.
-      CheckKeyText(ReadApiKey(config), findings);
-    } else if (key.name == config_key::kKickMessage.name && config.contains(key.name)) {
-      // The plugin's own message, when none is given, needs no word.
-      CheckKickMessage(ReadKickMessage(config), findings);
-    } else if (key.name == config_key::kWhitelist.name) {
-      ids = CheckWhitelist(config, findings);
+    if (const ValueCheck* check = ValueCheckOf(key)) {
+      check->check(config, findings, ids);
     }
   }
   return ids;
