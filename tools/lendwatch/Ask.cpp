@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/ExitCode.h"
 #include "screening/Answer.h"
 #include "screening/ShareCheckUrl.h"
 #include "screening/Whitelist.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int kAllAnswered = 0;
 constexpr int kNotAllAnswered = 1;
-constexpr int kBadInput = 2;
 
 struct Verdict {
   std::string text;
@@ -101,14 +101,14 @@ std::string Kicked(const std::optional<std::string>& message) {
 int Ask(const AskOptions& options) {
   if (const std::string problem = SettingsProblem(options.https); !problem.empty()) {
     fmt::print(stderr, "lendwatch: {}\n", problem);
-    return kBadInput;
+    return cli::kBadInput;
   }
   std::vector<AskedId> ids;
   for (const std::string& text : options.steam_ids) {
     SteamId id = 0;
     if (const std::string problem = SteamIdProblem(text, id); !problem.empty()) {
       fmt::print(stderr, "lendwatch: {}\n", problem);
-      return kBadInput;
+      return cli::kBadInput;
     }
     ids.push_back({id, text});
   }
@@ -116,7 +116,7 @@ int Ask(const AskOptions& options) {
   const std::vector<Finding> problems = ReadAskConfig(options.config_file, config);
   if (!problems.empty()) {
     PrintFindings(options.config_file, problems, stderr);
-    return kBadInput;
+    return cli::kBadInput;
   }
   bool all_answered = true;
   for (const auto& [id, given] : ids) {

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "cli/ExitCode.h"
 #include "config/ConfigFile.h"
 #include "tools/lendwatch/Ask.h"
 #include "tools/lendwatch/CheckConfig.h"
@@ -25,6 +26,7 @@
 #include "tools/lendwatch/FileRead.h"
 #include "tools/lendwatch/ServerFolder.h"
 #include "tools/lendwatch/SteamIdNotations.h"
+#include "tools/lendwatch/Text.h"
 #include "tools/pe/Pe.h"
 
 #if defined(_WIN32)
@@ -38,7 +40,6 @@ namespace {
 
 constexpr int kWillLoad = 0;
 constexpr int kFoundWrong = 1;
-constexpr int kBadInput = 2;
 
 // How many of the missing names an error line shows.
 constexpr std::size_t kNamesShown = 3;
@@ -158,8 +159,8 @@ std::optional<std::string> NearMiss(const std::string& path) {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     const std::string found = Shown(entry.path().filename());
-    if (found != wanted && (SameName(found, wanted) || SameName(found, wanted + ".txt") ||
-                            SameName(found, wanted + extension))) {
+    if (found != wanted && (SameLetters(found, wanted) || SameLetters(found, wanted + ".txt") ||
+                            SameLetters(found, wanted + extension))) {
       return path.substr(0, path.size() - wanted.size()) + found;
     }
   }
@@ -174,7 +175,7 @@ bool ReportedNearMiss(Checklist& report, const std::string& path) {
   }
   const std::string wanted = Shown(ToFileSystemPath(path).filename());
   const std::string shown = Shown(ToFileSystemPath(*found).filename());
-  if (SameName(shown, wanted)) {
+  if (SameLetters(shown, wanted)) {
     report.Error(path,
                  fmt::format("there is no {} here, but there is {}: its letters differ in case, "
                              "and this system holds such names to be other files.",
@@ -280,7 +281,7 @@ std::string FormProblem(const pe::Image& image) {
 const pe::ImportedLibrary* HostImports(const pe::Image& plugin) {
   const auto found = std::find_if(
       plugin.imports.begin(), plugin.imports.end(),
-      [](const pe::ImportedLibrary& library) { return SameName(library.name, kHostFile); });
+      [](const pe::ImportedLibrary& library) { return SameLetters(library.name, kHostFile); });
   return found == plugin.imports.end() ? nullptr : &*found;
 }
 
@@ -538,7 +539,7 @@ void CheckSystemLibraries(Checklist& report, const DllFile& plugin) {
   }
   std::vector<std::string> others;
   for (const pe::ImportedLibrary& library : plugin.image->imports) {
-    if (!SameName(library.name, kHostFile)) {
+    if (!SameLetters(library.name, kHostFile)) {
       others.push_back(library.name);
     }
   }
@@ -684,7 +685,7 @@ int Doctor(const DoctorOptions& given) {
   options.folder = FolderMeant(given.folder);
   if (const std::string problem = ArgumentProblem(options); !problem.empty()) {
     fmt::print(stderr, "lendwatch: {}\n", problem);
-    return kBadInput;
+    return cli::kBadInput;
   }
   const Place place = FindPlace(FullPath(options.folder));
   SayPlace(place);

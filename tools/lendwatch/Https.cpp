@@ -2,14 +2,19 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <ios>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "host/LargestAnswer.h"
+#include "tools/lendwatch/FileRead.h"
 
 namespace {
+
+// The most of a --cacert file read, for its first certificate's mark: a
+// system's whole bundle of certificate authorities is well below 1 MiB.
+constexpr std::size_t kLargestCaFile = std::size_t{1} << 20;
 
 // HOST:PORT, the port a number from 1 to 65535.
 std::string ConnectToProblem(const std::string& connect_to) {
@@ -39,12 +44,11 @@ std::string CaFileProblem(const std::string& path) {
   if (type == std::filesystem::file_type::directory) {
     return fmt::format("--cacert {}: is a folder, not a certificate file", path);
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) {
+  const std::optional<std::string> text = ReadFile(path, kLargestCaFile, std::ios::binary);
+  if (!text) {
     return fmt::format("--cacert {}: cannot be read", path);
   }
-  const std::string text(std::istreambuf_iterator<char>(file), {});
-  if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+  if (text->find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
     return fmt::format("--cacert {}: holds no certificate in PEM form "
                        "(-----BEGIN CERTIFICATE-----)", path);
   }

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "config/ConfigFile.h"
+#include "tools/lendwatch/Text.h"
 
 #if defined(_WIN32)
 #include <utf8.h>
@@ -60,7 +60,7 @@ std::optional<fs::path> FolderAbove(const fs::path& folder, std::string_view rel
   fs::path at = folder;
   for (auto name = std::make_reverse_iterator(names.end());
        name != std::make_reverse_iterator(names.begin()); ++name) {
-    if (!at.has_relative_path() || !SameName(Shown(at.filename()), Shown(*name))) {
+    if (!at.has_relative_path() || !SameLetters(Shown(at.filename()), Shown(*name))) {
       return std::nullopt;
     }
     at = at.parent_path();
@@ -121,13 +121,6 @@ std::string InFolder(const std::string& folder, std::string_view relative) {
 
 std::string WithSeparator(std::string_view relative) {
   return InFolder("", relative);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
 }
 
 bool IsBinariesFolder(const fs::path& folder) {

@@ -27,9 +27,6 @@ std::string InFolder(const std::string& folder, std::string_view relative);
 // `relative`, a path with "/", written with the system's separator.
 std::string WithSeparator(std::string_view relative);
 
-// Whether two file names are the same in any letter case.
-bool SameName(std::string_view a, std::string_view b);
-
 // A folder the server runs from: its program or the plugin host is there.
 bool IsBinariesFolder(const std::filesystem::path& folder);
 
