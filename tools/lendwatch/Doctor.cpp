@@ -20,6 +20,7 @@
 
 #include "cli/ExitCode.h"
 #include "config/ConfigFile.h"
+#include "host/PluginFiles.h"
 #include "tools/lendwatch/Ask.h"
 #include "tools/lendwatch/CheckConfig.h"
 #include "tools/lendwatch/ConfigParse.h"

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "config/ConfigFile.h"
+#include "host/PluginFiles.h"
 #include "tools/lendwatch/Text.h"
 
 #if defined(_WIN32)
