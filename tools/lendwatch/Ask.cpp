@@ -13,6 +13,7 @@
 #include "screening/Whitelist.h"
 #include "tools/lendwatch/CheckConfig.h"
 #include "tools/lendwatch/KickMessageText.h"
+#include "tools/lendwatch/Problem.h"
 #include "tools/lendwatch/SteamIdNotations.h"
 
 using lendwatch::IsOnWhitelist;
@@ -99,15 +100,15 @@ std::string Kicked(const std::optional<std::string>& message) {
 }  // namespace
 
 int Ask(const AskOptions& options) {
-  if (const std::string problem = SettingsProblem(options.https); !problem.empty()) {
-    fmt::print(stderr, "lendwatch: {}\n", problem);
+  if (const Problem problem = SettingsProblem(options.https)) {
+    fmt::print(stderr, "lendwatch: {}\n", *problem);
     return cli::kBadInput;
   }
   std::vector<AskedId> ids;
   for (const std::string& text : options.steam_ids) {
     SteamId id = 0;
-    if (const std::string problem = SteamIdProblem(text, id); !problem.empty()) {
-      fmt::print(stderr, "lendwatch: {}\n", problem);
+    if (const Problem problem = SteamIdProblem(text, id)) {
+      fmt::print(stderr, "lendwatch: {}\n", *problem);
       return cli::kBadInput;
     }
     ids.push_back({id, text});

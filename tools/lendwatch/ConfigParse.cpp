@@ -92,7 +92,7 @@ std::optional<json> ParseLikeThePlugin(const std::string& path, std::string_view
   return config;
 }
 
-std::string PathProblem(const std::string& path) {
+Problem PathProblem(const std::string& path) {
   std::error_code error;
   const auto status = std::filesystem::status(ToFileSystemPath(path), error);
   if (status.type() == std::filesystem::file_type::not_found) {
@@ -101,8 +101,8 @@ std::string PathProblem(const std::string& path) {
   if (status.type() == std::filesystem::file_type::directory) {
     return fmt::format("{}: is a folder, not a config file", path);
   }
-  if (const std::string problem = UnreadableConfig(path); !problem.empty()) {
-    return fmt::format("{}: {}", path, problem);
+  if (const Problem problem = UnreadableConfig(path)) {
+    return fmt::format("{}: {}", path, *problem);
   }
   if (!std::ifstream(ToFileSystemPath(path)).is_open()) {
     return fmt::format("{}: cannot be read", path);
@@ -110,6 +110,6 @@ std::string PathProblem(const std::string& path) {
   return {};
 }
 
-std::string UnreadableConfig(const std::string& path) {
+Problem UnreadableConfig(const std::string& path) {
   return UnreadableFile(path, kLargestConfig, "a config file");
 }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/lendwatch/Findings.h"
+#include "tools/lendwatch/Problem.h"
 
 // The file's text as the plugin's reading gets it: through a stream in text
 // mode, which on Windows turns each CR LF into LF. The parser's offsets then
@@ -22,10 +23,10 @@ std::optional<nlohmann::json> ParseLikeThePlugin(const std::string& path,
                                                  std::string_view bytes, Findings& findings);
 
 // Why `path` cannot be read as a file at all (a folder, a missing file),
-// or an empty text when it can.
-std::string PathProblem(const std::string& path);
+// or none when it can.
+Problem PathProblem(const std::string& path);
 
 // Why the config file at `path`, which is there, is not read: it is not a
 // regular file (a named pipe, a device), or it is larger than any
-// config.json. An empty text when it is read.
-std::string UnreadableConfig(const std::string& path);
+// config.json. None when it is read.
+Problem UnreadableConfig(const std::string& path);

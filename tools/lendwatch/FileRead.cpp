@@ -30,7 +30,7 @@ std::string_view KindOfNonFile(std::filesystem::file_type type) {
 
 }  // namespace
 
-std::string UnreadableFile(const std::string& path, std::uintmax_t limit,
+Problem UnreadableFile(const std::string& path, std::uintmax_t limit,
                            std::string_view what) {
   std::error_code error;
   const std::filesystem::path name = ToFileSystemPath(path);

@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kLargestCaFile = std::size_t{1} << 20;
 
 // HOST:PORT, the port a number from 1 to 65535.
-std::string ConnectToProblem(const std::string& connect_to) {
+Problem ConnectToProblem(const std::string& connect_to) {
   const auto colon = connect_to.rfind(':');
   if (colon == std::string::npos || colon == 0) {
     return fmt::format("--connect-to {} is not HOST:PORT; give the host and its port, "
@@ -35,7 +35,7 @@ std::string ConnectToProblem(const std::string& connect_to) {
   return {};
 }
 
-std::string CaFileProblem(const std::string& path) {
+Problem CaFileProblem(const std::string& path) {
   std::error_code error;
   const auto type = std::filesystem::status(path, error).type();
   if (type == std::filesystem::file_type::not_found) {
@@ -57,13 +57,13 @@ std::string CaFileProblem(const std::string& path) {
 
 }  // namespace
 
-std::string SettingsProblem(const HttpsSettings& settings) {
+Problem SettingsProblem(const HttpsSettings& settings) {
   if (!settings.connect_to.empty()) {
-    if (std::string problem = ConnectToProblem(settings.connect_to); !problem.empty()) {
+    if (Problem problem = ConnectToProblem(settings.connect_to)) {
       return problem;
     }
   }
-  return settings.ca_file.empty() ? std::string() : CaFileProblem(settings.ca_file);
+  return settings.ca_file.empty() ? Problem() : CaFileProblem(settings.ca_file);
 }
 
 namespace {

@@ -80,7 +80,7 @@ std::optional<SteamId> OfAccountId(std::uint64_t number) {
   return kAccountBase + number;
 }
 
-std::string SteamIdProblem(const std::string& text, SteamId& id) {
+Problem SteamIdProblem(const std::string& text, SteamId& id) {
   if (const auto decimal = Decimal(text); decimal && IsAccount(*decimal)) {
     id = *decimal;
     return {};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/SteamId.h"
+#include "tools/lendwatch/Problem.h"
 
 // Individual accounts: the 32-bit account IDs above 0 on top of this base.
 inline constexpr SteamId kAccountBase = 76561197960265728;
@@ -32,7 +33,7 @@ std::optional<SteamId> MeantByText(const std::string& text);
 
 // Why `text`, given to ask as a Steam ID, names no individual account,
 // with the ID likely meant where there is one (a 32-bit account ID); an
-// empty text, and `id` set, when it names one: as a 17-digit Steam ID, in
+// none, and `id` set, when it names one: as a 17-digit Steam ID, in
 // another of Steam's notations ("STEAM_0:Y:Z", "[U:1:X]") or as the
 // address of the account's profile.
-std::string SteamIdProblem(const std::string& text, SteamId& id);
+Problem SteamIdProblem(const std::string& text, SteamId& id);

@@ -25,6 +25,7 @@
 #include "tools/lendwatch/ConfigParse.h"
 #include "tools/lendwatch/Doctor.h"
 #include "tools/lendwatch/Https.h"
+#include "tools/lendwatch/Problem.h"
 #include "tools/lendwatch/ServerFolder.h"
 
 #if defined(_WIN32)
@@ -135,8 +136,8 @@ int RunCheckConfig(const std::string& given, bool strict) {
   if (path.empty()) {
     return cli::kBadInput;
   }
-  if (const std::string problem = PathProblem(path); !problem.empty()) {
-    return Fail(problem);
+  if (const Problem problem = PathProblem(path)) {
+    return Fail(*problem);
   }
   const std::vector<Finding> findings = CheckConfig(path);
   PrintFindings(path, findings, stdout);
@@ -162,8 +163,8 @@ int RunAsk(AskOptions options) {
   if (options.config_file.empty()) {
     return cli::kBadInput;
   }
-  if (const std::string problem = PathProblem(options.config_file); !problem.empty()) {
-    return Fail(problem);
+  if (const Problem problem = PathProblem(options.config_file)) {
+    return Fail(*problem);
   }
   return Ask(options);
 }

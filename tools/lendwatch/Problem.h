@@ -1,0 +1,8 @@
+// Why something the admin gave the tool (a file, a folder, an argument)
+// cannot be used, in the admin's words; none when it can.
+#pragma once
+
+#include <optional>
+#include <string>
+
+using Problem = std::optional<std::string>;
