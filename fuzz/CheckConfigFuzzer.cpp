@@ -14,6 +14,12 @@
 #include "tools/lendwatch/CheckConfig.h"
 #include "tools/lendwatch/ConfigParse.h"
 
+using lendwatch::tool::AskConfig;
+using lendwatch::tool::CheckConfig;
+using lendwatch::tool::PathProblem;
+using lendwatch::tool::PrintFindings;
+using lendwatch::tool::ReadAskConfig;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::filesystem::path folder = fuzz::ToolFolder("lendwatch-check-config-fuzz");
   const std::string path = (folder / "config.json").string();

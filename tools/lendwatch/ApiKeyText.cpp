@@ -14,7 +14,8 @@
 #include "config/ConfigKeys.h"
 #include "tools/lendwatch/Text.h"
 
-using lendwatch::kKeyPage;
+namespace lendwatch::tool {
+
 using nlohmann::json;
 
 namespace {
@@ -124,3 +125,5 @@ void CheckKeyText(std::string_view key, Findings& findings) {
     CheckKeyCharacters(core, findings);
   }
 }
+
+}  // namespace lendwatch::tool

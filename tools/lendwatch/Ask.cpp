@@ -16,10 +16,7 @@
 #include "tools/lendwatch/Problem.h"
 #include "tools/lendwatch/SteamIdNotations.h"
 
-using lendwatch::IsOnWhitelist;
-using lendwatch::IsRefusedAnswer;
-using lendwatch::ReadLender;
-using lendwatch::ShareCheckUrlTemplate;
+namespace lendwatch::tool {
 
 namespace {
 
@@ -134,3 +131,5 @@ int Ask(const AskOptions& options) {
   }
   return all_answered ? kAllAnswered : kNotAllAnswered;
 }
+
+}  // namespace lendwatch::tool

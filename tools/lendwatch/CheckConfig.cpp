@@ -13,12 +13,9 @@
 #include "tools/lendwatch/StrictScan.h"
 #include "tools/lendwatch/WhitelistCheck.h"
 
-using lendwatch::ConfigKey;
-using lendwatch::FindWhitelist;
-using lendwatch::ReadApiKey;
-using lendwatch::ReadKickMessage;
+namespace lendwatch::tool {
+
 using nlohmann::json;
-namespace config_key = lendwatch::config_key;
 
 namespace {
 
@@ -85,3 +82,5 @@ std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& ask) {
   }
   return findings.Take();
 }
+
+}  // namespace lendwatch::tool

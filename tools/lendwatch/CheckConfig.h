@@ -12,6 +12,8 @@
 #include "config/ConfigKeys.h"
 #include "tools/lendwatch/Findings.h"
 
+namespace lendwatch::tool {
+
 // Reads `path` with the plugin's own reading and lookup code and returns
 // the findings, errors first where one stops the reading. Each of `keys` is
 // judged through the reading its record names; a key of the file that is
@@ -32,3 +34,5 @@ struct AskConfig {
 // errors that make the key unusable, check-config's own; `config` is set
 // only when there are none.
 std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& config);
+
+}  // namespace lendwatch::tool

@@ -5,6 +5,8 @@
 
 #include "tools/lendwatch/Text.h"
 
+namespace lendwatch::tool {
+
 using json = nlohmann::json;
 
 namespace {
@@ -78,3 +80,5 @@ std::optional<std::size_t> FirstNul(std::string_view bytes) {
   const std::size_t at = bytes.find('\0');
   return at == std::string_view::npos ? std::nullopt : std::optional(at);
 }
+
+}  // namespace lendwatch::tool

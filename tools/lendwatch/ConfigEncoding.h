@@ -10,6 +10,8 @@
 
 #include "tools/lendwatch/Findings.h"
 
+namespace lendwatch::tool {
+
 // The fix for a zero byte, which no editor shows as such.
 inline constexpr std::string_view kDeleteNul =
     "delete it (an editor shows it as a blank, a box or nothing at all; one that shows "
@@ -31,3 +33,5 @@ bool StoppedByEncoding(std::string_view bytes, const nlohmann::json::parse_error
 // Where the first zero byte stands, when there is one: whatever follows it
 // outside a string is never read.
 std::optional<std::size_t> FirstNul(std::string_view bytes);
+
+}  // namespace lendwatch::tool

@@ -15,9 +15,8 @@
 #include "tools/lendwatch/StrictScan.h"
 #include "tools/lendwatch/Text.h"
 
-using lendwatch::ParseConfigFile;
-using lendwatch::ToFileSystemPath;
-using lendwatch::WithoutFileText;
+namespace lendwatch::tool {
+
 using nlohmann::json;
 
 namespace {
@@ -113,3 +112,5 @@ Problem PathProblem(const std::string& path) {
 Problem UnreadableConfig(const std::string& path) {
   return UnreadableFile(path, kLargestConfig, "a config file");
 }
+
+}  // namespace lendwatch::tool

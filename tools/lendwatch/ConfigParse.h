@@ -11,6 +11,8 @@
 #include "tools/lendwatch/Findings.h"
 #include "tools/lendwatch/Problem.h"
 
+namespace lendwatch::tool {
+
 // The file's text as the plugin's reading gets it: through a stream in text
 // mode, which on Windows turns each CR LF into LF. The parser's offsets then
 // count the same characters as the tool's, whatever the line ends. At most
@@ -30,3 +32,5 @@ Problem PathProblem(const std::string& path);
 // regular file (a named pipe, a device), or it is larger than any
 // config.json. None when it is read.
 Problem UnreadableConfig(const std::string& path);
+
+}  // namespace lendwatch::tool

@@ -14,6 +14,8 @@
 #include "tools/lendwatch/StrictScan.h"
 #include "tools/lendwatch/Text.h"
 
+namespace lendwatch::tool {
+
 using nlohmann::json;
 
 namespace {
@@ -95,3 +97,5 @@ bool CurlyQuotes(std::string_view bytes, Findings& findings) {
       "quotes; edit config.json in a plain text editor such as Notepad).");
   return true;
 }
+
+}  // namespace lendwatch::tool

@@ -35,7 +35,8 @@
 #include <windows.h>
 #endif
 
-using lendwatch::ToFileSystemPath;
+namespace lendwatch::tool {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -714,3 +715,5 @@ int Doctor(const DoctorOptions& given) {
   report.Verdict();
   return report.problems() == 0 ? kWillLoad : kFoundWrong;
 }
+
+}  // namespace lendwatch::tool

@@ -9,7 +9,7 @@
 
 #include "config/ConfigFile.h"
 
-using lendwatch::ToFileSystemPath;
+namespace lendwatch::tool {
 
 namespace {
 
@@ -69,3 +69,5 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t limit,
   }
   return bytes;
 }
+
+}  // namespace lendwatch::tool

@@ -12,6 +12,8 @@
 
 #include "tools/lendwatch/Problem.h"
 
+namespace lendwatch::tool {
+
 // Why the file at `path`, which is there, is not read, or none:
 // "is a named pipe, not a DLL", "is 2147483648 bytes, more than a DLL holds
 // (at most 16 MiB are read)", with `what` ("a DLL") the thing it stands for.
@@ -22,3 +24,5 @@ Problem UnreadableFile(const std::string& path, std::uintmax_t limit,
 // it cannot be opened or read.
 std::optional<std::string> ReadFile(const std::string& path, std::size_t limit,
                                     std::ios::openmode mode);
+
+}  // namespace lendwatch::tool

@@ -7,7 +7,7 @@
 
 #include "plugin/ShownText.h"
 
-using lendwatch::ShownText;
+namespace lendwatch::tool {
 
 void Findings::Error(std::string text, std::string fix) {
   Add(Finding::Kind::kError, std::move(text), std::move(fix));
@@ -88,3 +88,5 @@ int ExitCode(const std::vector<Finding>& findings, bool strict) {
   }
   return 0;
 }
+
+}  // namespace lendwatch::tool

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace lendwatch::tool {
+
 struct Finding {
   enum class Kind { kError, kWarning, kNote };
   Finding(Kind kind, std::string text, std::string fix, bool matches_nobody = false)
@@ -62,3 +64,5 @@ void PrintFindings(const std::string& path, const std::vector<Finding>& findings
 
 // 1 when there is an error, or a warning and `strict`; else 0.
 int ExitCode(const std::vector<Finding>& findings, bool strict);
+
+}  // namespace lendwatch::tool

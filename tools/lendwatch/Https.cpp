@@ -10,6 +10,8 @@
 #include "host/LargestAnswer.h"
 #include "tools/lendwatch/FileRead.h"
 
+namespace lendwatch::tool {
+
 namespace {
 
 // The most of a --cacert file read, for its first certificate's mark: a
@@ -124,3 +126,5 @@ std::string FailureReason(const HttpsReply& reply) {
   }
   return reply.detail;
 }
+
+}  // namespace lendwatch::tool

@@ -9,6 +9,8 @@
 
 #include "tools/lendwatch/Problem.h"
 
+namespace lendwatch::tool {
+
 struct HttpsSettings {
   std::chrono::seconds timeout{15};
   // Linux only, for testing against a local stand-in: connect to HOST:PORT
@@ -62,3 +64,5 @@ HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings);
 
 // "name not resolved", "connection refused", ... : why a reply has no answer.
 std::string FailureReason(const HttpsReply& reply);
+
+}  // namespace lendwatch::tool

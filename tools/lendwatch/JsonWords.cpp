@@ -1,5 +1,7 @@
 #include "tools/lendwatch/JsonWords.h"
 
+namespace lendwatch::tool {
+
 using nlohmann::json;
 
 std::string KindOf(const json& value) {
@@ -19,3 +21,5 @@ std::string ShownValue(const json& value) {
   }
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
+
+}  // namespace lendwatch::tool

@@ -15,11 +15,9 @@
 #include "tools/lendwatch/Text.h"
 #include "tools/lendwatch/WhitelistCheck.h"
 
-using lendwatch::ConfigKey;
-using lendwatch::ReadApiKey;
-using lendwatch::ReadKickMessage;
+namespace lendwatch::tool {
+
 using nlohmann::json;
-namespace config_key = lendwatch::config_key;
 
 namespace {
 
@@ -154,3 +152,5 @@ std::set<SteamId> JudgeValues(json& config, std::span<const ConfigKey> keys,
   }
   return ids;
 }
+
+}  // namespace lendwatch::tool

@@ -11,6 +11,8 @@
 #include "host/SteamId.h"
 #include "tools/lendwatch/Findings.h"
 
+namespace lendwatch::tool {
+
 // Each of `keys` through the reading its record names; then, where the
 // plugin can use the value, through check-config's own checks of the key,
 // for the values it reads that are wrong all the same. Returns the Steam IDs
@@ -22,3 +24,5 @@ std::set<SteamId> JudgeValues(nlohmann::json& config, std::span<const lendwatch:
 // meant when it differs from one of them in letter case alone.
 void CheckKeys(const nlohmann::json& config, std::span<const lendwatch::ConfigKey> keys,
                Findings& findings);
+
+}  // namespace lendwatch::tool

@@ -6,7 +6,7 @@
 #include "plugin/ShownText.h"
 #include "tools/lendwatch/Text.h"
 
-using lendwatch::ShownText;
+namespace lendwatch::tool {
 
 namespace {
 
@@ -49,3 +49,5 @@ std::string ShownKickMessage(std::string_view message) {
   return fmt::format("\"{}\" ({} character{})", ShownText(seen).Text(), length,
                      length == 1 ? "" : "s");
 }
+
+}  // namespace lendwatch::tool

@@ -6,6 +6,8 @@
 
 #include "tools/lendwatch/Findings.h"
 
+namespace lendwatch::tool {
+
 // The kick message as a kicked player sees it, quoted and escaped as the
 // tool's lines are, with its length in UTF-16 units, as the game counts
 // characters: `message`, well-formed UTF-8 as the JSON reading leaves every
@@ -17,3 +19,5 @@ std::string ShownKickMessage(std::string_view message);
 // at its first zero character, which JSON writes as \u0000), else a note of
 // what the player is shown.
 void CheckKickMessage(std::string_view message, Findings& findings);
+
+}  // namespace lendwatch::tool

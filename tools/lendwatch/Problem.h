@@ -5,4 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace lendwatch::tool {
+
 using Problem = std::optional<std::string>;
+
+}  // namespace lendwatch::tool

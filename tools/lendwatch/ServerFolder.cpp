@@ -15,7 +15,8 @@
 #include <utf8.h>
 #endif
 
-using lendwatch::ToFileSystemPath;
+namespace lendwatch::tool {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -176,3 +177,5 @@ PluginConfig FindPluginConfig() {
   return PluginConfig{place.given_as.empty() ? WithSeparator(lendwatch::kConfigPath) : full,
                       fmt::format("Reading the plugin's config.json, {}.", full)};
 }
+
+}  // namespace lendwatch::tool

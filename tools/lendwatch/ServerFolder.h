@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace lendwatch::tool {
+
 // What the binaries folder holds, from it.
 inline constexpr std::string_view kServerProgram = "ShooterGameServer.exe";
 inline constexpr std::string_view kHostFile = "version.dll";
@@ -66,3 +68,5 @@ struct PluginConfig {
 // the release package, whose config.json is a template the plugin never
 // reads, nor for a folder that holds none of the server.
 PluginConfig FindPluginConfig();
+
+}  // namespace lendwatch::tool

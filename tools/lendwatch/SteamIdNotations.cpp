@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+namespace lendwatch::tool {
+
 namespace {
 
 std::optional<std::uint64_t> Decimal(std::string_view text) {
@@ -99,3 +101,5 @@ Problem SteamIdProblem(const std::string& text, SteamId& id) {
                      account ? fmt::format("if it is a 32-bit account ID, ask for {}.", *account)
                              : std::string("ask for the player's 17-digit Steam ID, 7656119..."));
 }
+
+}  // namespace lendwatch::tool

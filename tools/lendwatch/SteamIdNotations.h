@@ -11,6 +11,8 @@
 #include "host/SteamId.h"
 #include "tools/lendwatch/Problem.h"
 
+namespace lendwatch::tool {
+
 // Individual accounts: the 32-bit account IDs above 0 on top of this base.
 inline constexpr SteamId kAccountBase = 76561197960265728;
 inline constexpr SteamId kFirstAccount = kAccountBase + 1;
@@ -37,3 +39,5 @@ std::optional<SteamId> MeantByText(const std::string& text);
 // another of Steam's notations ("STEAM_0:Y:Z", "[U:1:X]") or as the
 // address of the account's profile.
 Problem SteamIdProblem(const std::string& text, SteamId& id);
+
+}  // namespace lendwatch::tool

@@ -5,6 +5,8 @@
 #include "tools/lendwatch/ConfigEncoding.h"
 #include "tools/lendwatch/Text.h"
 
+namespace lendwatch::tool {
+
 using nlohmann::json;
 
 namespace {
@@ -63,3 +65,5 @@ void CheckStrictly(std::string_view bytes, Findings& findings) {
         "delete it, or move the settings it holds inside the outer { }.");
   }
 }
+
+}  // namespace lendwatch::tool

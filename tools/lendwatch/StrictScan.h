@@ -14,6 +14,8 @@
 
 #include "tools/lendwatch/Findings.h"
 
+namespace lendwatch::tool {
+
 // A SAX pass over the file's text, so that no second document is built:
 // where a reading stops, and, read strictly, what the plugin's reading
 // passes over: keys given more than once in the top-level object, and text
@@ -58,3 +60,5 @@ class StrictScan final : public nlohmann::json_sax<nlohmann::json> {
 // Warns of what the plugin's reading of `bytes`, which succeeded, passes
 // over: keys given more than once, and text after the settings.
 void CheckStrictly(std::string_view bytes, Findings& findings);
+
+}  // namespace lendwatch::tool

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace lendwatch::tool {
+
 std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view text, std::size_t offset) {
   const std::string_view before = text.substr(0, std::min(offset, text.size()));
   const std::size_t line_start = before.rfind('\n') + 1;  // 0 when there is none
@@ -19,3 +21,5 @@ bool SameLetters(std::string_view a, std::string_view b) {
            std::tolower(static_cast<unsigned char>(y));
   });
 }
+
+}  // namespace lendwatch::tool

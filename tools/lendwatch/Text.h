@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+namespace lendwatch::tool {
+
 // The characters taken for white space around a value.
 inline constexpr std::string_view kWhiteSpace = " \t\r\n\f\v";
 
@@ -20,3 +22,5 @@ std::size_t LineOf(std::string_view text, std::size_t offset);
 
 // Whether `a` and `b` are the same letters in any letter case (ASCII).
 bool SameLetters(std::string_view a, std::string_view b);
+
+}  // namespace lendwatch::tool

@@ -14,10 +14,9 @@
 #include "tools/lendwatch/JsonWords.h"
 #include "tools/lendwatch/SteamIdNotations.h"
 
-using lendwatch::FindWhitelist;
-using lendwatch::IsOnWhitelist;
+namespace lendwatch::tool {
+
 using nlohmann::json;
-namespace config_key = lendwatch::config_key;
 
 namespace {
 
@@ -187,3 +186,5 @@ std::string CountLine(std::size_t ids) {
   return ids == 1 ? "1 Steam ID is whitelisted."
                   : fmt::format("{} Steam IDs are whitelisted.", ids);
 }
+
+}  // namespace lendwatch::tool

@@ -11,6 +11,8 @@
 #include "host/SteamId.h"
 #include "tools/lendwatch/Findings.h"
 
+namespace lendwatch::tool {
+
 // The Steam IDs of individual accounts that `config`'s "Whitelist" matches,
 // walked where it stands as the JSON library iterates a value; a warning
 // for each entry that is not a Steam ID written as the plugin compares it.
@@ -18,3 +20,5 @@ std::set<SteamId> CheckWhitelist(const nlohmann::json& config, Findings& finding
 
 // "1 Steam ID is whitelisted.", "2 Steam IDs are whitelisted.".
 std::string CountLine(std::size_t ids);
+
+}  // namespace lendwatch::tool

@@ -37,8 +37,8 @@
 #include <utf8.h>
 #endif
 
+namespace lendwatch::tool {
 namespace {
-
 
 constexpr const char* kVersion =
     "lendwatch " LENDWATCH_VERSION ", built from source revision " LENDWATCH_REVISION;
@@ -264,6 +264,7 @@ int Run(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace lendwatch::tool
 
 #if defined(_WIN32)
 // Windows hands a program its arguments in UTF-16, through wmain (the link
@@ -283,8 +284,8 @@ int wmain(int argc, wchar_t** wide_argv) {
       utf8::utf16to8(wide.begin(), wide.end(), std::back_inserter(arguments[i]));
     }
   } catch (const utf8::exception&) {
-    return Fail("an argument holds a lone UTF-16 surrogate, which no file name in "
-                "UTF-8 can hold");
+    return lendwatch::tool::Fail("an argument holds a lone UTF-16 surrogate, which no file "
+                                 "name in UTF-8 can hold");
   }
   std::vector<char*> argv;
   for (std::string& argument : arguments) {
@@ -292,10 +293,11 @@ int wmain(int argc, wchar_t** wide_argv) {
   }
   argv.push_back(nullptr);
   return cli::WithOutputWritten("lendwatch", cli::kBadInput,
-                                [&] { return Run(argc, argv.data()); });
+                                [&] { return lendwatch::tool::Run(argc, argv.data()); });
 }
 #else
 int main(int argc, char** argv) {
-  return cli::WithOutputWritten("lendwatch", cli::kBadInput, [&] { return Run(argc, argv); });
+  return cli::WithOutputWritten("lendwatch", cli::kBadInput,
+                                [&] { return lendwatch::tool::Run(argc, argv); });
 }
 #endif
