@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "screening/Whitelist.h"
 #include "tools/lendwatch/ConfigParse.h"
 #include "tools/lendwatch/JsonWords.h"
 #include "tools/lendwatch/KeyJudging.h"
