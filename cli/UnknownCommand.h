@@ -2,36 +2,18 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include <CLI/CLI.hpp>
-#include <fmt/format.h>
-#include <fmt/ranges.h>
 
 namespace cli {
 
 // "the commands are: ..., and `<app> --help` says how to use them".
-inline std::string CommandList(const CLI::App& app) {
-  std::vector<std::string> names;
-  for (const CLI::App* command : app.get_subcommands({})) {
-    names.push_back(command->get_name());
-  }
-  return fmt::format("the commands are: {}; {} --help says how to use them",
-                     fmt::join(names, ", "), app.get_name());
-}
+std::string CommandList(const CLI::App& app);
 
 // After a failed parse: names the first word when it is neither an option
 // nor one of `app`'s commands, or says that a command is needed when there
 // is no word at all, and lists the commands; otherwise an empty text, and
 // the parser's own message stands.
-inline std::string UnknownCommand(CLI::App& app, int argc, char** argv) {
-  if (!app.get_subcommands().empty() || (argc >= 2 && argv[1][0] == '-')) {
-    return {};
-  }
-  if (argc < 2) {
-    return "a command is needed; " + CommandList(app);
-  }
-  return fmt::format("unknown command \"{}\"; {}", argv[1], CommandList(app));
-}
+std::string UnknownCommand(CLI::App& app, int argc, char** argv);
 
 }  // namespace cli

@@ -12,12 +12,19 @@
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/ToolOutput.h"
 #include "tools/lendwatch/CheckConfig.h"
+#include "tools/lendwatch/ConfigParse.h"
+
+using lendwatch::tool::AskConfig;
+using lendwatch::tool::CheckConfig;
+using lendwatch::tool::PathProblem;
+using lendwatch::tool::PrintFindings;
+using lendwatch::tool::ReadAskConfig;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::filesystem::path folder = fuzz::ToolFolder("lendwatch-check-config-fuzz");
   const std::string path = (folder / "config.json").string();
   fuzz::WriteFile(path, data, size);
-  fuzz::Require(PathProblem(path).empty(), "a file of the fuzzer's size refused");
+  fuzz::Require(!PathProblem(path), "a file of the fuzzer's size refused");
 
   const std::vector<std::string> checked = fuzz::PrintedLines(folder / "printed", [&] {
     PrintFindings(path, CheckConfig(path), stdout);

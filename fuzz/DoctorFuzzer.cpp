@@ -16,6 +16,9 @@
 #include "fuzz/ToolOutput.h"
 #include "tools/lendwatch/Doctor.h"
 
+using lendwatch::tool::Doctor;
+using lendwatch::tool::DoctorOptions;
+
 namespace {
 
 std::size_t Length(const std::uint8_t* at) {

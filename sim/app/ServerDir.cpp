@@ -18,11 +18,12 @@
 
 #include <fmt/format.h>
 
+#include "host/PluginFiles.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kConfigPath = "ArkApi/Plugins/Lendwatch/config.json";
 constexpr std::string_view kDirPrefix = "lendwatch-server.";
 constexpr std::string_view kDirUnique = "XXXXXX";  // what mkdtemp fills in
 // Names the session's process id; the session holds a lock on it.
@@ -153,7 +154,7 @@ FreshServerDir::FreshServerDir(const std::string& config_file) {
   path_ = MakeTemporaryDir();
   try {
     marker_ = HoldMarker(path_);
-    CopyConfig(config_file, path_ / kConfigPath);
+    CopyConfig(config_file, path_ / lendwatch::kConfigPath);
   } catch (const std::runtime_error&) {
     std::error_code ignored;
     fs::remove_all(path_, ignored);

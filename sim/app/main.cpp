@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "cli/ExitCode.h"
 #include "cli/UnknownCommand.h"
 #include "cli/WrittenOutput.h"
 #include "sim/app/RunPaths.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int kRan = 0;
 constexpr int kHostFailed = 1;
-constexpr int kBadInput = 2;
 
 // The plugin the build made, next to this program.
 std::string DefaultPluginPath() {
@@ -37,16 +37,16 @@ int Fail(int code, const std::string& message) {
 
 int Run(const SessionOptions& options) {
   if (options.server_dir.empty() && options.config_file.empty()) {
-    return Fail(kBadInput, "run needs --config FILE or --server-dir DIR");
+    return Fail(cli::kBadInput, "run needs --config FILE or --server-dir DIR");
   }
   if (const std::string fault = BadRunPath(options); !fault.empty()) {
-    return Fail(kBadInput, fault);
+    return Fail(cli::kBadInput, fault);
   }
   Scenario scenario;
   try {
     scenario = ReadScenario(options.scenario_file);
   } catch (const ScenarioError& error) {
-    return Fail(kBadInput, error.what());
+    return Fail(cli::kBadInput, error.what());
   }
   for (const std::string& slow : SlowAnswers(scenario)) {
     fmt::print(stderr, "lendwatch-sim: warning: {}: {}\n", options.scenario_file, slow);
@@ -64,7 +64,7 @@ int RunStandIn(const std::string& scenario_file, const std::string& ca_out) {
   try {
     scenario = ReadScenario(scenario_file);
   } catch (const ScenarioError& error) {
-    return Fail(kBadInput, error.what());
+    return Fail(cli::kBadInput, error.what());
   }
   try {
     ServeStandIn(scenario, ca_out);
@@ -113,7 +113,7 @@ int RunCommand(int argc, char** argv) {
       return app.exit(error);  // --help
     }
     const std::string unknown = cli::UnknownCommand(app, argc, argv);
-    return Fail(kBadInput, unknown.empty() ? error.what() : unknown);
+    return Fail(cli::kBadInput, unknown.empty() ? error.what() : unknown);
   }
   if (run_command->parsed()) {
     return Run(run);

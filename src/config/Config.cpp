@@ -6,6 +6,7 @@
 
 #include "config/ConfigFile.h"
 #include "host/ArkApi.h"
+#include "host/PluginFiles.h"
 
 namespace lendwatch {
 

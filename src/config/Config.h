@@ -8,7 +8,7 @@ namespace lendwatch {
 // The configuration document: null until ReadConfig fills it.
 extern nlohmann::json Config;
 
-// Parses config.json, at kConfigPath below the host's current dir, into
+// Parses config.json, at kConfigPath (host/PluginFiles.h) below the host's current dir, into
 // Config, as ParseConfigFile does.
 void ReadConfig();
 

@@ -11,9 +11,6 @@
 
 namespace lendwatch {
 
-// Where config.json lies below the folder the host reports as current.
-inline constexpr std::string_view kConfigPath = "ArkApi/Plugins/Lendwatch/config.json";
-
 // The file system's name of `path`, a path in UTF-8: its UTF-16 form on
 // Windows, its bytes as they are elsewhere. Raises utf8::invalid_utf8, an
 // exception derived from std::exception, on Windows when `path` is not

@@ -38,7 +38,13 @@ struct ConfigKey {
   // What to write instead of a value the plugin cannot use or should not
   // be given.
   std::string_view fix;
+  // What to add when the key, which must be given, is missing; empty when
+  // `fix` says it.
+  std::string_view missing_fix = {};
 };
+
+// Where an admin gets a Steam Web API key.
+inline constexpr std::string_view kKeyPage = "https://steamcommunity.com/dev/apikey";
 
 // The message a kicked player sees when config.json sets no "KickMessage".
 inline constexpr char DefaultKickMessage[] =
@@ -76,7 +82,11 @@ inline constexpr ConfigKey kApiKey{
     "APIKey", nlohmann::json::value_t::string, "string", "",
     "Steam Web API key; sent in the request URL (over HTTPS only)",
     Reading<ReadApiKey>, "text", "no player can be screened",
-    "write the key in double quotes: \"APIKey\": \"<your key>\"."};
+    "write the key in double quotes: \"APIKey\": \"<your key>\".",
+    "add \"APIKey\": \"<your key>\" with your key from "
+    "https://steamcommunity.com/dev/apikey."};
+static_assert(kApiKey.missing_fix.find(kKeyPage) != std::string_view::npos,
+              "the fix for a missing key names the page that gives one");
 inline constexpr ConfigKey kKickMessage{
     "KickMessage", nlohmann::json::value_t::string, "string (UTF-8)",
     DefaultKickMessage, "what a kicked player sees",

@@ -19,6 +19,8 @@
 using lendwatch::ConfigKey;
 using lendwatch::Reading;
 using lendwatch::kConfigKeys;
+using lendwatch::tool::CheckConfig;
+using lendwatch::tool::Finding;
 
 namespace {
 

@@ -7,21 +7,21 @@
 
 #include <fmt/format.h>
 
+#include "cli/ExitCode.h"
 #include "screening/Answer.h"
 #include "screening/ShareCheckUrl.h"
 #include "screening/Whitelist.h"
 #include "tools/lendwatch/CheckConfig.h"
+#include "tools/lendwatch/KickMessageText.h"
+#include "tools/lendwatch/Problem.h"
+#include "tools/lendwatch/SteamIdNotations.h"
 
-using lendwatch::IsOnWhitelist;
-using lendwatch::IsRefusedAnswer;
-using lendwatch::ReadLender;
-using lendwatch::ShareCheckUrlTemplate;
+namespace lendwatch::tool {
 
 namespace {
 
 constexpr int kAllAnswered = 0;
 constexpr int kNotAllAnswered = 1;
-constexpr int kBadInput = 2;
 
 struct Verdict {
   std::string text;
@@ -97,16 +97,16 @@ std::string Kicked(const std::optional<std::string>& message) {
 }  // namespace
 
 int Ask(const AskOptions& options) {
-  if (const std::string problem = SettingsProblem(options.https); !problem.empty()) {
-    fmt::print(stderr, "lendwatch: {}\n", problem);
-    return kBadInput;
+  if (const Problem problem = SettingsProblem(options.https)) {
+    fmt::print(stderr, "lendwatch: {}\n", *problem);
+    return cli::kBadInput;
   }
   std::vector<AskedId> ids;
   for (const std::string& text : options.steam_ids) {
     SteamId id = 0;
-    if (const std::string problem = SteamIdProblem(text, id); !problem.empty()) {
-      fmt::print(stderr, "lendwatch: {}\n", problem);
-      return kBadInput;
+    if (const Problem problem = SteamIdProblem(text, id)) {
+      fmt::print(stderr, "lendwatch: {}\n", *problem);
+      return cli::kBadInput;
     }
     ids.push_back({id, text});
   }
@@ -114,7 +114,7 @@ int Ask(const AskOptions& options) {
   const std::vector<Finding> problems = ReadAskConfig(options.config_file, config);
   if (!problems.empty()) {
     PrintFindings(options.config_file, problems, stderr);
-    return kBadInput;
+    return cli::kBadInput;
   }
   bool all_answered = true;
   for (const auto& [id, given] : ids) {
@@ -131,3 +131,5 @@ int Ask(const AskOptions& options) {
   }
   return all_answered ? kAllAnswered : kNotAllAnswered;
 }
+
+}  // namespace lendwatch::tool

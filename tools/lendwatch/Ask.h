@@ -7,6 +7,8 @@
 
 #include "tools/lendwatch/Https.h"
 
+namespace lendwatch::tool {
+
 struct AskOptions {
   std::string config_file;
   std::vector<std::string> steam_ids;
@@ -18,3 +20,5 @@ struct AskOptions {
 // was answered, 1 otherwise, 2 when the arguments or the config file
 // cannot be used (said on stderr).
 int Ask(const AskOptions& options);
+
+}  // namespace lendwatch::tool

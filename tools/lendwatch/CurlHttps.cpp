@@ -16,6 +16,8 @@
 #include "host/LargestAnswer.h"
 #include "tools/lendwatch/Https.h"
 
+namespace lendwatch::tool {
+
 namespace {
 
 // `status` is 0 until the answer's headers have come.
@@ -214,3 +216,5 @@ HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings) {
   }
   return reply;
 }
+
+}  // namespace lendwatch::tool

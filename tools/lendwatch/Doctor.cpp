@@ -18,25 +18,31 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "cli/ExitCode.h"
 #include "config/ConfigFile.h"
+#include "host/PluginFiles.h"
 #include "tools/lendwatch/Ask.h"
 #include "tools/lendwatch/CheckConfig.h"
+#include "tools/lendwatch/ConfigParse.h"
 #include "tools/lendwatch/FileRead.h"
+#include "tools/lendwatch/Problem.h"
 #include "tools/lendwatch/ServerFolder.h"
+#include "tools/lendwatch/SteamIdNotations.h"
+#include "tools/lendwatch/Text.h"
 #include "tools/pe/Pe.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #endif
 
-using lendwatch::ToFileSystemPath;
+namespace lendwatch::tool {
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kWillLoad = 0;
 constexpr int kFoundWrong = 1;
-constexpr int kBadInput = 2;
 
 // How many of the missing names an error line shows.
 constexpr std::size_t kNamesShown = 3;
@@ -156,8 +162,8 @@ std::optional<std::string> NearMiss(const std::string& path) {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     const std::string found = Shown(entry.path().filename());
-    if (found != wanted && (SameName(found, wanted) || SameName(found, wanted + ".txt") ||
-                            SameName(found, wanted + extension))) {
+    if (found != wanted && (SameLetters(found, wanted) || SameLetters(found, wanted + ".txt") ||
+                            SameLetters(found, wanted + extension))) {
       return path.substr(0, path.size() - wanted.size()) + found;
     }
   }
@@ -172,7 +178,7 @@ bool ReportedNearMiss(Checklist& report, const std::string& path) {
   }
   const std::string wanted = Shown(ToFileSystemPath(path).filename());
   const std::string shown = Shown(ToFileSystemPath(*found).filename());
-  if (SameName(shown, wanted)) {
+  if (SameLetters(shown, wanted)) {
     report.Error(path,
                  fmt::format("there is no {} here, but there is {}: its letters differ in case, "
                              "and this system holds such names to be other files.",
@@ -190,11 +196,11 @@ bool ReportedNearMiss(Checklist& report, const std::string& path) {
   return true;
 }
 
-// Why this account cannot read the file at `path`, which is there, or an
-// empty text when it can. Only a regular file is opened: opening a named
+// Why this account cannot read the file at `path`, which is there, or
+// none when it can. Only a regular file is opened: opening a named
 // pipe would wait for a writer, and what is not a regular file is reported
 // as such by the reading itself.
-std::string AccessProblem(const std::string& path) {
+Problem AccessProblem(const std::string& path) {
   const fs::path name = ToFileSystemPath(path);
   std::error_code error;
   if (!fs::is_regular_file(name, error)) {
@@ -209,14 +215,14 @@ std::string AccessProblem(const std::string& path) {
 
 // Whether the file at `path`, which is there, may not be read, reported so.
 bool ReportedUnreadable(Checklist& report, const std::string& path) {
-  const std::string problem = AccessProblem(path);
-  if (problem.empty()) {
+  const Problem problem = AccessProblem(path);
+  if (!problem) {
     return false;
   }
   report.Error(path,
                fmt::format("{}: the file is there, but this account may not read it, so "
                            "unpacking it again does not help.",
-                           problem),
+                           *problem),
                "give the account the server runs under the right to read it (the file's "
                "Properties, Security), and run lendwatch doctor under that account.");
   return true;
@@ -242,9 +248,8 @@ DllFile ReadDll(const std::string& path) {
   if (dll.presence != Presence::kFile) {
     return dll;
   }
-  if (const std::string problem = UnreadableFile(path, kLargestDll, "a DLL");
-      !problem.empty()) {
-    dll.problem = problem + ".";
+  if (const Problem problem = UnreadableFile(path, kLargestDll, "a DLL")) {
+    dll.problem = *problem + ".";
     return dll;
   }
   const std::optional<std::string> bytes = ReadFile(path, kLargestDll, std::ios::binary);
@@ -260,9 +265,9 @@ DllFile ReadDll(const std::string& path) {
   return dll;
 }
 
-// Why the server cannot load the DLL whatever it holds, or an empty text:
+// Why the server cannot load the DLL whatever it holds, or none:
 // the server is a 64-bit x86 program.
-std::string FormProblem(const pe::Image& image) {
+Problem FormProblem(const pe::Image& image) {
   if (!image.dll) {
     return "is a Windows program, not a DLL.";
   }
@@ -278,7 +283,7 @@ std::string FormProblem(const pe::Image& image) {
 const pe::ImportedLibrary* HostImports(const pe::Image& plugin) {
   const auto found = std::find_if(
       plugin.imports.begin(), plugin.imports.end(),
-      [](const pe::ImportedLibrary& library) { return SameName(library.name, kHostFile); });
+      [](const pe::ImportedLibrary& library) { return SameLetters(library.name, kHostFile); });
   return found == plugin.imports.end() ? nullptr : &*found;
 }
 
@@ -387,8 +392,8 @@ bool ReportedUsable(Checklist& report, const DllFile& file, const std::string& f
     report.Error(file.path, file.problem, fix);
     return false;
   }
-  if (const std::string problem = FormProblem(*file.image); !problem.empty()) {
-    report.Error(file.path, problem, fix);
+  if (const Problem problem = FormProblem(*file.image)) {
+    report.Error(file.path, *problem, fix);
     return false;
   }
   return true;
@@ -397,7 +402,7 @@ bool ReportedUsable(Checklist& report, const DllFile& file, const std::string& f
 // Whether `host` is the ArkApi plugin host, of a form the server loads:
 // one that exports some of what the plugin imports, or the host's names.
 bool IsPluginHost(const DllFile& host, const DllFile& plugin) {
-  if (!host.image || !FormProblem(*host.image).empty()) {
+  if (!host.image || FormProblem(*host.image)) {
     return false;
   }
   const pe::ImportedLibrary* wanted = plugin.image ? HostImports(*plugin.image) : nullptr;
@@ -536,7 +541,7 @@ void CheckSystemLibraries(Checklist& report, const DllFile& plugin) {
   }
   std::vector<std::string> others;
   for (const pe::ImportedLibrary& library : plugin.image->imports) {
-    if (!SameName(library.name, kHostFile)) {
+    if (!SameLetters(library.name, kHostFile)) {
       others.push_back(library.name);
     }
   }
@@ -593,8 +598,8 @@ bool CheckConfigFile(Checklist& report, const std::string& path, const std::stri
     case Presence::kFile:
       break;
   }
-  if (const std::string problem = UnreadableConfig(path); !problem.empty()) {
-    report.Error(path, problem + ".", fix);
+  if (const Problem problem = UnreadableConfig(path)) {
+    report.Error(path, *problem + ".", fix);
     return false;
   }
   if (ReportedUnreadable(report, path)) {
@@ -633,8 +638,8 @@ std::string FolderMeant(const std::string& folder) {
   return IsFolder(without) ? without : folder;
 }
 
-// Why the folder cannot be looked into, or an empty text.
-std::string FolderProblem(const std::string& folder) {
+// Why the folder cannot be looked into, or none.
+Problem FolderProblem(const std::string& folder) {
   const std::string shown = folder.empty() ? std::string("the current folder") : folder;
   const std::filesystem::path path = ToFileSystemPath(folder.empty() ? std::string(".") : folder);
   std::error_code error;
@@ -661,14 +666,14 @@ std::string FolderProblem(const std::string& folder) {
   return {};
 }
 
-// Why the arguments cannot be used, or an empty text.
-std::string ArgumentProblem(const DoctorOptions& options) {
+// Why the arguments cannot be used, or none.
+Problem ArgumentProblem(const DoctorOptions& options) {
   if (!options.ask_steam_id.empty()) {
     std::uint64_t id = 0;
-    if (std::string problem = SteamIdProblem(options.ask_steam_id, id); !problem.empty()) {
+    if (Problem problem = SteamIdProblem(options.ask_steam_id, id)) {
       return problem;
     }
-    if (std::string problem = SettingsProblem(options.https); !problem.empty()) {
+    if (Problem problem = SettingsProblem(options.https)) {
       return problem;
     }
   }
@@ -680,9 +685,9 @@ std::string ArgumentProblem(const DoctorOptions& options) {
 int Doctor(const DoctorOptions& given) {
   DoctorOptions options = given;
   options.folder = FolderMeant(given.folder);
-  if (const std::string problem = ArgumentProblem(options); !problem.empty()) {
-    fmt::print(stderr, "lendwatch: {}\n", problem);
-    return kBadInput;
+  if (const Problem problem = ArgumentProblem(options)) {
+    fmt::print(stderr, "lendwatch: {}\n", *problem);
+    return cli::kBadInput;
   }
   const Place place = FindPlace(FullPath(options.folder));
   SayPlace(place);
@@ -710,3 +715,5 @@ int Doctor(const DoctorOptions& given) {
   report.Verdict();
   return report.problems() == 0 ? kWillLoad : kFoundWrong;
 }
+
+}  // namespace lendwatch::tool

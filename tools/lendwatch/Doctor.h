@@ -8,6 +8,8 @@
 
 #include "tools/lendwatch/Https.h"
 
+namespace lendwatch::tool {
+
 struct DoctorOptions {
   std::string folder;        // the server's binaries folder; empty for the current one
   std::string ask_steam_id;  // a Steam ID to send one share check for; empty for none
@@ -19,3 +21,5 @@ struct DoctorOptions {
 // screen there, 1 when something inside the folder stops it, 2 when the
 // arguments cannot be used or the folder cannot be read (said on stderr).
 int Doctor(const DoctorOptions& options);
+
+}  // namespace lendwatch::tool

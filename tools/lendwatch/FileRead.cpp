@@ -9,7 +9,7 @@
 
 #include "config/ConfigFile.h"
 
-using lendwatch::ToFileSystemPath;
+namespace lendwatch::tool {
 
 namespace {
 
@@ -30,7 +30,7 @@ std::string_view KindOfNonFile(std::filesystem::file_type type) {
 
 }  // namespace
 
-std::string UnreadableFile(const std::string& path, std::uintmax_t limit,
+Problem UnreadableFile(const std::string& path, std::uintmax_t limit,
                            std::string_view what) {
   std::error_code error;
   const std::filesystem::path name = ToFileSystemPath(path);
@@ -69,3 +69,5 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t limit,
   }
   return bytes;
 }
+
+}  // namespace lendwatch::tool

@@ -10,13 +10,19 @@
 #include <string>
 #include <string_view>
 
-// Why the file at `path`, which is there, is not read, or an empty text:
+#include "tools/lendwatch/Problem.h"
+
+namespace lendwatch::tool {
+
+// Why the file at `path`, which is there, is not read, or none:
 // "is a named pipe, not a DLL", "is 2147483648 bytes, more than a DLL holds
 // (at most 16 MiB are read)", with `what` ("a DLL") the thing it stands for.
-std::string UnreadableFile(const std::string& path, std::uintmax_t limit,
+Problem UnreadableFile(const std::string& path, std::uintmax_t limit,
                            std::string_view what);
 
 // At most `limit` bytes of the file at `path`, opened in `mode`; null when
 // it cannot be opened or read.
 std::optional<std::string> ReadFile(const std::string& path, std::size_t limit,
                                     std::ios::openmode mode);
+
+}  // namespace lendwatch::tool

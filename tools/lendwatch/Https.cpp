@@ -2,17 +2,24 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <ios>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "host/LargestAnswer.h"
+#include "tools/lendwatch/FileRead.h"
+
+namespace lendwatch::tool {
 
 namespace {
 
+// The most of a --cacert file read, for its first certificate's mark: a
+// system's whole bundle of certificate authorities is well below 1 MiB.
+constexpr std::size_t kLargestCaFile = std::size_t{1} << 20;
+
 // HOST:PORT, the port a number from 1 to 65535.
-std::string ConnectToProblem(const std::string& connect_to) {
+Problem ConnectToProblem(const std::string& connect_to) {
   const auto colon = connect_to.rfind(':');
   if (colon == std::string::npos || colon == 0) {
     return fmt::format("--connect-to {} is not HOST:PORT; give the host and its port, "
@@ -30,7 +37,7 @@ std::string ConnectToProblem(const std::string& connect_to) {
   return {};
 }
 
-std::string CaFileProblem(const std::string& path) {
+Problem CaFileProblem(const std::string& path) {
   std::error_code error;
   const auto type = std::filesystem::status(path, error).type();
   if (type == std::filesystem::file_type::not_found) {
@@ -39,12 +46,11 @@ std::string CaFileProblem(const std::string& path) {
   if (type == std::filesystem::file_type::directory) {
     return fmt::format("--cacert {}: is a folder, not a certificate file", path);
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) {
+  const std::optional<std::string> text = ReadFile(path, kLargestCaFile, std::ios::binary);
+  if (!text) {
     return fmt::format("--cacert {}: cannot be read", path);
   }
-  const std::string text(std::istreambuf_iterator<char>(file), {});
-  if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+  if (text->find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
     return fmt::format("--cacert {}: holds no certificate in PEM form "
                        "(-----BEGIN CERTIFICATE-----)", path);
   }
@@ -53,13 +59,13 @@ std::string CaFileProblem(const std::string& path) {
 
 }  // namespace
 
-std::string SettingsProblem(const HttpsSettings& settings) {
+Problem SettingsProblem(const HttpsSettings& settings) {
   if (!settings.connect_to.empty()) {
-    if (std::string problem = ConnectToProblem(settings.connect_to); !problem.empty()) {
+    if (Problem problem = ConnectToProblem(settings.connect_to)) {
       return problem;
     }
   }
-  return settings.ca_file.empty() ? std::string() : CaFileProblem(settings.ca_file);
+  return settings.ca_file.empty() ? Problem() : CaFileProblem(settings.ca_file);
 }
 
 namespace {
@@ -120,3 +126,5 @@ std::string FailureReason(const HttpsReply& reply) {
   }
   return reply.detail;
 }
+
+}  // namespace lendwatch::tool

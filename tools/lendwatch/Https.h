@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "tools/lendwatch/Problem.h"
+
+namespace lendwatch::tool {
+
 struct HttpsSettings {
   std::chrono::seconds timeout{15};
   // Linux only, for testing against a local stand-in: connect to HOST:PORT
@@ -46,10 +50,10 @@ struct HttpsReply {
   std::string body;    // the whole body of an answer, else empty
 };
 
-// Why the settings cannot be used, said for the admin, or an empty text: a
+// Why the settings cannot be used, said for the admin, or none: a
 // connect_to that is not HOST:PORT, a ca_file that is missing, a folder,
 // unreadable or without a PEM certificate.
-std::string SettingsProblem(const HttpsSettings& settings);
+Problem SettingsProblem(const HttpsSettings& settings);
 
 // Gets `url`. A body larger than the plugin's host takes
 // (kLargestAnswerBody) is read no further: the reply is then
@@ -60,3 +64,5 @@ HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings);
 
 // "name not resolved", "connection refused", ... : why a reply has no answer.
 std::string FailureReason(const HttpsReply& reply);
+
+}  // namespace lendwatch::tool

@@ -2,19 +2,21 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "config/ConfigFile.h"
+#include "host/PluginFiles.h"
+#include "tools/lendwatch/Text.h"
 
 #if defined(_WIN32)
 #include <utf8.h>
 #endif
 
-using lendwatch::ToFileSystemPath;
+namespace lendwatch::tool {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -60,7 +62,7 @@ std::optional<fs::path> FolderAbove(const fs::path& folder, std::string_view rel
   fs::path at = folder;
   for (auto name = std::make_reverse_iterator(names.end());
        name != std::make_reverse_iterator(names.begin()); ++name) {
-    if (!at.has_relative_path() || !SameName(Shown(at.filename()), Shown(*name))) {
+    if (!at.has_relative_path() || !SameLetters(Shown(at.filename()), Shown(*name))) {
       return std::nullopt;
     }
     at = at.parent_path();
@@ -123,13 +125,6 @@ std::string WithSeparator(std::string_view relative) {
   return InFolder("", relative);
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 bool IsBinariesFolder(const fs::path& folder) {
   return Holds(folder, kServerProgram) || Holds(folder, kHostFile);
 }
@@ -182,3 +177,5 @@ PluginConfig FindPluginConfig() {
   return PluginConfig{place.given_as.empty() ? WithSeparator(lendwatch::kConfigPath) : full,
                       fmt::format("Reading the plugin's config.json, {}.", full)};
 }
+
+}  // namespace lendwatch::tool

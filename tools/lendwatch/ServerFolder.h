@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace lendwatch::tool {
+
 // What the binaries folder holds, from it.
 inline constexpr std::string_view kServerProgram = "ShooterGameServer.exe";
 inline constexpr std::string_view kHostFile = "version.dll";
@@ -26,9 +28,6 @@ std::string InFolder(const std::string& folder, std::string_view relative);
 
 // `relative`, a path with "/", written with the system's separator.
 std::string WithSeparator(std::string_view relative);
-
-// Whether two file names are the same in any letter case.
-bool SameName(std::string_view a, std::string_view b);
 
 // A folder the server runs from: its program or the plugin host is there.
 bool IsBinariesFolder(const std::filesystem::path& folder);
@@ -69,3 +68,5 @@ struct PluginConfig {
 // the release package, whose config.json is a template the plugin never
 // reads, nor for a folder that holds none of the server.
 PluginConfig FindPluginConfig();
+
+}  // namespace lendwatch::tool

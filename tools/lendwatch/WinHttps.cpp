@@ -21,6 +21,8 @@
 #include "host/LargestAnswer.h"
 #include "tools/lendwatch/Https.h"
 
+namespace lendwatch::tool {
+
 namespace {
 
 struct CloseInternetHandle {
@@ -336,3 +338,5 @@ HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings) {
   }
   return reply;
 }
+
+}  // namespace lendwatch::tool

@@ -17,11 +17,15 @@
 #include <fmt/ranges.h>
 
 #include "Revision.h"
+#include "cli/ExitCode.h"
 #include "cli/UnknownCommand.h"
 #include "cli/WrittenOutput.h"
 #include "tools/lendwatch/Ask.h"
 #include "tools/lendwatch/CheckConfig.h"
+#include "tools/lendwatch/ConfigParse.h"
 #include "tools/lendwatch/Doctor.h"
+#include "tools/lendwatch/Https.h"
+#include "tools/lendwatch/Problem.h"
 #include "tools/lendwatch/ServerFolder.h"
 
 #if defined(_WIN32)
@@ -33,9 +37,8 @@
 #include <utf8.h>
 #endif
 
+namespace lendwatch::tool {
 namespace {
-
-constexpr int kBadInput = 2;
 
 constexpr const char* kVersion =
     "lendwatch " LENDWATCH_VERSION ", built from source revision " LENDWATCH_REVISION;
@@ -58,6 +61,23 @@ constexpr Example kExamples[] = {
 // Steam Web API, shown apart from the admin's.
 constexpr const char* kTestOptions = "Options for Lendwatch's own tests";
 
+// The options of a command that sends share checks: how long to wait, and,
+// on Linux, where the project's stand-in listens and the CAs to trust.
+void AddHttpsOptions(CLI::App& command, const char* timeout_text, int& timeout_seconds,
+                     [[maybe_unused]] HttpsSettings& https) {
+  command.add_option("--timeout", timeout_seconds, timeout_text)
+      ->check(CLI::Range(1, 600))
+      ->capture_default_str();
+#if !defined(_WIN32)
+  command.add_option("--connect-to", https.connect_to,
+                     "Connect to HOST:PORT instead (for a local stand-in)")
+      ->group(kTestOptions);
+  command.add_option("--cacert", https.ca_file,
+                     "Trust the certificate authorities in this PEM file")
+      ->group(kTestOptions);
+#endif
+}
+
 std::string ExamplesText() {
   std::string text = "Examples, from the server's folder:\n";
   for (const Example& example : kExamples) {
@@ -76,7 +96,7 @@ void AddExampleFooters(CLI::App& app) {
 
 int Fail(const std::string& message) {
   fmt::print(stderr, "lendwatch: {}\n", message);
-  return kBadInput;
+  return cli::kBadInput;
 }
 
 // A path with spaces given without quotes arrives as several words: the
@@ -114,10 +134,10 @@ std::string ConfigToRead(const std::string& given, const char* usage) {
 int RunCheckConfig(const std::string& given, bool strict) {
   const std::string path = ConfigToRead(given, "lendwatch check-config FILE");
   if (path.empty()) {
-    return kBadInput;
+    return cli::kBadInput;
   }
-  if (const std::string problem = PathProblem(path); !problem.empty()) {
-    return Fail(problem);
+  if (const Problem problem = PathProblem(path)) {
+    return Fail(*problem);
   }
   const std::vector<Finding> findings = CheckConfig(path);
   PrintFindings(path, findings, stdout);
@@ -141,10 +161,10 @@ int RunAsk(AskOptions options) {
   options.config_file =
       ConfigToRead(options.config_file, "lendwatch ask --config FILE STEAMID...");
   if (options.config_file.empty()) {
-    return kBadInput;
+    return cli::kBadInput;
   }
-  if (const std::string problem = PathProblem(options.config_file); !problem.empty()) {
-    return Fail(problem);
+  if (const Problem problem = PathProblem(options.config_file)) {
+    return Fail(*problem);
   }
   return Ask(options);
 }
@@ -189,17 +209,7 @@ int Run(int argc, char** argv) {
   ask_command->add_option("--config", ask.config_file,
                           "config.json with the API key (default: the plugin's, as "
                           "check-config finds it)");
-  ask_command->add_option("--timeout", timeout_seconds, "Seconds to wait for each answer")
-      ->check(CLI::Range(1, 600))
-      ->capture_default_str();
-#if !defined(_WIN32)
-  ask_command->add_option("--connect-to", ask.https.connect_to,
-                          "Connect to HOST:PORT instead (for a local stand-in)")
-      ->group(kTestOptions);
-  ask_command->add_option("--cacert", ask.https.ca_file,
-                          "Trust the certificate authorities in this PEM file")
-      ->group(kTestOptions);
-#endif
+  AddHttpsOptions(*ask_command, "Seconds to wait for each answer", timeout_seconds, ask.https);
   ask_command->add_option("STEAMID", ask.steam_ids, "Steam IDs to check")->required();
 
   DoctorOptions doctor;
@@ -211,18 +221,8 @@ int Run(int argc, char** argv) {
                              "the current folder)");
   doctor_command->add_option("--ask", doctor.ask_steam_id,
                              "Also send one share check for this Steam ID");
-  doctor_command->add_option("--timeout", doctor_timeout_seconds,
-                             "Seconds to wait for the answer")
-      ->check(CLI::Range(1, 600))
-      ->capture_default_str();
-#if !defined(_WIN32)
-  doctor_command->add_option("--connect-to", doctor.https.connect_to,
-                             "Connect to HOST:PORT instead (for a local stand-in)")
-      ->group(kTestOptions);
-  doctor_command->add_option("--cacert", doctor.https.ca_file,
-                             "Trust the certificate authorities in this PEM file")
-      ->group(kTestOptions);
-#endif
+  AddHttpsOptions(*doctor_command, "Seconds to wait for the answer", doctor_timeout_seconds,
+                  doctor.https);
 
   std::string help_topic;
   CLI::App* help_command = app.add_subcommand("help", "Show how to use the tool, or a command");
@@ -264,6 +264,7 @@ int Run(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace lendwatch::tool
 
 #if defined(_WIN32)
 // Windows hands a program its arguments in UTF-16, through wmain (the link
@@ -283,19 +284,20 @@ int wmain(int argc, wchar_t** wide_argv) {
       utf8::utf16to8(wide.begin(), wide.end(), std::back_inserter(arguments[i]));
     }
   } catch (const utf8::exception&) {
-    return Fail("an argument holds a lone UTF-16 surrogate, which no file name in "
-                "UTF-8 can hold");
+    return lendwatch::tool::Fail("an argument holds a lone UTF-16 surrogate, which no file "
+                                 "name in UTF-8 can hold");
   }
   std::vector<char*> argv;
   for (std::string& argument : arguments) {
     argv.push_back(argument.data());
   }
   argv.push_back(nullptr);
-  return cli::WithOutputWritten("lendwatch", kBadInput,
-                                [&] { return Run(argc, argv.data()); });
+  return cli::WithOutputWritten("lendwatch", cli::kBadInput,
+                                [&] { return lendwatch::tool::Run(argc, argv.data()); });
 }
 #else
 int main(int argc, char** argv) {
-  return cli::WithOutputWritten("lendwatch", kBadInput, [&] { return Run(argc, argv); });
+  return cli::WithOutputWritten("lendwatch", cli::kBadInput,
+                                [&] { return lendwatch::tool::Run(argc, argv); });
 }
 #endif
