@@ -218,7 +218,22 @@ class StandIn:
             self.stop()
 
 
-class ConnectProxy:
+class LoopbackServer:
+    """A server on a loopback port of its own, `address`, that serves each
+    connection on a thread of its own with the subclass's `serve(client)`."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.address = f"127.0.0.1:{self.listener.getsockname()[1]}"
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            client, _ = self.listener.accept()
+            threading.Thread(target=self.serve, args=(client,), daemon=True).start()
+
+
+class ConnectProxy(LoopbackServer):
     """An HTTP CONNECT proxy on the loopback, for the ask tests: the admin
     tool reaches the stand-in through it by the Steam Web API's own host
     name, which the system then never resolves. Tunnels CONNECT HOST:PORT to
@@ -228,14 +243,7 @@ class ConnectProxy:
     def __init__(self, routes):
         self.routes = routes
         self.asked = []
-        self.listener = socket.create_server(("127.0.0.1", 0))
-        self.address = f"127.0.0.1:{self.listener.getsockname()[1]}"
-        threading.Thread(target=self.accept, daemon=True).start()
-
-    def accept(self):
-        while True:
-            client, _ = self.listener.accept()
-            threading.Thread(target=self.serve, args=(client,), daemon=True).start()
+        super().__init__()
 
     def serve(self, client):
         head = b""
@@ -259,21 +267,14 @@ class ConnectProxy:
             threading.Thread(target=pump, args=(source, sink), daemon=True).start()
 
 
-class FailingProxy:
+class FailingProxy(LoopbackServer):
     """A proxy on the loopback that opens no tunnel: to each connection it
     answers `answer` (bytes) once the request's head has come, and closes it;
     with `answer` None it reads and never answers."""
 
     def __init__(self, answer):
         self.answer = answer
-        self.listener = socket.create_server(("127.0.0.1", 0))
-        self.address = f"127.0.0.1:{self.listener.getsockname()[1]}"
-        threading.Thread(target=self.accept, daemon=True).start()
-
-    def accept(self):
-        while True:
-            client, _ = self.listener.accept()
-            threading.Thread(target=self.serve, args=(client,), daemon=True).start()
+        super().__init__()
 
     def serve(self, client):
         head = b""
