@@ -9,9 +9,8 @@
 #include <spdlog/sinks/sink.h>
 
 #include "config/Config.h"
-#include "screening/PendingChecks.h"
+#include "plugin/PendingChecks.h"
 #include "plugin/PluginLog.h"
-#include "screening/Screening.h"
 
 namespace lendwatch {
 

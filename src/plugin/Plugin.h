@@ -38,4 +38,14 @@ void StartNewShooterPlayerHook(AShooterGameMode* game_mode,
                                APlayerController* controller, bool flag1,
                                bool flag2, void* value1, void* value2);
 
+// The step the detour runs between its entry and the game's own function,
+// declared here by the detour and defined by the join screening
+// (src/screening/Screening.cpp), so that the lifecycle builds on nothing of
+// the screening. Screens one player start: nothing for a null controller or
+// a whitelisted Steam ID, otherwise one share-check request handed to the
+// host. Never waits for the answer. Raises the JSON library's type errors
+// when Config is not an object or has no textual "APIKey", and whatever the
+// host raises.
+void ScreenJoiningPlayer(APlayerController* controller);
+
 }  // namespace lendwatch

@@ -11,6 +11,7 @@
 
 #include "config/Config.h"
 #include "config/ConfigKeys.h"
+#include "plugin/Plugin.h"
 #include "screening/ShareCheckUrl.h"
 #include "screening/ShareVerdict.h"
 #include "screening/Whitelist.h"

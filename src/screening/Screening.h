@@ -1,20 +1,15 @@
-// The join screening: which player starts need a share check, and the
-// hand-off of that check to the host's request service.
+// The share-check handler that the join screening hands the host's request
+// service with each check. The screening itself, ScreenJoiningPlayer, is
+// declared by the detour that runs it (plugin/Plugin.h).
 #pragma once
 
 #include <new>
 #include <string>
 
 #include "host/ArkApi.h"
-#include "screening/PendingChecks.h"
+#include "plugin/PendingChecks.h"
 
 namespace lendwatch {
-
-// Screens one player start: nothing for a null controller or a whitelisted
-// Steam ID, otherwise one share-check request handed to the host. Never
-// waits for the answer. Raises the JSON library's type errors when Config
-// is not an object or has no textual "APIKey", and whatever the host raises.
-void ScreenJoiningPlayer(APlayerController* controller);
 
 // The share-check handler as the host keeps it: OnShareCheckResponse bound
 // to the player's controller and Steam ID, by value.

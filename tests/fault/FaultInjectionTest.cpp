@@ -33,9 +33,9 @@
 
 #include "hosts/recording/RecordingHost.h"
 #include "plugin/DllMain.h"
+#include "plugin/PendingChecks.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginLog.h"
-#include "screening/PendingChecks.h"
 #include "tests/unit/PluginFixture.h"
 
 using lendwatch::Load;

@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "config/Config.h"
+#include "plugin/PendingChecks.h"
+#include "plugin/Plugin.h"
 #include "plugin/ShownText.h"
-#include "screening/PendingChecks.h"
-#include "screening/Screening.h"
 #include "tests/unit/PluginFixture.h"
 
 using lendwatch::Config;

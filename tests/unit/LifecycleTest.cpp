@@ -21,9 +21,9 @@
 
 #include "config/Config.h"
 #include "plugin/DllMain.h"
+#include "plugin/PendingChecks.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginLog.h"
-#include "screening/PendingChecks.h"
 #include "tests/unit/PluginFixture.h"
 
 using lendwatch::Config;

@@ -1,5 +1,5 @@
 // The count of live share-check handlers and the wait for it to reach zero.
-#include "screening/PendingChecks.h"
+#include "plugin/PendingChecks.h"
 
 #include <chrono>
 #include <optional>

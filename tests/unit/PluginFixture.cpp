@@ -9,9 +9,9 @@
 
 #include "config/Config.h"
 #include "plugin/DllMain.h"
+#include "plugin/PendingChecks.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginLog.h"
-#include "screening/PendingChecks.h"
 
 using lendwatch::StopIgnoringAnswers;
 using lendwatch::Config;

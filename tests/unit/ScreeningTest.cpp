@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/Config.h"
-#include "screening/PendingChecks.h"
+#include "plugin/PendingChecks.h"
 #include "screening/ShareCheckUrl.h"
 #include "tests/unit/PluginFixture.h"
 

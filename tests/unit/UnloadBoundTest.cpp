@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/DllMain.h"
-#include "screening/PendingChecks.h"
+#include "plugin/PendingChecks.h"
 #include "tests/unit/PluginFixture.h"
 
 using lendwatch::PendingShareCheckCount;

@@ -1,4 +1,4 @@
-#include "screening/PendingChecks.h"
+#include "plugin/PendingChecks.h"
 
 #include <atomic>
 #include <new>

@@ -1,0 +1,2 @@
+#include "plugin/PluginLog.h"
+#include "host/ArkApi.h"

@@ -1,0 +1,2 @@
+#include "screening/Screening.h"
+#include "config/Config.h"
