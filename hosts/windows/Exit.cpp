@@ -4,7 +4,9 @@
 // which imports this library, has detached by then. Only the plain Win32
 // calls are used here, as the C++ runtime is being torn down.
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX  // MinGW's C++ library headers define it too
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <cstdio>

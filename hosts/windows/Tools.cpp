@@ -8,7 +8,9 @@
 //                    or a look-alike letter, as Windows converts it.
 // Any other value raises, so that a mistyped mode fails the load.
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX  // MinGW's C++ library headers define it too
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <cstdlib>

@@ -105,7 +105,8 @@ fs::path MakeTemporaryDir() {
 // and locked under another name first, so that no other session ever finds
 // it unlocked.
 int HoldMarker(const fs::path& dir) {
-  const fs::path partial = dir / (std::string(kMarkerName) + ".new");
+  fs::path partial = dir / kMarkerName;
+  partial += ".new";
   const int marker = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   const std::string pid = fmt::format("{}\n", getpid());
   if (marker < 0 || flock(marker, LOCK_EX) != 0 ||

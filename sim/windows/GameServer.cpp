@@ -11,7 +11,9 @@
 // exits at once, without FreeLibrary, while that player's share check is
 // still pending; the host writes to TIMING how long the exit took.
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX  // MinGW's C++ library headers define it too
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX  // MinGW's C++ library headers define it too
 #define NOMINMAX
+#endif
 #include <windows.h>
 #include <winhttp.h>
 
