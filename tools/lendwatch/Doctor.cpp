@@ -1,12 +1,10 @@
 #include "tools/lendwatch/Doctor.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <ios>
 #include <iterator>
 #include <optional>
@@ -20,6 +18,7 @@
 
 #include "cli/ExitCode.h"
 #include "config/ConfigFile.h"
+#include "config/OpenedFile.h"
 #include "host/PluginFiles.h"
 #include "tools/lendwatch/Ask.h"
 #include "tools/lendwatch/CheckConfig.h"
@@ -197,20 +196,15 @@ bool ReportedNearMiss(Checklist& report, const std::string& path) {
 }
 
 // Why this account cannot read the file at `path`, which is there, or
-// none when it can. Only a regular file is opened: opening a named
-// pipe would wait for a writer, and what is not a regular file is reported
-// as such by the reading itself.
+// none when it can. The open does not wait on a named pipe; what is not a
+// regular file is reported as such by the reading itself.
 Problem AccessProblem(const std::string& path) {
   const fs::path name = ToFileSystemPath(path);
-  std::error_code error;
-  if (!fs::is_regular_file(name, error)) {
+  const OpenedFile file(name, std::ios::in);
+  if (file.is_open()) {
     return {};
   }
-  errno = 0;
-  if (std::ifstream(name).is_open()) {
-    return {};
-  }
-  return lendwatch::ReadProblem(name, errno);
+  return lendwatch::ReadProblem(name, file.error());
 }
 
 // Whether the file at `path`, which is there, may not be read, reported so.
