@@ -97,9 +97,11 @@ class RequestService final : public API::Requests {
     if (!settings.connect_to.empty()) {
       connect_to_ = curl_slist_append(nullptr, settings.connect_to.c_str());
     }
-    const long bound = settings.max_connections;
-    curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, bound);
-    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, bound);
+    // The cap on connections open at once is the cap on transfers running
+    // (StartWaitingTransfers): one that waited inside libcurl instead, for
+    // a connection of its own, would spend its time-out there. Idle
+    // connections are kept for reuse up to the same number.
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, long(settings.max_connections));
     worker_running_ = StartWorker();
   }
 

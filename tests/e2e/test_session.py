@@ -352,6 +352,19 @@ class ServerFolderNames(SimTestCase):
                         f"{plugin_dir}/config.json): there is no such file"])
 
 
+class ConnectionCap(SimTestCase):
+    def test_a_burst_larger_than_the_cap_opens_the_cap_at_once(self):
+        # Slow answers keep each connection busy while the burst starts, so
+        # every connection the host may open is open at once.
+        slow = {"lender": "0", "delay_ms": 300}
+        session = self.run_session({"players": [
+            player(76561198000000100 + i, answer=slow) for i in range(12)]}, config())
+        self.assertEqual(len(session.of("request")), 12)
+        connections, = session.of("connections")
+        self.assertLess(connections["cap"], 12)
+        self.assertEqual(connections["most_at_once"], connections["cap"], connections)
+
+
 class ConfigThatWouldHoldTheLoad(SimTestCase):
     def test_named_pipe_ends_the_load_with_its_line(self):
         # Nobody writes to the pipe: a reading of it would never end.
