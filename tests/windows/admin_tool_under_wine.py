@@ -131,6 +131,15 @@ class CheckConfigUnderWine(unittest.TestCase):
                 self.assertRegex("\n".join(lines), rf"^lendwatch {re.escape(ARGS.version)}, "
                                                    r"built from source revision \S+$")
 
+    def test_slash_question_mark_shows_the_help(self):
+        for command in ([], ["doctor"], ["check-config"]):
+            with self.subTest(command=command):
+                asked = run_tool(*command, "/?")
+                self.assertEqual(asked, run_tool(*command, "--help"))
+                code, lines, errors = asked
+                self.assertEqual((code, errors), (0, ""))
+                self.assertIn(f"Usage: lendwatch {' '.join(command)}".strip(), lines[1])
+
     def test_no_command_lists_the_commands(self):
         code, _, errors = run_tool()
         self.assertEqual((code, errors), (2, "lendwatch: a command is needed; the commands "
