@@ -346,7 +346,7 @@ class Ask(SimTestCase):
              '"APIKey" is still a placeholder'),
             (["76561198000000010"], self.dir, "is a folder"),
             (["76561198000000010"], {"connect_to": "127.0.0.1"},
-             "lendwatch: --connect-to 127.0.0.1 is not HOST:PORT; give the host and its "
+             "lendwatch: --connect-to \"127.0.0.1\" is not HOST:PORT; give the host and its "
              "port, as in 127.0.0.1:8443"),
             (["76561198000000010"], {"connect_to": "127.0.0.1:65536"},
              "the port must be a number from 1 to 65535"),
@@ -365,6 +365,36 @@ class Ask(SimTestCase):
                 self.assertEqual(completed.stdout, "")
                 self.assertNotIn("json.exception", completed.stderr)
         self.assertEqual(self.stand_in.stop(), [])
+
+    def test_a_steam_id_refused_is_echoed_escaped_bounded_and_never_as_a_key(self):
+        shaped = "a text shaped like a Steam Web API key"
+        cases = [
+            ("a\nFAKE: not lent", '"a\\x0aFAKE: not lent" is not a Steam ID'),
+            ("\x1b[2J\u202eid", '"\\x1b[2J\\xe2\\x80\\xaeid" is not a Steam ID'),
+            ("1" * 1000, f'"{"1" * 80}..." (1000 bytes in all) is not a Steam ID'),
+            ("\u00e9" * 41, '"' + "\u00e9" * 40 + '..." (82 bytes in all) is not a Steam ID'),
+            (KEY, f"{shaped} is not a Steam ID"),
+            (KEY.lower(), f"{shaped} is not a Steam ID"),
+            (f"key={KEY}!", f"{shaped} is not a Steam ID"),
+            # A run of 33 has not the key's shape, nor has a run of 31.
+            ("FEDCBA9876543210" * 2 + "A", f'"{"FEDCBA9876543210" * 2}A" is not a Steam ID'),
+            ("fedcba9876543210fedcba987654321-x",
+             '"fedcba9876543210fedcba987654321-x" is not a Steam ID'),
+            ("0" * 32, f"{shaped} is no individual account's Steam ID"),
+        ]
+        for argument, said in cases:
+            with self.subTest(said):
+                completed = self.ask(argument)
+                self.assertEqual((completed.returncode, completed.stdout), (2, ""))
+                self.assertEqual(len(completed.stderr.splitlines()), 1, completed.stderr)
+                self.assertTrue(completed.stderr.startswith(f"lendwatch: {said}"),
+                                completed.stderr)
+                self.assertEqual(key_pieces(completed.stderr), [])
+        # Zeros before an account's 17 digits make a text of the key's shape.
+        padded = "0" * 15 + str(NOT_LENT[0])
+        completed = self.ask(padded)
+        self.assertEqual(completed.stdout.splitlines()[0], f"{NOT_LENT[0]} ({shaped}): not lent")
+        self.assertEqual(completed.returncode, 0, completed.stderr)
 
     def test_a_file_that_holds_the_key_where_the_reading_stops_never_shows_it(self):
         for name, content, _, findings in KEY_CASES:

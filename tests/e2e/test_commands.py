@@ -60,7 +60,7 @@ class ToolCommands(unittest.TestCase):
 
     def test_help_shows_one_example_of_each_command(self):
         shown = tool("--help").stdout
-        examples = shown[shown.index("Examples, from the server's folder:"):].splitlines()[1:]
+        examples = shown[shown.index("Examples, from the server's binaries folder:"):].splitlines()[1:]
         examples = [line.strip() for line in examples if line.startswith("  lendwatch ")]
         self.assertEqual([line.split()[1] for line in examples], COMMANDS, shown)
         for command, example in zip(COMMANDS, examples):

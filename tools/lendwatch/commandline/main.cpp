@@ -30,6 +30,7 @@
 #include "tools/lendwatch/doctor/Doctor.h"
 #include "tools/lendwatch/https/Https.h"
 #include "tools/lendwatch/input/Problem.h"
+#include "tools/lendwatch/input/ShownArgument.h"
 #include "tools/lendwatch/server/PluginConfig.h"
 
 #if defined(_WIN32)
@@ -160,7 +161,7 @@ std::string RepeatedOption(const CLI::App& command) {
 }
 
 std::string ExamplesText() {
-  std::string text = "Examples, from the server's folder:\n";
+  std::string text = "Examples, from the server's binaries folder:\n";
   for (const Example& example : kExamples) {
     text += fmt::format("  {}\n", example.line);
   }
@@ -221,7 +222,8 @@ int ShowHelp(const CLI::App& app, const std::string& topic) {
       return 0;
     }
   }
-  return Fail(fmt::format("help: unknown command \"{}\"; {}", topic, cli::CommandList(app)));
+  return Fail(fmt::format("help: unknown command {}; {}", ShownArgument(topic),
+                          cli::CommandList(app)));
 }
 
 // The tool itself, with its arguments in UTF-8.

@@ -10,6 +10,7 @@
 #include "host/LargestAnswer.h"
 #include "plugin/ShownText.h"
 #include "tools/lendwatch/input/FileRead.h"
+#include "tools/lendwatch/input/ShownArgument.h"
 
 namespace lendwatch::tool {
 
@@ -25,7 +26,7 @@ Problem ConnectToProblem(const std::string& connect_to) {
   if (colon == std::string::npos || colon == 0) {
     return fmt::format("--connect-to {} is not HOST:PORT; give the host and its port, "
                        "as in 127.0.0.1:8443 (lendwatch-sim stand-in prints its own when "
-                       "it starts)", connect_to);
+                       "it starts)", ShownArgument(connect_to));
   }
   const char* const begin = connect_to.data() + colon + 1;
   const char* const end = connect_to.data() + connect_to.size();
@@ -33,7 +34,7 @@ Problem ConnectToProblem(const std::string& connect_to) {
   const auto [stop, error] = std::from_chars(begin, end, port);
   if (begin == end || error != std::errc() || stop != end || port == 0 || port > 65535) {
     return fmt::format("--connect-to {} is not HOST:PORT; the port must be a number from "
-                       "1 to 65535", connect_to);
+                       "1 to 65535", ShownArgument(connect_to));
   }
   return {};
 }
