@@ -15,6 +15,7 @@
 #include "plugin/PendingChecks.h"
 #include "plugin/Plugin.h"
 #include "plugin/ShownText.h"
+#include "screening/Screening.h"
 #include "tests/unit/PluginFixture.h"
 
 using lendwatch::Config;
