@@ -113,8 +113,8 @@ int RunCommand(int argc, char** argv) {
     if (error.get_exit_code() == 0) {
       return app.exit(error);  // --help
     }
-    const std::string unknown = cli::UnknownCommand(app, argc, argv);
-    return Fail(cli::kBadInput, unknown.empty() ? error.what() : unknown);
+    const std::optional<std::string> unknown = cli::UnknownCommand(app, argc, argv);
+    return Fail(cli::kBadInput, unknown ? *unknown : error.what());
   }
   if (run_command->parsed()) {
     return Run(run);

@@ -33,8 +33,8 @@ struct ConfigKey {
   void (*read)(nlohmann::json& config);
   // The admin tool's words when that reading raises: "<name>" is <the
   // value>, not <wanted>, so <refused>; or "<name>" is missing, so
-  // <refused>. Empty for a key whose reading takes every value.
-  std::string_view wanted;
+  // <refused>. None for a key whose reading takes every value of an object.
+  std::optional<std::string_view> wanted;
   std::string_view refused;
   // What to write instead of a value the plugin cannot use or should not
   // be given.
@@ -99,7 +99,7 @@ static_assert(kKickMessage.absent.has_value(),
 inline constexpr ConfigKey kWhitelist{
     "Whitelist", nlohmann::json::value_t::array,
     "array of Steam IDs as JSON integers", "empty", "players never screened",
-    Reading<FindWhitelist>, "", "",
+    Reading<FindWhitelist>, std::nullopt, "",
     "write \"Whitelist\": [76561198000000000, ...], the Steam IDs in square "
     "brackets."};
 
