@@ -285,9 +285,8 @@ int Run(int argc, char** argv) {
     if (error.get_exit_code() == 0) {
       return app.exit(error);  // --help, --version
     }
-    const std::string unknown = cli::UnknownCommand(app, argc, argv);
-    if (!unknown.empty()) {
-      return Fail(unknown);
+    if (const std::optional<std::string> unknown = cli::UnknownCommand(app, argc, argv)) {
+      return Fail(*unknown);
     }
     if (const std::string repeated = RepeatedOption(app); !repeated.empty()) {
       return Fail(repeated);
