@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <iterator>
 #include <system_error>
 
@@ -69,6 +70,24 @@ std::optional<fs::path> FolderAbove(const fs::path& folder, std::string_view rel
   return at;
 }
 
+// The current folder as the admin named it. A shell keeps the path it was
+// told in PWD, while the system's current folder is the one that path leads
+// to: through a link into another server's folder they differ, and the
+// admin's is the server the admin stands in. PWD is taken only while it
+// names the current folder itself; Windows keeps the path as given.
+fs::path CurrentFolder() {
+  std::error_code error;
+  const fs::path current = fs::current_path(error);
+#if !defined(_WIN32)
+  if (const char* shell = std::getenv("PWD"); shell != nullptr && shell[0] == '/') {
+    if (fs::equivalent(shell, current, error)) {
+      return shell;
+    }
+  }
+#endif
+  return current;
+}
+
 Place PackagePlace(const fs::path& package) {
   const fs::path parent = package.parent_path();
   const fs::path server = BinariesBelow(parent);
@@ -108,10 +127,8 @@ bool IsBinariesFolder(const fs::path& folder) {
 }
 
 fs::path FullPath(const std::string& folder) {
-  std::error_code error;
-  fs::path full =
-      fs::absolute(ToFileSystemPath(folder.empty() ? std::string(".") : folder), error)
-          .lexically_normal();
+  const fs::path given = ToFileSystemPath(folder.empty() ? std::string(".") : folder);
+  fs::path full = (given.is_absolute() ? given : CurrentFolder() / given).lexically_normal();
   return full.has_relative_path() && full.filename().empty() ? full.parent_path() : full;
 }
 

@@ -44,7 +44,9 @@ struct Place {
 };
 
 // `folder`, a path in UTF-8 (empty for the current folder), made full and
-// without "." and "..".
+// without "." and "..": a relative one from the current folder as the
+// admin's shell names it (PWD, while it names that folder), so that a link
+// on the way is judged where the admin stands, not where it leads.
 std::filesystem::path FullPath(const std::string& folder);
 
 // The binaries folder that `given`, a full path, is or lies in or holds:
