@@ -20,6 +20,10 @@ GOOD_CONFIG = json.dumps({"APIKey": KEY}).encode()
 # folder Explorer's "Extract All" makes of the release package.
 BINARIES = "ShooterGame/Binaries/Win64"
 UNPACKED = "Lendwatch-1.0.0-win64-mingw-host"
+OLDER = "Lendwatch-0.9.0-win64-mingw-host"
+# The plugin's files straight in ArkApi/Plugins, not in its own folder.
+STRAIGHT_PLUGIN = "ArkApi/Plugins/Lendwatch.dll"
+STRAIGHT_CONFIG = "ArkApi/Plugins/config.json"
 # In the expected lines, the full paths of the binaries folder doctor
 # checks and of the folder it was run in, as the tool writes them.
 CHECKED = "{checked}"
@@ -119,6 +123,16 @@ def with_machine(path, machine):
     return bytes(image)
 
 
+def with_version(path, major, minor):
+    """The DLL's bytes with its file version set to major.minor.0.0."""
+    with open(path, "rb") as file:
+        image = bytearray(file.read())
+    # VS_FIXEDFILEINFO: its signature, its own version, then the file's.
+    at = image.index(b"\xbd\x04\xef\xfe") + 8
+    image[at:at + 8] = ((major << 16) | minor).to_bytes(4, "little") + bytes(4)
+    return bytes(image)
+
+
 def cases(files):
     """The Cases, the good folder first."""
     n = files.imports
@@ -154,11 +168,45 @@ def cases(files):
         return [first, host_ok, (PLUGIN, f"error: cannot be read as a DLL: {said}"), plugin_fix,
                 config_ok, problems(1)]
 
-    def from_folder(name, run_in, given_as):
-        return Case(f"run from {name}", {}, 0,
+    def from_folder(name, run_in, given_as, changes=None):
+        return Case(f"run from {name}", changes or {}, 0,
                     [(VERDICT, f"Checking the server's binaries folder {CHECKED}, {given_as}."),
                      *good], binaries=BINARIES, run_in=run_in)
 
+    binaries_named = (f"the server's binaries folder, the one that holds {SERVER} ({BINARIES} in "
+                      "the server's folder)")
+    or_given = "or give that folder's path: lendwatch doctor FOLDER."
+    no_server_first = (VERDICT, f"Checking {CHECKED}: no server's binaries folder, it holds "
+                                f"neither {SERVER} nor {HOST}.")
+
+    def copy_note(path):
+        return (f"{CHECKED}/{path}",
+                f"note: another copy of config.json, which the plugin never reads: it reads "
+                f"{CHECKED}/{CONFIG} alone, so edit that one.")
+
+    def extracted_into(name, folder):
+        """Explorer's "Extract All" into `folder` of the binaries folder:
+        the package one level down, moved into the plugin's folder."""
+        package = f"{folder}{UNPACKED}"
+        return Case(f"the package extracted into {name}",
+                    {PLUGIN: REMOVED, CONFIG: REMOVED, f"{package}/{PLUGIN}": files.plugin,
+                     f"{package}/{CONFIG}": GOOD_CONFIG}, 1,
+                    [first, host_ok,
+                     (PLUGIN, f"error: there is no Lendwatch.dll here, but the release package "
+                              f"unpacked in {CHECKED}/{package} holds one, "
+                              f"{CHECKED}/{package}/{PLUGIN}: Explorer's \"Extract All\" puts "
+                              "the package in a folder named after the zip, and the host does "
+                              "not load it there."),
+                     (PLUGIN, f"fix: move {CHECKED}/{package}/{PLUGIN} to {CHECKED}/{PLUGIN}"),
+                     (CONFIG, f"error: there is no config.json here, but the release package "
+                              f"unpacked in {CHECKED}/{package} holds one"),
+                     (CONFIG, f"fix: move {CHECKED}/{package}/{CONFIG} to {CHECKED}/{CONFIG}"),
+                     problems(2)])
+
+    extracted_one_level_down = [
+        extracted_into("the binaries folder", ""),
+        extracted_into("ArkApi/Plugins", "ArkApi/Plugins/"),
+        extracted_into("the plugin's own folder", "ArkApi/Plugins/Lendwatch/")]
     package_error = (GIVEN, "error: this is the release package unpacked, not yet in the "
                             "server: the server loads the plugin only from its binaries folder.")
     package_first = (VERDICT, f"Checking {GIVEN}: the release package, unpacked, not a server's "
@@ -299,16 +347,75 @@ def cases(files):
         # then makes the package unpacked.
         Case("a folder that holds none of the server",
              {HOST: REMOVED, SERVER: REMOVED, PLUGIN: REMOVED, CONFIG: REMOVED}, 1,
-             [(VERDICT, f"Checking {CHECKED} as the server's binaries folder: it holds neither "
-                        f"{SERVER} nor {HOST}."),
-              (HOST, "error: there is no version.dll here"),
-              (HOST, f"fix: install the ArkApi plugin host in {CHECKED}"),
-              (PLUGIN, "error: there is no Lendwatch.dll here."),
-              (PLUGIN, f"fix: unpack the release package into {CHECKED}"),
-              (CONFIG, "error: there is no config.json beside Lendwatch.dll"),
-              (CONFIG, f"fix: copy the release package's config.json into {CHECKED}/"),
-              problems(3)],
+             [no_server_first,
+              (CHECKED, f"error: found no server here: the plugin loads only from a server's "
+                        f"binaries folder, the one that holds {SERVER}."),
+              (CHECKED, f"fix: run lendwatch doctor in {binaries_named}, {or_given}"),
+              problems(1)],
              windows_lines=[package_first, package_error, (GIVEN, copy), problems(1)]),
+        # Downloads, where the zip was unpacked: the package is one level
+        # down, and what to do is the admin's, since doctor does not guess
+        # which server it is for.
+        Case("a folder that holds the package one level down and none of a server",
+             {HOST: REMOVED, SERVER: REMOVED}, 1,
+             [(VERDICT, f"Checking {GIVEN}: no server's binaries folder, it holds neither "
+                        f"{SERVER} nor {HOST}."),
+              (GIVEN, f"error: found no server here, only the release package unpacked in "
+                      f"{CHECKED}: the plugin loads only from a server's binaries folder"),
+              (GIVEN, f"fix: copy what {CHECKED} holds (the ArkApi folder, lendwatch.exe and "
+                      f"the guide) into {binaries_named}, then run lendwatch doctor there, "
+                      f"{or_given}"),
+              problems(1)],
+             binaries=UNPACKED, run_in=""),
+        from_folder("the plugin's folder named in other letter case",
+                    f"{BINARIES}/arkapi/plugins/lendwatch",
+                    f"which holds this folder, {GIVEN}, as ArkApi/Plugins/Lendwatch",
+                    {"arkapi/plugins/lendwatch": FOLDER}),
+        *extracted_one_level_down,
+        Case("the plugin's files straight in ArkApi/Plugins",
+             {PLUGIN: REMOVED, CONFIG: REMOVED, STRAIGHT_PLUGIN: files.plugin,
+              STRAIGHT_CONFIG: GOOD_CONFIG}, 1,
+             [first, host_ok,
+              (PLUGIN, f"error: there is no Lendwatch.dll here, but there is one straight in "
+                       f"ArkApi/Plugins, {CHECKED}/{STRAIGHT_PLUGIN}, and the host does not "
+                       "load it there: the plugin's files go in its own folder, "
+                       "ArkApi/Plugins/Lendwatch."),
+              (PLUGIN, f"fix: move {CHECKED}/{STRAIGHT_PLUGIN} to {CHECKED}/{PLUGIN}"),
+              (CONFIG, f"error: there is no config.json here, but there is one straight in "
+                       f"ArkApi/Plugins, {CHECKED}/{STRAIGHT_CONFIG}, and the plugin never "
+                       "reads it there"),
+              (CONFIG, f"fix: move {CHECKED}/{STRAIGHT_CONFIG} to {CHECKED}/{CONFIG}"),
+              problems(2)]),
+        # A move never replaces the plugin's own files: what is not moved
+        # is named, so that the admin edits the file the plugin reads.
+        Case("copies of the plugin's files under ArkApi/Plugins",
+             {"ArkApi/Plugins/Lendwatch - Copy/config.json": GOOD_CONFIG,
+              f"ArkApi/Plugins/Lendwatch/{UNPACKED}/{PLUGIN}": files.plugin,
+              f"ArkApi/Plugins/Lendwatch/{UNPACKED}/{CONFIG}": GOOD_CONFIG,
+              STRAIGHT_CONFIG: GOOD_CONFIG}, 0,
+             [first, *good[:-1],
+              (f"{CHECKED}/ArkApi/Plugins/Lendwatch/{UNPACKED}/{PLUGIN}",
+               f"note: another copy of Lendwatch.dll, which the host does not load: it loads "
+               f"{CHECKED}/{PLUGIN} alone."),
+              copy_note(f"ArkApi/Plugins/Lendwatch/{UNPACKED}/{CONFIG}"),
+              copy_note("ArkApi/Plugins/Lendwatch - Copy/config.json"),
+              copy_note(STRAIGHT_CONFIG), (VERDICT, WILL_LOAD)]),
+        Case("an older package beside the newer one, both in the binaries folder",
+             {PLUGIN: REMOVED, CONFIG: REMOVED, f"{UNPACKED}/{PLUGIN}": files.plugin,
+              f"{UNPACKED}/{CONFIG}": GOOD_CONFIG,
+              f"{OLDER}/{PLUGIN}": with_version(files.plugin, 0, 9),
+              f"{OLDER}/{CONFIG}": GOOD_CONFIG}, 1,
+             [first, host_ok,
+              (PLUGIN, f"error: there is no Lendwatch.dll here, but the release package "
+                       f"unpacked in {CHECKED}/{UNPACKED} holds one"),
+              (PLUGIN, f"fix: move {CHECKED}/{UNPACKED}/{PLUGIN} to {CHECKED}/{PLUGIN}"),
+              (CONFIG, f"error: there is no config.json here, but the release package "
+                       f"unpacked in {CHECKED}/{UNPACKED} holds one"),
+              (CONFIG, f"fix: move {CHECKED}/{UNPACKED}/{CONFIG} to {CHECKED}/{CONFIG}"),
+              (f"{CHECKED}/{OLDER}", f"note: an older release package, unpacked (its "
+                                     f"Lendwatch.dll is version 0.9.0.0, the newer one "
+                                     f"{files.version}): nothing is moved from it."),
+              problems(2)]),
     ]
     # A file of each kind of check-config's that hold the key: doctor gives a
     # line for each of check-config's findings and its fix (their words, on

@@ -4,22 +4,26 @@
 
 #include <fmt/format.h>
 
+#include "host/PluginFiles.h"
 #include "tools/lendwatch/ask/Ask.h"
 #include "tools/lendwatch/checkconfig/CheckConfig.h"
 #include "tools/lendwatch/checkconfig/ConfigParse.h"
 #include "tools/lendwatch/doctor/FileLookup.h"
+#include "tools/lendwatch/doctor/MisplacedChecks.h"
 #include "tools/lendwatch/input/Problem.h"
 #include "tools/lendwatch/server/ServerFolder.h"
 
 namespace lendwatch::tool {
 
-bool CheckConfigFile(Checklist& report, const std::string& path, const std::string& binaries) {
+bool CheckConfigFile(Checklist& report, const std::string& path, const std::string& binaries,
+                     const std::optional<Stray>& stray) {
   const std::string fix = fmt::format("copy the release package's config.json into {} and put "
                                       "your Steam Web API key in it.",
                                       InFolder(binaries, kPluginFolder));
   switch (Look(path)) {
     case Presence::kMissing:
-      if (ReportedNearMiss(report, path)) {
+      if (ReportedNearMiss(report, path) ||
+          ReportedStray(report, path, InFolder(binaries, lendwatch::kConfigPath), stray)) {
         return false;
       }
       report.Error(path,

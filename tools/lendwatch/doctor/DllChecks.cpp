@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "tools/lendwatch/doctor/MisplacedChecks.h"
 #include "tools/lendwatch/input/Text.h"
 #include "tools/lendwatch/server/ServerFolder.h"
 
@@ -120,9 +121,11 @@ bool CheckHost(Checklist& report, const DllFile& host, const DllFile& plugin,
   return false;
 }
 
-void CheckPlugin(Checklist& report, const DllFile& plugin, const std::string& binaries) {
+void CheckPlugin(Checklist& report, const DllFile& plugin, const std::string& binaries,
+                 const std::optional<Stray>& stray) {
   if (plugin.presence == Presence::kMissing) {
-    if (ReportedNearMiss(report, plugin.path)) {
+    if (ReportedNearMiss(report, plugin.path) ||
+        ReportedStray(report, plugin.path, InFolder(binaries, kPluginFile), stray)) {
       return;
     }
     report.Error(plugin.path, "there is no Lendwatch.dll here.",

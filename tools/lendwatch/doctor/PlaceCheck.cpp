@@ -16,8 +16,8 @@ void SayPlace(const Place& place) {
   } else if (IsBinariesFolder(place.folder)) {
     fmt::print("Checking the server's binaries folder {}.\n", folder);
   } else {
-    fmt::print("Checking {} as the server's binaries folder: it holds neither {} nor {}.\n",
-               folder, kServerProgram, kHostFile);
+    fmt::print("Checking {}: no server's binaries folder, it holds neither {} nor {}.\n", folder,
+               kServerProgram, kHostFile);
   }
 }
 

@@ -39,11 +39,6 @@ bool Holds(const fs::path& folder, std::string_view relative) {
   return fs::exists(folder / ToFileSystemPath(std::string(relative)), error);
 }
 
-// The release package unpacked where the server does not run.
-bool IsUnpackedPackage(const fs::path& folder) {
-  return !IsBinariesFolder(folder) && (Holds(folder, kPluginFile) || Holds(folder, kToolFile));
-}
-
 // The binaries folder found in `folder`, or `folder` when none is.
 fs::path BinariesBelow(const fs::path& folder) {
   for (const std::string_view path : kFoldersAbove) {
@@ -124,6 +119,22 @@ std::string WithSeparator(std::string_view relative) {
 
 bool IsBinariesFolder(const fs::path& folder) {
   return Holds(folder, kServerProgram) || Holds(folder, kHostFile);
+}
+
+bool IsUnpackedPackage(const fs::path& folder) {
+  return !IsBinariesFolder(folder) && (Holds(folder, kPluginFile) || Holds(folder, kToolFile));
+}
+
+std::vector<fs::path> PackagesIn(const fs::path& folder) {
+  std::vector<fs::path> packages;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    if (entry.is_directory(error) && IsUnpackedPackage(entry.path())) {
+      packages.push_back(entry.path());
+    }
+  }
+  std::sort(packages.begin(), packages.end());
+  return packages;
 }
 
 fs::path FullPath(const std::string& folder) {

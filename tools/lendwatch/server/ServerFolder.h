@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lendwatch::tool {
 
@@ -33,6 +34,15 @@ std::string WithSeparator(std::string_view relative);
 
 // A folder the server runs from: its program or the plugin host is there.
 bool IsBinariesFolder(const std::filesystem::path& folder);
+
+// The release package unpacked where the server does not run: it holds the
+// plugin or lendwatch.exe, but is no binaries folder.
+bool IsUnpackedPackage(const std::filesystem::path& folder);
+
+// The release packages unpacked in the folders `folder` holds, one level
+// down (Explorer's "Extract All" makes a folder named after the zip), in
+// the order of their names.
+std::vector<std::filesystem::path> PackagesIn(const std::filesystem::path& folder);
 
 // The folder found, and how the folder the tool was run in stands to it.
 struct Place {

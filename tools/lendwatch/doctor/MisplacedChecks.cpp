@@ -1,0 +1,99 @@
+#include "tools/lendwatch/doctor/MisplacedChecks.h"
+
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "config/ConfigFile.h"
+#include "tools/lendwatch/input/Text.h"
+#include "tools/lendwatch/server/ServerFolder.h"
+
+namespace lendwatch::tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "move FROM to TO", with both full paths, the form a fix that moves a
+// file is written in.
+std::string MoveLine(const fs::path& from, const std::string& to) {
+  return fmt::format("move {} to {}", Shown(from), to);
+}
+
+}  // namespace
+
+bool ReportedStray(Checklist& report, const std::string& path, const std::string& wanted,
+                   const std::optional<Stray>& stray) {
+  if (!stray) {
+    return false;
+  }
+  const std::string name = Shown(stray->path.filename());
+  const std::string reader = name == "config.json" ? "the plugin never reads it there"
+                                                   : "the host does not load it there";
+  if (stray->package) {
+    report.Error(path,
+                 fmt::format("there is no {} here, but the release package unpacked in {} holds "
+                             "one, {}: Explorer's \"Extract All\" puts the package in a folder "
+                             "named after the zip, and {}.",
+                             name, Shown(*stray->package), Shown(stray->path), reader),
+                 MoveLine(stray->path, wanted));
+  } else {
+    report.Error(path,
+                 fmt::format("there is no {} here, but there is one straight in {}, {}, and {}: "
+                             "the plugin's files go in its own folder, {}.",
+                             name, WithSeparator("ArkApi/Plugins"), Shown(stray->path), reader,
+                             WithSeparator(kPluginFolder)),
+                 MoveLine(stray->path, wanted));
+  }
+  return true;
+}
+
+void NoteCopies(Checklist& report, const Misplaced& misplaced, const std::string& plugin,
+                const std::string& config) {
+  for (const fs::path& copy : misplaced.copies) {
+    const std::string shown = Shown(copy);
+    if (SameLetters(Shown(copy.filename()), "config.json")) {
+      report.Note(shown, fmt::format("another copy of config.json, which the plugin never "
+                                     "reads: it reads {} alone, so edit that one.",
+                                     config));
+    } else {
+      report.Note(shown, fmt::format("another copy of Lendwatch.dll, which the host does not "
+                                     "load: it loads {} alone.",
+                                     plugin));
+    }
+  }
+  for (const OlderPackage& older : misplaced.older) {
+    report.Note(Shown(older.folder),
+                fmt::format("an older release package, unpacked (its Lendwatch.dll is version "
+                            "{}, the newer one {}): nothing is moved from it.",
+                            older.version, older.newer));
+  }
+}
+
+void CheckNoServer(Checklist& report, const std::string& folder) {
+  const std::vector<fs::path> packages = PackagesIn(ToFileSystemPath(folder));
+  const std::string binaries =
+      fmt::format("the server's binaries folder, the one that holds {} ({} in the server's "
+                  "folder)",
+                  kServerProgram, WithSeparator(kBinariesInServer));
+  const std::string or_given = "or give that folder's path: lendwatch doctor FOLDER.";
+  if (packages.empty()) {
+    report.Error(folder,
+                 fmt::format("found no server here: the plugin loads only from a server's "
+                             "binaries folder, the one that holds {}.",
+                             kServerProgram),
+                 fmt::format("run lendwatch doctor in {}, {}", binaries, or_given));
+    return;
+  }
+  const std::string package = Shown(packages.front());
+  report.Error(folder,
+               fmt::format("found no server here, only the release package unpacked in {}: the "
+                           "plugin loads only from a server's binaries folder, the one that "
+                           "holds {}.",
+                           package, kServerProgram),
+               fmt::format("copy what {} holds (the ArkApi folder, {} and the guide) into {}, "
+                           "then run lendwatch doctor there, {}",
+                           package, kToolFile, binaries, or_given));
+}
+
+}  // namespace lendwatch::tool
