@@ -54,7 +54,7 @@ class Doctor(SimTestCase):
             os.chmod(os.path.join(folder, *path.split("/")), 0)
         unreadable = ("error: it cannot be read (Permission denied): the file is there, but this "
                       "account may not read it, so unpacking it again does not help.")
-        fix = ("fix: give the account the server runs under the right to read it (the file's "
+        fix = ("fix: yours to do: give the account the server runs under the right to read it (the file's "
                "Properties, Security), and run lendwatch doctor under that account.")
         as_user = (["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
                    if os.geteuid() == 0 else [])

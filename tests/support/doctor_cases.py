@@ -137,13 +137,13 @@ def cases(files):
                  f"{n - 3} more. This Lendwatch.dll was built for another build of the plugin "
                  "host, so Windows will not load it, and the server log shows no Lendwatch "
                  "line."),
-        (PLUGIN, "fix: this package holds no Lendwatch.dll for this server's build of the "
+        (PLUGIN, "fix: yours to do: this package holds no Lendwatch.dll for this server's build of the "
                  "host, and the host must stay as it is, since the server's other plugins run "
                  "on it: what serves is a Lendwatch.dll built for this host (see \"A server "
                  "whose host is built otherwise\" in Lendwatch-Admin-Guide.txt).")]
-    host_fix = (HOST, f"fix: install the ArkApi plugin host: its version.dll goes in {CHECKED}, "
+    host_fix = (HOST, f"fix: yours to do: install the ArkApi plugin host: its version.dll goes in {CHECKED}, "
                       f"beside the server's {SERVER}, in place of this one.")
-    plugin_fix = (PLUGIN, "fix: unpack Lendwatch.dll from the release package again.")
+    plugin_fix = (PLUGIN, "fix: yours to do: unpack Lendwatch.dll from the release package again.")
     # The library's start, which says what it is: a sanitizer's build of it
     # is larger than any DLL doctor reads.
     elf = truncated(files.elf, 1 << 16)
@@ -163,7 +163,7 @@ def cases(files):
                             "server: the server loads the plugin only from its binaries folder.")
     package_first = (VERDICT, f"Checking {GIVEN}: the release package, unpacked, not a server's "
                               "binaries folder.")
-    copy = "fix: copy what this folder holds (the ArkApi folder, lendwatch.exe and the guide) into "
+    copy = "fix: yours to do: copy what this folder holds (the ArkApi folder, lendwatch.exe and the guide) into "
     whitelist = {"APIKey": KEY, "Whitelist": [
         "76561198000000001", 7656119800000001,
         "https://steamcommunity.com/profiles/76561198000000001"]}
@@ -179,7 +179,7 @@ def cases(files):
         Case("no version.dll", {HOST: REMOVED}, 1,
              [first, (HOST, "error: there is no version.dll here, so the server loads no "
                             "plugins."),
-              (HOST, f"fix: install the ArkApi plugin host in {CHECKED}, beside the server's "
+              (HOST, f"fix: yours to do: install the ArkApi plugin host in {CHECKED}, beside the server's "
                      f"{SERVER}, or run lendwatch doctor in the folder that holds {SERVER} "
                      f"({BINARIES})."),
               plugin_ok, not_checked, libraries, config_ok, problems(1)]),
@@ -192,7 +192,7 @@ def cases(files):
               not_checked, libraries, config_ok, problems(1)]),
         Case("no Lendwatch.dll", {PLUGIN: REMOVED}, 1,
              [first, host_ok, (PLUGIN, "error: there is no Lendwatch.dll here."),
-              (PLUGIN, f"fix: unpack the release package into {CHECKED}, the server's binaries "
+              (PLUGIN, f"fix: yours to do: unpack the release package into {CHECKED}, the server's binaries "
                        f"folder: its ArkApi folder holds {PLUGIN}."), config_ok, problems(1)]),
         Case("Lendwatch.dll saved as Lendwatch.dll.dll",
              {PLUGIN: REMOVED, PLUGIN + ".dll": files.plugin}, 1,
@@ -200,7 +200,7 @@ def cases(files):
               (PLUGIN, "error: there is no Lendwatch.dll here, but there is Lendwatch.dll.dll, "
                        "which Explorer shows as Lendwatch.dll while it hides file name "
                        "extensions."),
-              (PLUGIN, f"fix: rename {PLUGIN}.dll to Lendwatch.dll"), config_ok, problems(1)]),
+              (PLUGIN, f"fix: yours to do: rename {PLUGIN}.dll to Lendwatch.dll"), config_ok, problems(1)]),
         Case("a text file named Lendwatch.dll", {PLUGIN: b"Lendwatch 1.0.0\r\n"}, 1,
              unreadable_plugin('not a Windows DLL or program: it does not start with "MZ".')),
         Case("a Linux library named Lendwatch.dll", {PLUGIN: elf}, 1,
@@ -219,7 +219,7 @@ def cases(files):
              [first, host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, "error: there is no config.json beside Lendwatch.dll, so the plugin stops "
                        "at load (\"Load failed: Can't open config.json\")."),
-              (CONFIG, f"fix: copy the release package's config.json into "
+              (CONFIG, f"fix: yours to do: copy the release package's config.json into "
                        f"{CHECKED}/ArkApi/Plugins/Lendwatch and put"), problems(1)]),
         Case("config.json saved by Notepad as config.json.txt",
              {CONFIG: REMOVED, CONFIG + ".txt": GOOD_CONFIG}, 1,
@@ -227,7 +227,7 @@ def cases(files):
               (CONFIG, "error: there is no config.json here, but there is config.json.txt, "
                        "which Explorer shows as config.json while it hides file name "
                        "extensions."),
-              (CONFIG, f"fix: rename {CONFIG}.txt to config.json"), problems(1)]),
+              (CONFIG, f"fix: yours to do: rename {CONFIG}.txt to config.json"), problems(1)]),
         # Windows' file names are the same in any letter case.
         Case("config.json named Config.json",
              {CONFIG: REMOVED, "ArkApi/Plugins/Lendwatch/Config.json": GOOD_CONFIG}, 1,
@@ -235,23 +235,23 @@ def cases(files):
               (CONFIG, "error: there is no config.json here, but there is Config.json: its "
                        "letters differ in case, and this system holds such names to be other "
                        "files."),
-              (CONFIG, "fix: rename ArkApi/Plugins/Lendwatch/Config.json to config.json."),
+              (CONFIG, "fix: yours to do: rename ArkApi/Plugins/Lendwatch/Config.json to config.json."),
               problems(1)],
              windows_code=0, windows_lines=[first, *good]),
         Case("config.json with the template's key", {CONFIG: b'{"APIKey": "<your key>"}'}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, 'error: "APIKey" is still a placeholder, not a key'),
-              (CONFIG, "fix: put your own key there"), problems(1)]),
+              (CONFIG, "fix: yours to do: put your own key there"), problems(1)]),
         Case("a whitelist that lets nobody through", {CONFIG: json.dumps(whitelist).encode()}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, 'error: whitelist entry 1 ("76561198000000001") is a string;'),
-              (CONFIG, "fix: write 76561198000000001, without quotes."),
+              (CONFIG, "fix: yours to do: write 76561198000000001, without quotes."),
               (CONFIG, "error: whitelist entry 2 (7656119800000001) is no individual account's "
                        "Steam ID"),
-              (CONFIG, "fix: write the player's 17-digit Steam ID"),
+              (CONFIG, "fix: yours to do: write the player's 17-digit Steam ID"),
               (CONFIG, Literal('error: whitelist entry 3 ("https://steamcommunity.com/profiles/'
                                '76561198000000001") is a string;')),
-              (CONFIG, "fix: write "),
+              (CONFIG, "fix: yours to do: write "),
               config_ok, whitelist_problems(3)]),
         Case("a 32-bit Lendwatch.dll", {PLUGIN: files.plugin_32}, 1,
              [first, host_ok, (PLUGIN, f"error: {bits_32}"), plugin_fix, imports_ok, libraries,
@@ -273,7 +273,7 @@ def cases(files):
                         f"folder, {GIVEN}, as ArkApi/Plugins/Lendwatch."),
               host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, "error: there is no config.json beside Lendwatch.dll"),
-              (CONFIG, f"fix: copy the release package's config.json into "
+              (CONFIG, f"fix: yours to do: copy the release package's config.json into "
                        f"{CHECKED}/ArkApi/Plugins/Lendwatch and put"), problems(1)],
              binaries=BINARIES, run_in=f"{BINARIES}/ArkApi/Plugins/Lendwatch"),
         Case("the package unpacked, not yet in a server", {HOST: REMOVED, SERVER: REMOVED}, 1,
@@ -302,11 +302,11 @@ def cases(files):
              [(VERDICT, f"Checking {CHECKED} as the server's binaries folder: it holds neither "
                         f"{SERVER} nor {HOST}."),
               (HOST, "error: there is no version.dll here"),
-              (HOST, f"fix: install the ArkApi plugin host in {CHECKED}"),
+              (HOST, f"fix: yours to do: install the ArkApi plugin host in {CHECKED}"),
               (PLUGIN, "error: there is no Lendwatch.dll here."),
-              (PLUGIN, f"fix: unpack the release package into {CHECKED}"),
+              (PLUGIN, f"fix: yours to do: unpack the release package into {CHECKED}"),
               (CONFIG, "error: there is no config.json beside Lendwatch.dll"),
-              (CONFIG, f"fix: copy the release package's config.json into {CHECKED}/"),
+              (CONFIG, f"fix: yours to do: copy the release package's config.json into {CHECKED}/"),
               problems(3)],
              windows_lines=[package_first, package_error, (GIVEN, copy), problems(1)]),
     ]

@@ -59,7 +59,7 @@ void CheckKeyCharacters(std::string_view core, Findings& findings) {
   if (IsBracketedKey(core)) {
     findings.Error("\"APIKey\" holds a key inside angle brackets; the plugin sends the "
                    "brackets along, so the Steam Web API refuses every check.",
-                   "delete the < and >: the brackets only mark where the key goes.");
+                   Advice{"delete the < and >: the brackets only mark where the key goes."});
     return;
   }
   if (IsPlaceholder(core)) {
@@ -69,8 +69,8 @@ void CheckKeyCharacters(std::string_view core, Findings& findings) {
                                "Web API refuses every check: it holds one of \"{}\" (in "
                                "any letter case).",
                                fmt::join(kPlaceholderParts, "\", \"")),
-                   fmt::format("put your own key there, 32 characters of 0-9 and A-F, "
-                               "from {}.", kKeyPage));
+                   Advice{fmt::format("put your own key there, 32 characters of 0-9 and A-F, "
+                               "from {}.", kKeyPage)});
     return;
   }
   // The parser let only valid UTF-8 into the key: its characters are code
@@ -94,7 +94,7 @@ void CheckKeyCharacters(std::string_view core, Findings& findings) {
                   "while a key is 32 characters of 0-9 and A-F.",
                   length, length == 1 ? "" : "s",
                   listed.empty() ? "" : ", with " + listed + " among them"),
-      fmt::format("copy your key again from {}.", kKeyPage));
+      Advice{fmt::format("copy your key again from {}.", kKeyPage)});
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ void CheckKeyText(std::string_view key, Findings& findings) {
   const auto first = key.find_first_not_of(kWhiteSpace);
   if (first == std::string_view::npos) {
     findings.Error("\"APIKey\" is empty, so the Steam Web API refuses every check.",
-                   fmt::format("put your key from {} between the quotes.", kKeyPage));
+                   Advice{fmt::format("put your key from {} between the quotes.", kKeyPage)});
     return;
   }
   const auto last = key.find_last_not_of(kWhiteSpace);
@@ -118,8 +118,8 @@ void CheckKeyText(std::string_view key, Findings& findings) {
                                       SpaceKind(before), SpaceKind(after));
     findings.Error(fmt::format("\"APIKey\" has {}; the plugin sends the key unchanged, so "
                                "every check fails as if Steam were down.", where),
-                   "write the key alone between the quotes, with nothing before or "
-                   "after it: \"APIKey\": \"<your key>\".");
+                   Advice{"write the key alone between the quotes, with nothing before or "
+                   "after it: \"APIKey\": \"<your key>\"."});
   }
   if (!IsKeyShaped(core)) {
     CheckKeyCharacters(core, findings);

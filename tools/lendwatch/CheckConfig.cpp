@@ -28,7 +28,7 @@ bool IsScreenable(const json& config, Findings& findings) {
     findings.Error(
         fmt::format("the top level is {}, not an object, so no player can be screened.",
                     KindOf(config)),
-        "write the settings inside { }: {\"APIKey\": \"<your key>\", \"Whitelist\": []}.");
+        Advice{"write the settings inside { }: {\"APIKey\": \"<your key>\", \"Whitelist\": []}."});
     return false;
   }
 }
@@ -59,7 +59,7 @@ std::vector<Finding> CheckConfig(const std::string& path, std::span<const Config
   const bool has_error = findings.HasError();
   std::vector<Finding> list = findings.Take();
   if (!has_error) {
-    list.push_back(Finding{Finding::Kind::kNote, CountLine(ids.size()), {}});
+    list.push_back(Finding{Finding::Kind::kNote, CountLine(ids.size()), std::nullopt});
   }
   return list;
 }

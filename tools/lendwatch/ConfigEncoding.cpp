@@ -38,7 +38,7 @@ void NotUtf8(std::string_view bytes, Findings& findings) {
                              "not UTF-8; a Windows code page writes letters such as \"\u00e9\" "
                              "so); the plugin reads UTF-8 only, so it does not load.",
                              static_cast<unsigned char>(bytes[at]), line),
-                 kSaveAsUtf8);
+                 Advice{kSaveAsUtf8});
 }
 
 void NulStopsReading(std::string_view bytes, std::size_t at, Findings& findings) {
@@ -46,7 +46,7 @@ void NulStopsReading(std::string_view bytes, std::size_t at, Findings& findings)
   findings.Error(fmt::format("the file holds a zero byte (NUL) at line {}, column {}, where "
                              "the plugin's reading stops, so it does not load.",
                              line, column),
-                 fmt::format("{}.", kDeleteNul));
+                 Advice{fmt::format("{}.", kDeleteNul)});
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ bool IsUtf16(std::string_view bytes) {
 void SavedAsUtf16(Findings& findings) {
   findings.Error("the file is saved as UTF-16; the plugin reads UTF-8 only, "
                  "so it does not load.",
-                 kSaveAsUtf8);
+                 Advice{kSaveAsUtf8});
 }
 
 bool StoppedByEncoding(std::string_view bytes, const nlohmann::json::parse_error& error,

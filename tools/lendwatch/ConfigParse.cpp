@@ -47,15 +47,15 @@ void NumberTooLarge(const json::out_of_range& error, std::string_view text,
   findings.Error(fmt::format("the number at line {}, column {} is too large for the plugin's "
                              "JSON reading ({}), so the plugin does not load.",
                              line, column, PlainMessage(error)),
-                 "write the number as meant: a Steam ID is a whole number of 17 digits, "
-                 "7656119..., without a point or an exponent.");
+                 Advice{"write the number as meant: a Steam ID is a whole number of 17 digits, "
+                 "7656119..., without a point or an exponent."});
 }
 
 void NotJson(const json::exception& error, Findings& findings) {
   findings.Error(fmt::format("this is not valid JSON, so the plugin does not load: {}.",
                              PlainMessage(error)),
-                 "correct the JSON at that place; the usual causes are a missing "
-                 "comma or quote, a comma before } or ], or a comment.");
+                 Advice{"correct the JSON at that place; the usual causes are a missing "
+                 "comma or quote, a comma before } or ], or a comment."});
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ std::optional<json> ParseLikeThePlugin(const std::string& path, std::string_view
     NotJson(error, findings);
     return std::nullopt;
   } catch (const std::runtime_error&) {
-    findings.Error("the file cannot be opened.", "make it readable for the server.");
+    findings.Error("the file cannot be opened.", Advice{"make it readable for the server."});
     return std::nullopt;
   }
   return config;

@@ -93,8 +93,8 @@ bool CurlyQuotes(std::string_view bytes, Findings& findings) {
                   "takes only straight quotes (\"), so the plugin does not load.",
                   fmt::join(found.kinds, " "), found.line, found.column,
                   found.count > 1 ? fmt::format(", {} in all", found.count) : std::string()),
-      "write each of them as a straight \" (a word processor or a chat program curls "
-      "quotes; edit config.json in a plain text editor such as Notepad).");
+      Advice{"write each of them as a straight \" (a word processor or a chat program curls "
+      "quotes; edit config.json in a plain text editor such as Notepad)."});
   return true;
 }
 

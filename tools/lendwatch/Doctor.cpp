@@ -56,9 +56,9 @@ class Checklist {
     fmt::print("{}: ok: {}\n", path, text);
   }
   void Note(const std::string& path, const std::string& text) {
-    Findings(path, {Finding{Finding::Kind::kNote, text, {}}});
+    Findings(path, {Finding{Finding::Kind::kNote, text, std::nullopt}});
   }
-  void Error(const std::string& path, const std::string& text, const std::string& fix) {
+  void Error(const std::string& path, const std::string& text, Fix fix) {
     Findings(path, {Finding{Finding::Kind::kError, text, fix}});
   }
   // check-config's findings; a whitelist entry that can match no player is
@@ -139,13 +139,13 @@ void CheckPackage(Checklist& report, const Place& place) {
   report.Error(Shown(place.folder),
                "this is the release package unpacked, not yet in the server: the server loads "
                "the plugin only from its binaries folder.",
-               place.server
+               Advice{place.server
                    ? fmt::format("{}{}, the server's binaries folder, then run lendwatch doctor "
                                  "there.",
                                  copy, Shown(*place.server))
                    : fmt::format("{}the server's binaries folder, {} in the server's folder, "
                                  "beside {}; then run lendwatch doctor there.",
-                                 copy, WithSeparator(kBinariesInServer), kServerProgram));
+                                 copy, WithSeparator(kBinariesInServer), kServerProgram)});
 }
 
 // ---- Files that are there under another name, or that may not be read ----
@@ -183,15 +183,15 @@ bool ReportedNearMiss(Checklist& report, const std::string& path) {
                  fmt::format("there is no {} here, but there is {}: its letters differ in case, "
                              "and this system holds such names to be other files.",
                              wanted, shown),
-                 fmt::format("rename {} to {}.", *found, wanted));
+                 Advice{fmt::format("rename {} to {}.", *found, wanted)});
   } else {
     report.Error(path,
                  fmt::format("there is no {} here, but there is {}, which Explorer shows as {} "
                              "while it hides file name extensions.",
                              wanted, shown, wanted),
-                 fmt::format("rename {} to {} (Explorer shows whole names once View, File name "
+                 Advice{fmt::format("rename {} to {} (Explorer shows whole names once View, File name "
                              "extensions is ticked).",
-                             *found, wanted));
+                             *found, wanted)});
   }
   return true;
 }
@@ -223,8 +223,8 @@ bool ReportedUnreadable(Checklist& report, const std::string& path) {
                fmt::format("{}: the file is there, but this account may not read it, so "
                            "unpacking it again does not help.",
                            *problem),
-               "give the account the server runs under the right to read it (the file's "
-               "Properties, Security), and run lendwatch doctor under that account.");
+               Advice{"give the account the server runs under the right to read it (the file's "
+               "Properties, Security), and run lendwatch doctor under that account."});
   return true;
 }
 
@@ -389,11 +389,11 @@ bool ReportedUsable(Checklist& report, const DllFile& file, const std::string& f
     return false;
   }
   if (!file.image) {
-    report.Error(file.path, file.problem, fix);
+    report.Error(file.path, file.problem, Advice{fix});
     return false;
   }
   if (const Problem problem = FormProblem(*file.image)) {
-    report.Error(file.path, *problem, fix);
+    report.Error(file.path, *problem, Advice{fix});
     return false;
   }
   return true;
@@ -421,10 +421,10 @@ void CheckHost(Checklist& report, const DllFile& host, const DllFile& plugin,
       return;
     }
     report.Error(host.path, "there is no version.dll here, so the server loads no plugins.",
-                 fmt::format("install the ArkApi plugin host in {}, beside the server's {}, "
+                 Advice{fmt::format("install the ArkApi plugin host in {}, beside the server's {}, "
                              "or run lendwatch doctor in the folder that holds {} ({}).",
                              binaries, kServerProgram, kServerProgram,
-                             WithSeparator(kBinariesInServer)));
+                             WithSeparator(kBinariesInServer))});
     return;
   }
   if (!ReportedUsable(report, host, fix)) {
@@ -447,7 +447,7 @@ void CheckHost(Checklist& report, const DllFile& host, const DllFile& plugin,
                  "is Windows' own version.dll, the library of file versions (it exports "
                  "GetFileVersionInfoW, VerQueryValueW, ...), not the ArkApi plugin host, so the "
                  "server loads no plugins.",
-                 fix);
+                 Advice{fix});
   } else {
     report.Error(host.path,
                  fmt::format("is another program's version.dll, not the ArkApi plugin host: it "
@@ -456,7 +456,7 @@ void CheckHost(Checklist& report, const DllFile& host, const DllFile& plugin,
                              host.image->exports.size(),
                              host.image->exports.empty() ? std::string("none")
                                                          : FirstNames(host.image->exports)),
-                 fix);
+                 Advice{fix});
   }
 }
 
@@ -466,9 +466,9 @@ void CheckPlugin(Checklist& report, const DllFile& plugin, const std::string& bi
       return;
     }
     report.Error(plugin.path, "there is no Lendwatch.dll here.",
-                 fmt::format("unpack the release package into {}, the server's binaries "
+                 Advice{fmt::format("unpack the release package into {}, the server's binaries "
                              "folder: its ArkApi folder holds {}.",
-                             binaries, WithSeparator(kPluginFile)));
+                             binaries, WithSeparator(kPluginFile))});
     return;
   }
   if (!ReportedUsable(report, plugin, kUnpackPluginAgain)) {
@@ -491,7 +491,7 @@ void CheckHostImports(Checklist& report, const DllFile& plugin, const DllFile& h
     report.Error(plugin.path,
                  "imports nothing from the plugin host's version.dll, so it is no plugin of "
                  "this host.",
-                 kUnpackPluginAgain);
+                 Advice{kUnpackPluginAgain});
     return;
   }
   const std::size_t count = imports->functions.size();
@@ -518,10 +518,10 @@ void CheckHostImports(Checklist& report, const DllFile& plugin, const DllFile& h
       fmt::format("{}: {}. This Lendwatch.dll was built for another build of the plugin host, "
                   "so Windows will not load it, and the server log shows no Lendwatch line.",
                   how_many, FirstNames(missing)),
-      "this package holds no Lendwatch.dll for this server's build of the host, and the host "
+      Advice{"this package holds no Lendwatch.dll for this server's build of the host, and the host "
       "must stay as it is, since the server's other plugins run on it: what serves is a "
       "Lendwatch.dll built for this host (see \"A server whose host is built otherwise\" in "
-      "Lendwatch-Admin-Guide.txt).");
+      "Lendwatch-Admin-Guide.txt)."});
 }
 
 #if defined(_WIN32)
@@ -567,8 +567,8 @@ void CheckSystemLibraries(Checklist& report, const DllFile& plugin) {
                fmt::format("it imports {}, not in the system folder ({}), so Windows will not "
                            "load it.",
                            FirstNames(missing), Shown(system)),
-               "install the Windows component that brings them, or a build of Lendwatch "
-               "that does without them.");
+               Advice{"install the Windows component that brings them, or a build of Lendwatch "
+               "that does without them."});
 #else
   report.Note(plugin.path, fmt::format("the other libraries it imports ({}) are looked for "
                                        "on Windows only: not checked here.",
@@ -590,16 +590,16 @@ bool CheckConfigFile(Checklist& report, const std::string& path, const std::stri
       report.Error(path,
                    "there is no config.json beside Lendwatch.dll, so the plugin stops at load "
                    "(\"Load failed: Can't open config.json\").",
-                   fix);
+                   Advice{fix});
       return false;
     case Presence::kFolder:
-      report.Error(path, "is a folder, not a config file.", fix);
+      report.Error(path, "is a folder, not a config file.", Advice{fix});
       return false;
     case Presence::kFile:
       break;
   }
   if (const Problem problem = UnreadableConfig(path)) {
-    report.Error(path, *problem + ".", fix);
+    report.Error(path, *problem + ".", Advice{fix});
     return false;
   }
   if (ReportedUnreadable(report, path)) {

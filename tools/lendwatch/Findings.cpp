@@ -9,17 +9,19 @@
 
 namespace lendwatch::tool {
 
-void Findings::Error(std::string text, std::string fix) {
+void Findings::Error(std::string text, Fix fix) {
   Add(Finding::Kind::kError, std::move(text), std::move(fix));
 }
 
-void Findings::Warning(std::string text, std::string fix) {
+void Findings::Warning(std::string text, Fix fix) {
   Add(Finding::Kind::kWarning, std::move(text), std::move(fix));
 }
 
-void Findings::Note(std::string text) { Add(Finding::Kind::kNote, std::move(text), {}); }
+void Findings::Note(std::string text) {
+  Add(Finding::Kind::kNote, std::move(text), std::nullopt);
+}
 
-void Findings::Warning(std::string text, std::string fix, std::string_view kind,
+void Findings::Warning(std::string text, Fix fix, std::string_view kind,
                        bool matches_nobody) {
   OfAKind& seen = of_a_kind_[kind];
   if (++seen.count > kShownOfAKind) {
@@ -46,7 +48,7 @@ std::vector<Finding> Findings::Take() {
           Finding{Finding::Kind::kWarning,
                   fmt::format("{} more {}, as above; they are not listed one by one.",
                               seen.count - kShownOfAKind, kind),
-                  {}, seen.counted_match_nobody});
+                  std::nullopt, seen.counted_match_nobody});
     }
   }
   std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
@@ -59,7 +61,7 @@ std::vector<Finding> Findings::Take() {
   return std::move(list_);
 }
 
-void Findings::Add(Finding::Kind kind, std::string text, std::string fix) {
+void Findings::Add(Finding::Kind kind, std::string text, std::optional<Fix> fix) {
   list_.push_back(Finding{kind, std::move(text), std::move(fix)});
 }
 
@@ -73,8 +75,8 @@ void PrintFindings(const std::string& path, const std::vector<Finding>& findings
     // sequence, say. Shown as the plugin shows outside text, it stays one
     // line of text.
     fmt::print(to, "{}: {}: {}\n", path, label, ShownText(finding.text).Text());
-    if (!finding.fix.empty()) {
-      fmt::print(to, "{}: fix: {}\n", path, ShownText(finding.fix).Text());
+    if (finding.fix) {
+      fmt::print(to, "{}: fix: {}\n", path, ShownText(Rendered(*finding.fix)).Text());
     }
   }
 }

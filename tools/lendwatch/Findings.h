@@ -5,20 +5,23 @@
 #include <cstddef>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "tools/lendwatch/fixes/Fix.h"
+
 namespace lendwatch::tool {
 
 struct Finding {
   enum class Kind { kError, kWarning, kNote };
-  Finding(Kind kind, std::string text, std::string fix, bool matches_nobody = false)
+  Finding(Kind kind, std::string text, std::optional<Fix> fix, bool matches_nobody = false)
       : kind(kind), text(std::move(text)), fix(std::move(fix)), matches_nobody(matches_nobody) {}
   Kind kind;
   std::string text;
-  std::string fix;  // what to write instead; empty for a note
+  std::optional<Fix> fix;  // what mends the fault; none for a note
   // A whitelist entry that can match no player: the player it was meant
   // for is screened, and kicked when playing a lent copy.
   bool matches_nobody;
@@ -31,14 +34,14 @@ class Findings {
   // the others.
   static constexpr std::size_t kShownOfAKind = 5;
 
-  void Error(std::string text, std::string fix);
-  void Warning(std::string text, std::string fix);
+  void Error(std::string text, Fix fix);
+  void Warning(std::string text, Fix fix);
   void Note(std::string text);
   // A warning of `kind`: listed if it is among the first kShownOfAKind of
   // its kind, else counted in the one line after them. `matches_nobody`
   // marks a whitelist entry that can match no player; the counting line
   // carries the mark when any entry it counts has it.
-  void Warning(std::string text, std::string fix, std::string_view kind,
+  void Warning(std::string text, Fix fix, std::string_view kind,
                bool matches_nobody = false);
   bool HasError() const;
   // The findings, each count of those not listed after the last listed of
@@ -52,13 +55,14 @@ class Findings {
     bool counted_match_nobody = false;
   };
 
-  void Add(Finding::Kind kind, std::string text, std::string fix);
+  void Add(Finding::Kind kind, std::string text, std::optional<Fix> fix);
   std::vector<Finding> list_;
   std::map<std::string_view, OfAKind> of_a_kind_;
 };
 
 // Prints each finding as "FILE: error: ...", "FILE: warning: ..." or
-// "FILE: note: ...", each fix on a line "FILE: fix: ..." after it.
+// "FILE: note: ...", each fix on a line "FILE: fix: ..." after it, in the
+// fixed form of Rendered.
 void PrintFindings(const std::string& path, const std::vector<Finding>& findings,
                    std::FILE* to);
 

@@ -75,10 +75,10 @@ bool ReadsValue(json& config, const ConfigKey& key, Findings& findings) {
     if (given) {
       findings.Error(fmt::format("\"{}\" is {}, not {}, so {}.", key.name,
                                  Described(config.at(key.name), key), key.wanted, key.refused),
-                     std::string(key.fix));
+                     Advice{std::string(key.fix)});
     } else {
       findings.Error(fmt::format("\"{}\" is missing, so {}.", key.name, key.refused),
-                     MissingFix(key));
+                     Advice{MissingFix(key)});
     }
     return false;
   }
@@ -129,11 +129,11 @@ void CheckKeys(const json& config, std::span<const ConfigKey> keys, Findings& fi
     }
     if (const ConfigKey* meant = KnownKey(keys, key, true)) {
       findings.Warning(fmt::format("the plugin never reads \"{}\"; keys are case-sensitive.", key),
-                       fmt::format("write \"{}\".", meant->name), kUnreadKeys);
+                       Advice{fmt::format("write \"{}\".", meant->name)}, kUnreadKeys);
     } else {
       findings.Warning(fmt::format("the plugin never reads \"{}\".", key),
-                       fmt::format("delete it, or correct its name: the plugin reads {}.",
-                                   KnownKeysListed(keys)),
+                       Advice{fmt::format("delete it, or correct its name: the plugin reads {}.",
+                                   KnownKeysListed(keys))},
                        kUnreadKeys);
     }
   }

@@ -46,7 +46,7 @@ void CheckStrictly(std::string_view bytes, Findings& findings) {
   for (const auto& [name, count] : scan.Repeated()) {
     findings.Warning(
         fmt::format("\"{}\" is given {} times; the plugin uses only the last one.", name, count),
-        fmt::format("keep one \"{}\" and delete the others.", name), kRepeatedKeys);
+        Advice{fmt::format("keep one \"{}\" and delete the others.", name)}, kRepeatedKeys);
   }
   // The plugin's reading succeeded, so a strict failure is text after the
   // end of the document, and a NUL the text after it.
@@ -56,13 +56,13 @@ void CheckStrictly(std::string_view bytes, Findings& findings) {
         fmt::format("there is a zero byte (NUL) after the end of the settings, at line {}, "
                     "column {}; the plugin ignores it and all text after it.",
                     line, column),
-        fmt::format("{}, and move any settings after it inside the outer {{ }}.", kDeleteNul));
+        Advice{fmt::format("{}, and move any settings after it inside the outer {{ }}.", kDeleteNul)});
   } else if (const auto position = scan.error_at()) {
     const std::size_t line = LineOf(bytes, *position);
     findings.Warning(
         fmt::format("there is text after the end of the settings, on line {}; "
                     "the plugin ignores it.", line),
-        "delete it, or move the settings it holds inside the outer { }.");
+        Advice{"delete it, or move the settings it holds inside the outer { }."});
   }
 }
 

@@ -90,8 +90,8 @@ void CheckIntegerEntry(const json& entry, const std::string& named, std::set<Ste
   findings.Warning(
       fmt::format("{} is no individual account's Steam ID ({}), so it matches no player.",
                   named, kAccountRange),
-      meant ? fmt::format("if it is a 32-bit account ID, write {}.", *meant)
-            : "write the player's 17-digit Steam ID, 7656119...",
+      Advice{meant ? fmt::format("if it is a 32-bit account ID, write {}.", *meant)
+            : "write the player's 17-digit Steam ID, 7656119..."},
       kNoAccountEntries, true);
 }
 
@@ -99,8 +99,8 @@ void CheckTextEntry(const json& entry, const std::string& named, Findings& findi
   const std::optional<SteamId> meant = MeantByText(entry.get<std::string>());
   findings.Warning(fmt::format("{} is a string; the plugin compares entries as numbers, so "
                                "it matches no player.", named),
-                   meant ? fmt::format("write {}, without quotes.", *meant)
-                         : "write Steam IDs as numbers without quotes, 7656119...",
+                   Advice{meant ? fmt::format("write {}, without quotes.", *meant)
+                         : "write Steam IDs as numbers without quotes, 7656119..."},
                    kTextEntries, true);
 }
 
@@ -119,7 +119,7 @@ void CheckFloatEntry(const json& entry, const std::string& named, std::set<Steam
                           "7656119..., without a point or an exponent.";
   if (!matched) {
     findings.Warning(fmt::format("{} is a floating number that matches no Steam ID.", named),
-                     fix, kFloatEntries, true);
+                     Advice{fix}, kFloatEntries, true);
     return;
   }
   const bool accounts = matched->first <= kLastAccount && matched->last >= kFirstAccount;
@@ -136,7 +136,7 @@ void CheckFloatEntry(const json& entry, const std::string& named, std::set<Steam
                   "whitelists {}, every one that rounds to it{}.",
                   named, which, accounts ? "" : fmt::format(", none of them an individual "
                                                             "account ({})", kAccountRange)),
-      fix, kFloatEntries, !accounts);
+      Advice{fix}, kFloatEntries, !accounts);
 }
 
 void CheckWhitelistEntry(const json& entry, std::size_t position, std::set<SteamId>& ids,
@@ -150,7 +150,7 @@ void CheckWhitelistEntry(const json& entry, std::size_t position, std::set<Steam
     CheckTextEntry(entry, named, findings);
   } else {
     findings.Warning(fmt::format("{} is {} and can match nobody.", named, KindOf(entry)),
-                     "write Steam IDs as numbers, 7656119..., separated by commas.",
+                     Advice{"write Steam IDs as numbers, 7656119..., separated by commas."},
                      kNobodyEntries, true);
   }
 }
@@ -166,13 +166,13 @@ std::set<SteamId> CheckWhitelist(const json& config, Findings& findings) {
   const std::string fix(config_key::kWhitelist.fix);
   if (whitelist.is_object()) {
     findings.Warning("\"Whitelist\" is an object, not an array; only the values of its "
-                     "members are used.", fix);
+                     "members are used.", Advice{fix});
   } else if (whitelist.is_null()) {
-    findings.Warning("\"Whitelist\" is null, not an array; nobody is whitelisted.", fix);
+    findings.Warning("\"Whitelist\" is null, not an array; nobody is whitelisted.", Advice{fix});
   } else if (!whitelist.is_array()) {
     findings.Warning(fmt::format("\"Whitelist\" is {}, not an array; it is used as a list of "
                                  "that one value.", KindOf(whitelist)),
-                     fix);
+                     Advice{fix});
   }
   std::set<SteamId> ids;
   std::size_t position = 1;
