@@ -214,7 +214,7 @@ class Ask(SimTestCase):
              '"https://steamcommunity.com/profiles/76561197960265728/" is not a Steam ID'),
             (["76561197960265728"], self.config, "ask for the player's 17-digit Steam ID"),
             (["76561198000000010"], self.write("nokey.json", {}), '"APIKey" is missing'),
-            (["76561198000000010"], self.write("broken.json", '{"APIKey": "k",}'),
+            (["76561198000000010"], self.write("broken.json", '{"APIKey": "k" 1}'),
              "this is not valid JSON, so the plugin does not load: parse error at line 1, "
              "column 16:"),
             (["76561198000000010"], self.write("placeholder.json", {"APIKey": "YOUR-KEY-HERE"}),

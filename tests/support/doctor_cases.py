@@ -99,9 +99,9 @@ def half(path):
     return truncated(path, os.path.getsize(path) // 2)
 
 
-def problems(count):
+def problems(count, follows="will not load here"):
     return (VERDICT, f"{count} problem{'s' if count > 1 else ''} to fix: until then the plugin "
-                     "will not load, or not screen players, here.")
+                     f"{follows}.")
 
 
 def whitelist_problems(count):
@@ -241,18 +241,19 @@ def cases(files):
         Case("config.json with the template's key", {CONFIG: b'{"APIKey": "<your key>"}'}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, 'error: "APIKey" is still a placeholder, not a key'),
-              (CONFIG, "fix: yours to do: put your own key there"), problems(1)]),
+              (CONFIG, "fix: yours to do: put your own key there"),
+              problems(1, "loads here, but screens nobody")]),
         Case("a whitelist that lets nobody through", {CONFIG: json.dumps(whitelist).encode()}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, 'error: whitelist entry 1 ("76561198000000001") is a string;'),
-              (CONFIG, "fix: yours to do: write 76561198000000001, without quotes."),
+              (CONFIG, f'fix: in {CHECKED}/{CONFIG}, line 1, column 62: replace '
+                       '\u2039"76561198000000001"\u203a with \u203976561198000000001\u203a'),
               (CONFIG, "error: whitelist entry 2 (7656119800000001) is no individual account's "
                        "Steam ID"),
               (CONFIG, "fix: yours to do: write the player's 17-digit Steam ID"),
               (CONFIG, Literal('error: whitelist entry 3 ("https://steamcommunity.com/profiles/'
                                '76561198000000001") is a string;')),
-              (CONFIG, "fix: yours to do: write "),
-              config_ok, whitelist_problems(3)]),
+              (CONFIG, "fix: in "), whitelist_problems(3)]),
         Case("a 32-bit Lendwatch.dll", {PLUGIN: files.plugin_32}, 1,
              [first, host_ok, (PLUGIN, f"error: {bits_32}"), plugin_fix, imports_ok, libraries,
               config_ok, problems(1)]),
@@ -314,12 +315,14 @@ def cases(files):
     # line for each of check-config's findings and its fix (their words, on
     # every file of the kind, are check-config's test) and shows none of the
     # key (check_lines).
-    for name, content, _, findings in (KEY_WHERE_READING_STOPS[0], KEY_LIKE_A_PLACEHOLDER[0]):
+    for (name, content, _, findings), follows in (
+            (KEY_WHERE_READING_STOPS[0], "will not load here"),
+            (KEY_LIKE_A_PLACEHOLDER[0], "loads here, but screens nobody")):
         shown = [line for label, _, _ in findings
                  for line in ((CONFIG, f"{label}: "), (CONFIG, "fix: "))]
         table.append(Case(f"config.json with {name}", {CONFIG: file_bytes(content, b"\n")}, 1,
                           [first, host_ok, plugin_ok, imports_ok, libraries, *shown,
-                           problems(1)]))
+                           problems(1, follows)]))
     if files.wine_host:
         table.append(
             Case("Wine's own version.dll", {HOST: files.wine_host}, 1,

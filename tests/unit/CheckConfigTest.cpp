@@ -21,6 +21,7 @@ using lendwatch::Reading;
 using lendwatch::kConfigKeys;
 using lendwatch::tool::CheckConfig;
 using lendwatch::tool::Finding;
+using lendwatch::tool::Label;
 using lendwatch::tool::Rendered;
 
 namespace {
@@ -64,10 +65,7 @@ std::vector<std::string> Judged(const json& settings, std::span<const ConfigKey>
   std::ofstream(path) << settings.dump();
   std::vector<std::string> lines;
   for (const Finding& finding : CheckConfig(path, keys)) {
-    const char* label = finding.kind == Finding::Kind::kError     ? "error"
-                        : finding.kind == Finding::Kind::kWarning ? "warning"
-                                                                  : "note";
-    lines.push_back(std::string(label) + ": " + finding.text +
+    lines.push_back(std::string(Label(finding.severity())) + ": " + finding.text +
                     (finding.fix ? " | " + Rendered(*finding.fix) : ""));
   }
   return lines;

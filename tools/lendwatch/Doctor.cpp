@@ -47,36 +47,59 @@ constexpr int kFoundWrong = 1;
 // How many of the missing names an error line shows.
 constexpr std::size_t kNamesShown = 3;
 
+// What the verdict says follows from the problems found, by their
+// heaviest effect.
+std::string_view Follows(Effect effect, std::size_t problems) {
+  switch (effect) {
+    case Effect::kScreensWhitelisted:
+      return problems == 1 ? "the plugin loads and screens players here, but screens the "
+                             "players that whitelist entry was meant to let through as well"
+                           : "the plugin loads and screens players here, but screens the "
+                             "players those whitelist entries were meant to let through as well";
+    case Effect::kNotAsMeant:
+      return "the plugin loads here, but does not do what config.json says";
+    case Effect::kKicksNobody:
+      return "the plugin loads and screens players here, but kicks nobody";
+    case Effect::kScreensNobody:
+      return "the plugin loads here, but screens nobody";
+    case Effect::kWillNotLoad:
+    case Effect::kNone:
+      break;
+  }
+  return "the plugin will not load here";
+}
+
 // One line a check, "PATH: ok: ...", "PATH: error: ..." followed by
 // "PATH: fix: ...", or "PATH: note: ...", as check-config writes its
-// findings; counts what stops the plugin.
+// findings; counts the problems, and keeps the heaviest effect of those
+// found, which the verdict says.
 class Checklist {
  public:
   void Ok(const std::string& path, const std::string& text) {
     fmt::print("{}: ok: {}\n", path, text);
   }
   void Note(const std::string& path, const std::string& text) {
-    Findings(path, {Finding{Finding::Kind::kNote, text, std::nullopt}});
+    Findings(path, {Finding{&finding::kNote, text, std::nullopt}});
   }
   void Error(const std::string& path, const std::string& text, Fix fix) {
-    Findings(path, {Finding{Finding::Kind::kError, text, fix}});
+    Findings(path, {Finding{&finding::kFolder, text, std::move(fix)}});
   }
-  // check-config's findings; a whitelist entry that can match no player is
-  // an error here, since the player it names is screened all the same.
-  void Findings(const std::string& path, std::vector<Finding> findings) {
-    for (Finding& finding : findings) {
-      if (finding.matches_nobody) {
-        finding.kind = Finding::Kind::kError;
-        ++whitelist_problems_;
-      }
-    }
+  // Findings of the table's rows, check-config's among them: each weighs
+  // as its row says, in both commands.
+  void Findings(const std::string& path, const std::vector<Finding>& findings) {
     PrintFindings(path, findings, stdout);
     std::fflush(stdout);
-    problems_ += static_cast<std::size_t>(std::count_if(
-        findings.begin(), findings.end(),
-        [](const Finding& finding) { return finding.kind == Finding::Kind::kError; }));
+    for (const Finding& finding : findings) {
+      if (finding.severity() == Severity::kError) {
+        Problem(finding.row->effect);
+      }
+    }
   }
-  void Problem() { ++problems_; }
+  void Problem(Effect effect) {
+    ++problems_;
+    // The effects are listed from the heaviest: the lowest found decides.
+    effect_ = std::min(effect_, effect);
+  }
   std::size_t problems() const { return problems_; }
 
   // The last line.
@@ -85,22 +108,13 @@ class Checklist {
       fmt::print("The plugin will load and screen players here.\n");
       return;
     }
-    const std::string count =
-        fmt::format("{} {} to fix", problems_, problems_ == 1 ? "problem" : "problems");
-    if (problems_ == whitelist_problems_) {
-      const char* entries =
-          problems_ == 1 ? "that whitelist entry was" : "those whitelist entries were";
-      fmt::print("{}: until then the plugin loads and screens players here, but screens the "
-                 "players {} meant to let through as well.\n",
-                 count, entries);
-      return;
-    }
-    fmt::print("{}: until then the plugin will not load, or not screen players, here.\n", count);
+    fmt::print("{} {} to fix: until then {}.\n", problems_,
+               problems_ == 1 ? "problem" : "problems", Follows(effect_, problems_));
   }
 
  private:
   std::size_t problems_ = 0;
-  std::size_t whitelist_problems_ = 0;
+  Effect effect_ = Effect::kNone;
 };
 
 enum class Presence { kFile, kMissing, kFolder };
@@ -576,7 +590,7 @@ void CheckSystemLibraries(Checklist& report, const DllFile& plugin) {
 #endif
 }
 
-// Whether config.json lets the plugin screen players: check-config's
+// Whether config.json lets the plugin screen players, by check-config's
 // findings.
 bool CheckConfigFile(Checklist& report, const std::string& path, const std::string& binaries) {
   const std::string fix = fmt::format("copy the release package's config.json into {} and put "
@@ -607,7 +621,10 @@ bool CheckConfigFile(Checklist& report, const std::string& path, const std::stri
   }
   const std::vector<Finding> findings = CheckConfig(path);
   report.Findings(path, findings);
-  return ExitCode(findings, false) == 0;
+  // A whitelist entry that matches nobody stops no share check.
+  return std::none_of(findings.begin(), findings.end(), [](const Finding& finding) {
+    return finding.severity() == Severity::kError && finding.row->effect <= Effect::kScreensNobody;
+  });
 }
 
 void AskSteam(Checklist& report, const DoctorOptions& options, const std::string& config,
@@ -618,7 +635,14 @@ void AskSteam(Checklist& report, const DoctorOptions& options, const std::string
     return;
   }
   if (Ask(AskOptions{config, {options.ask_steam_id}, options.https}) != 0) {
-    report.Problem();
+    report.Findings(config, {Finding{&finding::kAskFailed,
+                                     "the share check above got no verdict of Steam's.",
+                                     Advice{fmt::format(
+                                         "mend what its line names: a refused key, copy it "
+                                         "again or get a new one from {}; no answer, this "
+                                         "machine's network, DNS, firewall or proxy; then run "
+                                         "lendwatch doctor --ask {} again.",
+                                         kKeyPage, options.ask_steam_id)}}});
   }
 }
 

@@ -1,44 +1,16 @@
 #include "tools/lendwatch/fixes/Fix.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include <fmt/format.h>
-#include <utf8.h>
 
 namespace lendwatch::tool {
 
-namespace {
-
-// Whether `c` would not show as itself in a line: a control character, a
-// space of another width than the plain one, a character of no width, a
-// mark that reorders the line, or the byte-order mark.
-bool IsInvisible(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x2000 && c <= 0x200F) ||
-         (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0xFEFF;
-}
-
-// `text` as a JSON string: in double quotes, with " and \ escaped and each
-// invisible character written \uXXXX. A byte that is not UTF-8 is written
-// as the replacement character.
 std::string Quoted(std::string_view text) {
-  std::string valid;
-  utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid));
-  std::string quoted = "\"";
-  for (auto at = valid.begin(); at != valid.end();) {
-    const auto start = at;
-    const char32_t c = utf8::next(at, valid.end());
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += static_cast<char>(c);
-    } else if (IsInvisible(c)) {
-      quoted += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-    } else {
-      quoted.append(start, at);
-    }
-  }
-  return quoted + "\"";
+  return fmt::format("{}{}{}", kOpening, text, kClosing);
 }
+
+namespace {
 
 std::string RenderedEdit(const Edit& edit) {
   const std::string place = fmt::format("line {}, column {}: ", edit.line, edit.column);
@@ -84,6 +56,11 @@ Edit EditOf(std::string_view file_text, std::size_t begin, std::size_t end, std:
               1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')),
               column,
               std::string(file_text.substr(begin, end - begin))};
+}
+
+bool IsQuotable(std::string_view text) {
+  return text.find(kOpening) == std::string_view::npos &&
+         text.find(kClosing) == std::string_view::npos;
 }
 
 bool IsAction(const Fix& fix) { return !std::holds_alternative<Advice>(fix); }

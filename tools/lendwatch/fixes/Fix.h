@@ -59,19 +59,33 @@ struct Rename {
 
 using Fix = std::variant<Advice, Edits, Recode, Move, Rename>;
 
+// What a fix line quotes a text of the file between: marks that JSON and
+// the paths of both systems do not use, so that a quoted straight quote
+// or a number reads as itself.
+inline constexpr std::string_view kOpening = "\u2039";  // ‹
+inline constexpr std::string_view kClosing = "\u203a";  // ›
+
+// `text` between kOpening and kClosing, as a fix line quotes it. The line
+// is shown as every line of the tool is, so that a control character in
+// the text is written \xhh there.
+std::string Quoted(std::string_view text);
+
+// Whether `text` can be quoted so that a reader finds its end: it holds
+// neither mark.
+bool IsQuotable(std::string_view text);
+
 // Whether the tool can carry `fix` out: everything but advice.
 bool IsAction(const Fix& fix);
 
 // The fix as one line of text in a fixed form that a program can read back:
 //   yours to do: TEXT
-//   in FILE, line L, column C: replace "OLD" with "NEW"; line L, column C: delete "OLD"
+//   in FILE, line L, column C: replace ‹OLD› with ‹NEW›; line L, column C: delete ‹OLD›
 //   re-encode FILE from ENCODING to UTF-8
 //   move FROM to TO
 //   rename FROM to TO
-// FILE, FROM and TO are full paths, as given. OLD and NEW are written as
-// JSON strings, with every character that is invisible or controls a line
-// written \uXXXX, so that a no-break space shows as such; lines and columns
-// count from 1, columns in characters as an editor counts them.
+// FILE, FROM and TO are full paths, as given; OLD and NEW as Quoted writes
+// them; lines and columns count from 1, columns in characters as an editor
+// counts them.
 std::string Rendered(const Fix& fix);
 
 }  // namespace lendwatch::tool
