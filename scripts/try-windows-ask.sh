@@ -24,7 +24,11 @@ host=$(sed -n 's/^LENDWATCH_STEAM_WEB_API_HOST:STRING=//p' build/CMakeCache.txt)
 
 program=$(cat <<'EOF'
 import json, os, shlex, sys, tempfile
-from lendwatch_testing import (KEY, ConnectProxy, StandIn, WineFolder, run, wine_command)
+from keys import KEY
+from programs import run
+from proxies import ConnectProxy
+from standin import StandIn
+from wine import WineFolder, wine_command
 
 wine, tool, trust, set_proxy, sim, scenario, host = sys.argv[1:]
 folder = WineFolder("lendwatch-try-ask-")

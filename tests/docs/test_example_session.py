@@ -14,7 +14,8 @@ LENDWATCH_SIMULATOR_DOC (docs/simulator.md)."""
 import os
 import re
 import unittest
-from lendwatch_testing import log_line, run
+from logs import log_line
+from programs import run
 
 SIM = os.environ["LENDWATCH_SIM"]
 EXAMPLES = os.environ["LENDWATCH_EXAMPLES"]

@@ -19,7 +19,7 @@ import unittest
 
 from doctor_cases import CONFIG
 from guide_examples import FOLDERS, examples, normalised, unprompted_outputs
-from lendwatch_testing import run
+from programs import run
 
 TOOL = os.environ["LENDWATCH_TOOL"]
 GUIDE = os.environ["LENDWATCH_ADMIN_GUIDE"]

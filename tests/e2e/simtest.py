@@ -8,7 +8,8 @@ import resource
 import tempfile
 import unittest
 
-from lendwatch_testing import Report, run
+from programs import run
+from reports import Report
 
 SIM = os.environ["LENDWATCH_SIM"]
 TOOL = os.environ["LENDWATCH_TOOL"]

@@ -5,11 +5,12 @@ import unittest
 
 from check_config_cases import KEY_CASES, expected_lines, file_bytes
 from config_places import PLACES, WHITELISTED, check_found, check_refused, make_place
-from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, FAILING_PROXIES, KEY, KEY_REFUSED, KICKED,
-                               LENT, NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS, REDIRECTS,
-                               ConnectProxy, FailingProxy, StandIn, closed_port, key_pieces,
-                               masked_key, proxy_failed, run, stand_in_scenario)
+from keys import KEY, key_pieces, masked_key
+from programs import closed_port, run
+from proxies import FAILING_PROXIES, ConnectProxy, FailingProxy, proxy_failed
 from simtest import SIM, STEAM_WEB_API_HOST, TOOL, SimTestCase
+from standin import (DROPPED_WITHOUT_LENGTH, KEY_REFUSED, KICKED, LENT, NAME_NOT_RESOLVED,
+                     NOT_LENT, PARTIAL_ANSWERS, REDIRECTS, StandIn, stand_in_scenario)
 
 ANSWERS = [
     (*LENT[:2], LENT[2] + KICKED),

@@ -8,7 +8,8 @@ import unittest
 from check_config_cases import CASES, ID, LINE_ENDS, expected_lines, file_bytes
 from config_places import PLACES, check_found, check_refused, make_place
 from hostile_files import CHECK_CONFIG_CASES, COUNTED, check_lines, deep_whitelist, make
-from lendwatch_testing import KEY, closed_port, key_pieces, run
+from keys import KEY, key_pieces
+from programs import closed_port, run
 from simtest import EXAMPLES, TOOL, VERSION, SimTestCase
 
 

@@ -12,7 +12,7 @@ import subprocess
 import unittest
 
 from simtest import TOOL, VERSION
-from lendwatch_testing import run
+from programs import run
 
 SOURCE = os.environ["LENDWATCH_SOURCE"]
 COMMANDS = ["check-config", "ask", "doctor", "help", "version"]

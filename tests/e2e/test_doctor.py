@@ -9,9 +9,10 @@ import unittest
 from doctor_cases import (CONFIG, HOST, IN_BINARIES, PLUGIN, VERDICT, WILL_LOAD, Files, cases,
                           check_lines, make_folder, places, problems)
 from hostile_files import DOCTOR_CASES, check_lines as check_bounded, deep_whitelist, make
-from lendwatch_testing import (KEY, KICKED, LENT, NOT_LENT, StandIn, closed_port, run,
-                               stand_in_scenario)
+from keys import KEY
+from programs import closed_port, run
 from simtest import SIM, TOOL, SimTestCase
+from standin import KICKED, LENT, NOT_LENT, StandIn, stand_in_scenario
 
 FIXTURES = os.environ["LENDWATCH_FIXTURE_DLLS"]
 WINE_HOST = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/version.dll"

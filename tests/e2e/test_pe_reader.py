@@ -9,7 +9,7 @@ import struct
 import tempfile
 import unittest
 
-from lendwatch_testing import run
+from programs import run
 
 PE_TABLES = os.environ["LENDWATCH_PE_TABLES"]
 READOBJ = os.environ["LLVM_READOBJ"]

@@ -12,9 +12,12 @@ import time
 import unittest
 import unittest.mock
 
-from lendwatch_testing import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, KEY_WARNING, LENDER_ID,
-                               closed_port, grown_capacity, masked_key)
+from keys import masked_key
+from plugin_texts import DEFAULT_KICK_MESSAGE, DOWN_WARNING, KEY_WARNING
+from programs import closed_port
 from simtest import EXAMPLES, LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, TOOL, VERSION, SimTestCase
+from standin import LENDER_ID
+from utf16 import grown_capacity
 
 # A key shorter than 16 characters, which the hosts mask whole.
 KEY = "TEST-KEY"

@@ -7,9 +7,12 @@ import subprocess
 import time
 import unittest
 
-from lendwatch_testing import (KEY_WARNING, LENDER_ID, TIME_ZONE, Report, local_minutes,
-                               log_line, run)
+from logs import TIME_ZONE, local_minutes, log_line
+from plugin_texts import KEY_WARNING
+from programs import run
+from reports import Report
 from simtest import HANDLER_CONTRACT, SIM, SimTestCase
+from standin import LENDER_ID
 
 LENDER = {"lender": LENDER_ID}
 

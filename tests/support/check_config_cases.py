@@ -6,7 +6,7 @@ Notepad saves it."""
 
 import json
 
-from lendwatch_testing import KEY
+from keys import KEY
 
 ID = 76561198000000002
 _KEY = KEY.encode()

@@ -10,7 +10,8 @@ import json
 import os
 
 from doctor_cases import BINARIES, CONFIG, HOST, PLUGIN, SERVER, UNPACKED
-from lendwatch_testing import KEY, NOT_LENT
+from keys import KEY
+from standin import NOT_LENT
 
 # The Steam ID on the whitelist of the config.json to be read: check-config
 # counts one, and ask, asking for it, says it is whitelisted.

@@ -9,7 +9,7 @@ import os
 import shutil
 
 from check_config_cases import KEY_LIKE_A_PLACEHOLDER, KEY_WHERE_READING_STOPS, file_bytes
-from lendwatch_testing import KEY, key_pieces
+from keys import KEY, key_pieces
 
 HOST = "version.dll"
 SERVER = "ShooterGameServer.exe"

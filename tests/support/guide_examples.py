@@ -22,7 +22,7 @@ import os
 import re
 
 from doctor_cases import CONFIG, HOST, REMOVED, SERVER as SERVER_PROGRAM
-from lendwatch_testing import KEY
+from keys import KEY
 
 # "FOLDER> lendwatch ARGUMENTS", the first line of an example.
 PROMPT = re.compile(r"^(?P<folder>[A-Z]:\\[^>\n]*)> lendwatch(?P<arguments>( .*)?)$")

@@ -10,7 +10,7 @@ import json
 import os
 import struct
 
-from lendwatch_testing import KEY
+from keys import KEY
 
 # The longest line the tool writes about a file: the path, the label and a
 # finding shown at its bound (ShownText::kBound, 4096 bytes, and the cut's

@@ -42,11 +42,12 @@ import zipfile
 from check_config_cases import CASES, KEY_CASES, LINE_ENDS, expected_lines, file_bytes
 from config_places import (PLACES, WHITELISTED as PLACE_WHITELISTED, check_found,
                            check_refused, make_place)
-from lendwatch_testing import (DROPPED_WITHOUT_LENGTH, KEY, KEY_REFUSED, LENT,
-                               FAILING_PROXIES, NAME_NOT_RESOLVED, NOT_LENT, PARTIAL_ANSWERS,
-                               REDIRECTS, ConnectProxy, FailingProxy, StandIn, WineFolder,
-                               closed_port, key_pieces, proxy_failed, run, stand_in_scenario,
-                               wine_command)
+from keys import KEY, key_pieces
+from programs import closed_port, run
+from proxies import FAILING_PROXIES, ConnectProxy, FailingProxy, proxy_failed
+from standin import (DROPPED_WITHOUT_LENGTH, KEY_REFUSED, LENT, NAME_NOT_RESOLVED, NOT_LENT,
+                     PARTIAL_ANSWERS, REDIRECTS, StandIn, stand_in_scenario)
+from wine import module_wine_folder, windows_path, wine_command
 
 # The command line's options, parsed before unittest runs the tests.
 ARGS = None
@@ -56,7 +57,7 @@ WINE = None
 
 def setUpModule():
     global WINE
-    WINE = WineFolder("lendwatch-tool-")
+    WINE = module_wine_folder("lendwatch-tool-", "-k")
     start_wine()
 
 
@@ -79,21 +80,12 @@ def start_wine():
                    stderr=subprocess.DEVNULL, check=True)
 
 
-def tearDownModule():
-    WINE.remove("-k")
-
-
 def run_tool(*tool_args, cwd=None, tool=None):
     """Runs lendwatch.exe (or `tool`); returns its exit code, stdout lines
     and stderr."""
     done = run(wine_command(ARGS.wine, tool or ARGS.tool, *tool_args), env=WINE.env,
                cwd=cwd, errors="replace")
     return done.returncode, done.stdout.splitlines(), done.stderr
-
-
-def windows_path(path):
-    """The path as Wine shows it to Windows programs (drive Z: is /)."""
-    return "Z:" + path.replace("/", "\\")
 
 
 def run_on_console(*tool_args, cwd):

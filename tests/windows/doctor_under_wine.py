@@ -25,7 +25,8 @@ import unittest
 import zipfile
 
 from doctor_cases import LIBRARIES, PLUGIN, Files, cases, check_lines, make_folder, places
-from lendwatch_testing import WineFolder, run, wine_command
+from programs import run
+from wine import module_wine_folder, windows_path, wine_command
 
 ARGS = None
 WINE = None
@@ -35,11 +36,7 @@ TRAPPED = 86  # the exit code of a process that loaded a fixture host
 
 def setUpModule():
     global WINE
-    WINE = WineFolder("lendwatch-doctor-")
-
-
-def tearDownModule():
-    WINE.remove("-k")
+    WINE = module_wine_folder("lendwatch-doctor-", "-k")
 
 
 def files():
@@ -62,11 +59,6 @@ def server_folder(name, changes, fixture_files):
         package.extractall(folder)
     make_folder(folder, fixture_files, changes)
     return folder
-
-
-def windows_path(path):
-    """The path as Wine shows it to Windows programs (drive Z: is /)."""
-    return "Z:" + path.replace("/", "\\")
 
 
 def doctor(folder, *args, cwd=None):

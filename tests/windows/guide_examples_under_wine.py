@@ -18,7 +18,8 @@ import zipfile
 
 from doctor_cases import Files, make_folder
 from guide_examples import FOLDERS, examples, folder_changes, normalised, write_outputs
-from lendwatch_testing import WineFolder, run, wine_command
+from programs import run
+from wine import module_wine_folder, wine_command
 
 ARGS = None
 WINE = None
@@ -29,11 +30,7 @@ WINE_LINE = re.compile(r"^(wine: |[0-9a-f]{4}:(fixme|err|warn|trace):)")
 
 def setUpModule():
     global WINE
-    WINE = WineFolder("lendwatch-guide-")
-
-
-def tearDownModule():
-    WINE.remove("-k")
+    WINE = module_wine_folder("lendwatch-guide-", "-k")
 
 
 def unpacked(folder):

@@ -47,10 +47,13 @@ import unittest
 import zipfile
 
 from check_config_cases import KEY_WHERE_READING_STOPS, file_bytes
-from lendwatch_testing import (DEFAULT_KICK_MESSAGE, DOWN_WARNING, START_NEW_SHOOTER_PLAYER,
-                               Report, ShowsOutputOnFailure, WineFolder, grown_capacity,
-                               key_pieces, local_minutes, log_line, masked_key, run,
-                               utf16_units, wine_command)
+from keys import key_pieces, masked_key
+from logs import local_minutes, log_line
+from plugin_texts import DEFAULT_KICK_MESSAGE, DOWN_WARNING, START_NEW_SHOOTER_PLAYER
+from programs import ShowsOutputOnFailure, run
+from reports import Report
+from utf16 import grown_capacity, utf16_units
+from wine import module_wine_folder, windows_path, wine_command
 
 # During process termination the plugin does not wait for the share checks
 # the host holds; a plugin that waited would take the whole of its 5 s bound.
@@ -96,13 +99,9 @@ def ansi_locale_env():
 
 def setUpModule():
     global WINE, SERVER_ENV
-    WINE = WineFolder("lendwatch-wine-")
+    WINE = module_wine_folder("lendwatch-wine-", "-w" if ARGS.command == "run" else None)
     if ARGS.command == "run":
         SERVER_ENV = dict(WINE.env, WINEDEBUG="-all,err+all", **ansi_locale_env())
-
-
-def tearDownModule():
-    WINE.remove("-w" if ARGS.command == "run" else None)
 
 
 def objdump(option, path):
@@ -317,11 +316,6 @@ def run_server(root, extra=(), host_gives="utf8", as_nobody=False):
     if not os.path.exists(report_path):
         raise AssertionError(f"{server} wrote no report\n{shown}")
     return done.returncode, shown, Report.read(report_path), local_minutes(begin, end)
-
-
-def windows_path(path):
-    """The path as Wine shows it to Windows programs (drive Z: is /)."""
-    return "Z:" + path.replace("/", "\\")
 
 
 def read_config():
