@@ -25,6 +25,7 @@
 #include "tools/lendwatch/ConfigParse.h"
 #include "tools/lendwatch/Doctor.h"
 #include "tools/lendwatch/Https.h"
+#include "tools/lendwatch/fixes/ConfigFix.h"
 #include "tools/lendwatch/Problem.h"
 #include "tools/lendwatch/ServerFolder.h"
 
@@ -131,13 +132,27 @@ std::string ConfigToRead(const std::string& given, const char* usage) {
   return config.path;
 }
 
-int RunCheckConfig(const std::string& given, bool strict) {
+// --fix: the fixes that are edits carried out, then what is left.
+int FixConfigFile(const std::string& path, bool strict) {
+  const ConfigFixed fixed = FixConfig(path, path, stdout);
+  if (fixed.changed) {
+    fmt::print("{}\n", kReadAtStart);
+  } else if (!fixed.refused) {
+    fmt::print("{}: note: --fix changed nothing; what is left above is yours to do.\n", path);
+  }
+  return fixed.refused ? 1 : ExitCode(fixed.findings, strict);
+}
+
+int RunCheckConfig(const std::string& given, bool strict, bool fix) {
   const std::string path = ConfigToRead(given, "lendwatch check-config FILE");
   if (path.empty()) {
     return cli::kBadInput;
   }
   if (const Problem problem = PathProblem(path)) {
     return Fail(*problem);
+  }
+  if (fix) {
+    return FixConfigFile(path, strict);
   }
   const std::vector<Finding> findings = CheckConfig(path);
   PrintFindings(path, findings, stdout);
@@ -201,6 +216,10 @@ int Run(int argc, char** argv) {
                             "The config.json (default: the plugin's, in the server's binaries "
                             "folder found from the current folder)");
   check_command->add_flag("--strict", strict, "Fail (exit 1) on warnings too");
+  bool fix = false;
+  check_command->add_flag("--fix", fix,
+                          "Carry out the fixes that are edits of the file, keeping it as it "
+                          "was beside it");
 
   AskOptions ask;
   int timeout_seconds = static_cast<int>(ask.https.timeout.count());
@@ -252,7 +271,7 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (check_command->parsed()) {
-    return RunCheckConfig(checked_file, strict);
+    return RunCheckConfig(checked_file, strict, fix);
   }
   if (doctor_command->parsed()) {
     doctor.https.timeout = std::chrono::seconds(doctor_timeout_seconds);
