@@ -232,6 +232,15 @@ CASES = [
      [("error", "is a string", f'replace \u2039"{ID}"\u203a with \u2039{ID}\u203a')]),
     ("a text that names no account stays the admin's", {"APIKey": KEY, "Whitelist": ["Bob"]}, 1,
      [("error", "is a string", "yours to do: write Steam IDs as numbers")]),
+    ("texts of other universes, unpaired brackets, a custom address, a leading zero",
+     {"APIKey": KEY, "Whitelist": ["STEAM_2:0:19867137", "[U:1:39734274", "U:1:39734274]",
+                                   "https://steamcommunity.com/id/gaben/", "0" + str(ID)]}, 1,
+     [("error", "is a string", "yours to do: write Steam IDs as numbers"),
+      ("error", "is a string", "yours to do: write Steam IDs as numbers"),
+      ("error", "is a string", "yours to do: write Steam IDs as numbers"),
+      ("error", "is a profile's custom address, which names no Steam ID",
+       "yours to do: ask the player for the 17-digit Steam ID"),
+      ("error", "is a string", f'with \u2039{ID}\u203a')]),
     ("beyond 2^64", b'{"APIKey": "' + KEY.encode() + b'", "Whitelist": [18446744073709551616]}', 1,
      [("error", "whitelists the run of 1024 Steam IDs 18446744073709550592 to "
                   "18446744073709551615, every one that rounds to it, none of them an "

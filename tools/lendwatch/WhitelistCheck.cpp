@@ -109,6 +109,10 @@ void CheckTextEntry(const json& entry, const std::string& named, const Span* pla
                  Edits{findings.file(), {EditOf(findings.text(), place->begin, place->end,
                                                 std::to_string(*meant))}},
                  kTextEntries);
+  } else if (IsCustomAddress(entry.get<std::string>())) {
+    findings.Add(finding::kEntryString, text + " It is a profile's custom address, which names "
+                 "no Steam ID.", Advice{fmt::format("{}, and write it without quotes.", kWhereTheIdIs)},
+                 kTextEntries);
   } else {
     findings.Add(finding::kEntryString, text,
                  Advice{"write Steam IDs as numbers without quotes, 7656119..."}, kTextEntries);
