@@ -11,8 +11,8 @@
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/ToolOutput.h"
-#include "tools/lendwatch/CheckConfig.h"
-#include "tools/lendwatch/ConfigParse.h"
+#include "tools/lendwatch/checkconfig/CheckConfig.h"
+#include "tools/lendwatch/checkconfig/ConfigParse.h"
 
 using lendwatch::tool::AskConfig;
 using lendwatch::tool::CheckConfig;

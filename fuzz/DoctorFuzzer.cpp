@@ -14,7 +14,7 @@
 
 #include "fuzz/FuzzChecks.h"
 #include "fuzz/ToolOutput.h"
-#include "tools/lendwatch/Doctor.h"
+#include "tools/lendwatch/doctor/Doctor.h"
 
 using lendwatch::tool::Doctor;
 using lendwatch::tool::DoctorOptions;

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/ConfigKeys.h"
-#include "tools/lendwatch/CheckConfig.h"
+#include "tools/lendwatch/checkconfig/CheckConfig.h"
 
 using lendwatch::ConfigKey;
 using lendwatch::Reading;

@@ -12,8 +12,8 @@
 
 #include "config/ConfigFile.h"
 #include "plugin/ShownText.h"
-#include "tools/lendwatch/CheckConfig.h"
-#include "tools/lendwatch/ConfigParse.h"
+#include "tools/lendwatch/checkconfig/CheckConfig.h"
+#include "tools/lendwatch/checkconfig/ConfigParse.h"
 #include "tools/lendwatch/fixes/Recoding.h"
 #include "tools/lendwatch/fixes/SafeReplace.h"
 

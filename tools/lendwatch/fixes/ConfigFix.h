@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/lendwatch/Findings.h"
+#include "tools/lendwatch/checkconfig/Findings.h"
 
 namespace lendwatch::tool {
 

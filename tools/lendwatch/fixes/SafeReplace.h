@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/lendwatch/Problem.h"
+#include "tools/lendwatch/input/Problem.h"
 
 namespace lendwatch::tool {
 

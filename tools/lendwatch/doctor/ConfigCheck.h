@@ -1,0 +1,19 @@
+// doctor's check of config.json, check-config's findings, and on request
+// one share check sent with its key.
+#pragma once
+
+#include <string>
+
+#include "tools/lendwatch/doctor/Checklist.h"
+#include "tools/lendwatch/doctor/Doctor.h"
+
+namespace lendwatch::tool {
+
+// Whether config.json lets the plugin screen players.
+bool CheckConfigFile(Checklist& report, const std::string& path, const std::string& binaries);
+
+// The share check for options.ask_steam_id, sent when `config_usable`.
+void AskSteam(Checklist& report, const DoctorOptions& options, const std::string& config,
+              bool config_usable);
+
+}  // namespace lendwatch::tool

@@ -1,0 +1,62 @@
+#include "tools/lendwatch/doctor/Doctor.h"
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "cli/ExitCode.h"
+#include "host/PluginFiles.h"
+#include "tools/lendwatch/doctor/Checklist.h"
+#include "tools/lendwatch/doctor/ConfigCheck.h"
+#include "tools/lendwatch/doctor/DllChecks.h"
+#include "tools/lendwatch/doctor/DllFile.h"
+#include "tools/lendwatch/doctor/FolderArguments.h"
+#include "tools/lendwatch/doctor/PlaceCheck.h"
+#include "tools/lendwatch/doctor/SystemLibraries.h"
+#include "tools/lendwatch/input/Problem.h"
+#include "tools/lendwatch/server/ServerFolder.h"
+
+namespace lendwatch::tool {
+
+namespace {
+
+constexpr int kWillLoad = 0;
+constexpr int kFoundWrong = 1;
+
+}  // namespace
+
+int Doctor(const DoctorOptions& given) {
+  DoctorOptions options = given;
+  options.folder = FolderMeant(given.folder);
+  if (const Problem problem = ArgumentProblem(options)) {
+    fmt::print(stderr, "lendwatch: {}\n", *problem);
+    return cli::kBadInput;
+  }
+  const Place place = FindPlace(FullPath(options.folder));
+  SayPlace(place);
+  Checklist report;
+  if (place.package) {
+    CheckPackage(report, place);
+    report.Verdict();
+    return kFoundWrong;
+  }
+  // Run in the binaries folder, the lines name the files as the admin gave
+  // it; run elsewhere, by their full paths.
+  const std::string binaries = Shown(place.folder);
+  const std::string folder = place.given_as ? binaries : options.folder;
+  const DllFile host = ReadDll(InFolder(folder, kHostFile));
+  const DllFile plugin = ReadDll(InFolder(folder, kPluginFile));
+  const std::string config = InFolder(folder, lendwatch::kConfigPath);
+  const bool is_host = CheckHost(report, host, plugin, binaries);
+  CheckPlugin(report, plugin, binaries);
+  CheckHostImports(report, plugin, host, is_host);
+  CheckSystemLibraries(report, plugin);
+  const bool config_usable = CheckConfigFile(report, config, binaries);
+  if (!options.ask_steam_id.empty()) {
+    AskSteam(report, options, config, config_usable);
+  }
+  report.Verdict();
+  return report.problems() == 0 ? kWillLoad : kFoundWrong;
+}
+
+}  // namespace lendwatch::tool
