@@ -15,6 +15,7 @@ import stat
 import unittest
 
 from broken_setups import CONFIG, SETUPS
+from doctor_cases import Files, make_folder
 from keys import KEY, key_pieces
 from literal_admin import admins_own_only, carry_out, fixes
 from programs import run
@@ -91,6 +92,42 @@ class Convergence(SimTestCase):
                 code, lines = self.check_config(folder)
                 self.assert_left(setup, code, lines)
                 self.assertEqual(read(path), read(by_hand))
+
+
+FIXTURES = os.environ["LENDWATCH_FIXTURE_DLLS"]
+# A good server's binaries folder around each setup's files, of the fixture
+# DLLs: doctor then finds nothing wrong but what the setup holds.
+FILES = Files(plugin=os.path.join(FIXTURES, "plugin", "Lendwatch.dll"), version="1.2.3.4",
+              host=os.path.join(FIXTURES, "host", "version.dll"), msvc_host=None,
+              wine_host=None, elf=None, imports=None, plugin_32=None, host_32=None)
+
+
+class DoctorConvergence(SimTestCase):
+    """The same table, through doctor in a server's binaries folder."""
+
+    def doctor(self, folder, *options):
+        completed = run([TOOL, "doctor", *options], cwd=folder)
+        self.assertEqual(completed.stderr, "")
+        keyless(self, completed.stdout)
+        return completed.returncode, completed.stdout.splitlines()
+
+    def assert_left(self, setup, code, lines):
+        Convergence.assert_left(self, setup, code, lines)
+
+    def test_printed_fixes_and_fix_converge(self):
+        for index, setup in enumerate(SETUPS):
+            with self.subTest(setup.name):
+                hand = os.path.join(self.dir, f"hand{index}")
+                make_folder(hand, FILES, setup.files)
+                for _ in range(ROUNDS):
+                    for fix in fixes(self.doctor(hand)[1]):
+                        carry_out(fix)
+                self.assert_left(setup, *self.doctor(hand))
+                fixed = os.path.join(self.dir, f"fix{index}")
+                make_folder(fixed, FILES, setup.files)
+                self.doctor(fixed, "--fix")
+                self.assert_left(setup, *self.doctor(fixed))
+                self.assertEqual(read(os.path.join(fixed, CONFIG)), read(os.path.join(hand, CONFIG)))
 
 
 class FixKeeps(SimTestCase):

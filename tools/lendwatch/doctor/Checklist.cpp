@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "tools/lendwatch/fixes/ConfigFix.h"
 #include "tools/pe/ReadableName.h"
 
 namespace lendwatch::tool {
@@ -57,6 +58,12 @@ void Checklist::Error(const std::string& path, const std::string& text, Fix fix)
 void Checklist::Findings(const std::string& path, const std::vector<Finding>& findings) {
   PrintFindings(path, findings, stdout);
   std::fflush(stdout);
+  Counted(findings);
+}
+
+void Checklist::ConfigChanged() { config_changed_ = true; }
+
+void Checklist::Counted(const std::vector<Finding>& findings) {
   for (const Finding& finding : findings) {
     if (finding.severity() == Severity::kError) {
       Problem(finding.row->effect);
@@ -77,10 +84,13 @@ std::size_t Checklist::problems() const {
 void Checklist::Verdict() const {
   if (problems_ == 0) {
     fmt::print("The plugin will load and screen players here.\n");
-    return;
+  } else {
+    fmt::print("{} {} to fix: until then {}.\n", problems_,
+               problems_ == 1 ? "problem" : "problems", Follows(effect_, problems_));
   }
-  fmt::print("{} {} to fix: until then {}.\n", problems_, problems_ == 1 ? "problem" : "problems",
-             Follows(effect_, problems_));
+  if (config_changed_) {
+    fmt::print("{}\n", kReadAtStart);
+  }
 }
 
 std::string FirstNames(const std::vector<std::string>& names) {

@@ -22,6 +22,11 @@ class Checklist {
   // Findings of the table's rows, check-config's among them: each weighs
   // as its row says, in both commands.
   void Findings(const std::string& path, const std::vector<Finding>& findings);
+  // Findings printed already, by --fix, counted as Findings counts them.
+  void Counted(const std::vector<Finding>& findings);
+  // config.json was changed by --fix: the last line says when the plugin
+  // reads it.
+  void ConfigChanged();
   std::size_t problems() const;
 
   // The last line: what follows from the problems found until they are
@@ -33,6 +38,7 @@ class Checklist {
 
   std::size_t problems_ = 0;
   Effect effect_ = Effect::kNone;
+  bool config_changed_ = false;
 };
 
 // "a, b, c and 4 more": the first few names, readable.

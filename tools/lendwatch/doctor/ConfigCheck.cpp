@@ -10,12 +10,46 @@
 #include "tools/lendwatch/checkconfig/CheckConfig.h"
 #include "tools/lendwatch/checkconfig/ConfigParse.h"
 #include "tools/lendwatch/doctor/FileLookup.h"
+#include "tools/lendwatch/fixes/ConfigFix.h"
+#include "tools/lendwatch/fixes/SafeReplace.h"
 #include "tools/lendwatch/input/Problem.h"
 #include "tools/lendwatch/server/ServerFolder.h"
 
 namespace lendwatch::tool {
 
-bool CheckConfigFile(Checklist& report, const std::string& path, const std::string& binaries) {
+namespace {
+
+// The findings on config.json: check-config's, or, with `fix`, those left
+// once --fix has carried out what it can.
+std::vector<Finding> ConfigFindings(Checklist& report, const std::string& path, bool fix) {
+  if (!fix) {
+    std::vector<Finding> findings = CheckConfig(path);
+    report.Findings(path, findings);
+    return findings;
+  }
+  const ConfigFixed fixed = FixConfig(path, path, stdout);
+  report.Counted(fixed.findings);
+  if (fixed.refused) {
+    report.Counted({Finding{&finding::kFolder, {}, std::nullopt}});
+  }
+  if (fixed.changed) {
+    report.ConfigChanged();
+  }
+  return fixed.findings;
+}
+
+// The backups --fix kept beside config.json, which are no copies of it.
+void NoteBackups(Checklist& report, const std::string& path) {
+  for (const std::string& backup : BackupsOf(path)) {
+    report.Note(backup, "config.json as it was before lendwatch --fix changed it, kept as a "
+                        "backup; the plugin never reads it.");
+  }
+}
+
+}  // namespace
+
+bool CheckConfigFile(Checklist& report, const std::string& path, const std::string& binaries,
+                     bool carry_out_fixes) {
   const std::string fix = fmt::format("copy the release package's config.json into {} and put "
                                       "your Steam Web API key in it.",
                                       InFolder(binaries, kPluginFolder));
@@ -42,8 +76,8 @@ bool CheckConfigFile(Checklist& report, const std::string& path, const std::stri
   if (ReportedUnreadable(report, path)) {
     return false;
   }
-  const std::vector<Finding> findings = CheckConfig(path);
-  report.Findings(path, findings);
+  const std::vector<Finding> findings = ConfigFindings(report, path, carry_out_fixes);
+  NoteBackups(report, path);
   // A whitelist entry that matches nobody stops no share check.
   return std::none_of(findings.begin(), findings.end(), [](const Finding& finding) {
     return finding.severity() == Severity::kError && finding.row->effect <= Effect::kScreensNobody;
