@@ -130,19 +130,24 @@ class DoctorConvergence(SimTestCase):
                 self.assertEqual(read(os.path.join(fixed, CONFIG)), read(os.path.join(hand, CONFIG)))
 
 
+# The setups whose config.json is where the plugin reads it.
+IN_PLACE = [setup for setup in SETUPS if CONFIG in setup.files]
+
+
 class FixKeeps(SimTestCase):
-    """What --fix keeps, over every setup of the table that it changes."""
+    """What --fix keeps, over every setup of the table whose config.json it
+    edits."""
 
     def fixed(self, index, setup):
         folder = os.path.join(self.dir, f"setup{index}")
         path = lay_out(folder, setup)
-        before = read(path)
+        before = read(path) if os.path.exists(path) else None
         code, lines = run_fix(folder)
         keyless(self, "\n".join(lines))
         return folder, path, before, code, lines
 
     def test_the_backup_is_the_file_before_and_the_key_and_settings_keep_their_meaning(self):
-        for index, setup in enumerate(SETUPS):
+        for index, setup in enumerate(IN_PLACE):
             with self.subTest(setup.name):
                 folder, path, before, _, lines = self.fixed(index, setup)
                 after = read(path)
@@ -192,6 +197,7 @@ class FixKeeps(SimTestCase):
         self.assertIn(f"{CONFIG}: error: nothing was changed: {CONFIG} is read-only.", lines)
 
     def test_a_second_run_changes_nothing(self):
+        # Renamed into place too.
         for index, setup in enumerate(SETUPS):
             with self.subTest(setup.name):
                 folder, path, _, _, _ = self.fixed(index, setup)

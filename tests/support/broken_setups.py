@@ -67,4 +67,13 @@ _CASES = [
      _json({"APIKey": KEY, "Whitelist": [39734274]}), "yours"),
 ]
 
-SETUPS = [Setup(name, *_config(*rest)) for name, *rest in _CASES]
+SETUPS = [Setup(name, *_config(*rest)) for name, *rest in _CASES] + [
+    # Names near the one the plugin reads: Notepad's ".txt", which Explorer
+    # hides, and (on Linux) other letter case.
+    Setup("config.json saved as config.json.txt",
+          {CONFIG + ".txt": json.dumps({"APIKey": KEY}).encode()}, "clean"),
+    Setup("config.json.txt with a Steam ID in quotes",
+          {CONFIG + ".txt": json.dumps({"APIKey": KEY, "Whitelist": [str(ID)]}).encode()}, "clean"),
+    Setup("config.json in other letter case",
+          {"ArkApi/Plugins/Lendwatch/Config.json": json.dumps({"APIKey": KEY}).encode()}, "clean"),
+]

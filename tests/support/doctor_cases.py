@@ -199,8 +199,8 @@ def cases(files):
              [first, host_ok,
               (PLUGIN, "error: there is no Lendwatch.dll here, but there is Lendwatch.dll.dll, "
                        "which Explorer shows as Lendwatch.dll while it hides file name "
-                       "extensions."),
-              (PLUGIN, f"fix: yours to do: rename {PLUGIN}.dll to Lendwatch.dll"), config_ok, problems(1)]),
+                       "extensions (View, File name extensions shows whole names)."),
+              (PLUGIN, f"fix: rename {CHECKED}/{PLUGIN}.dll to {CHECKED}/{PLUGIN}"), config_ok, problems(1)]),
         Case("a text file named Lendwatch.dll", {PLUGIN: b"Lendwatch 1.0.0\r\n"}, 1,
              unreadable_plugin('not a Windows DLL or program: it does not start with "MZ".')),
         Case("a Linux library named Lendwatch.dll", {PLUGIN: elf}, 1,
@@ -226,8 +226,8 @@ def cases(files):
              [first, host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, "error: there is no config.json here, but there is config.json.txt, "
                        "which Explorer shows as config.json while it hides file name "
-                       "extensions."),
-              (CONFIG, f"fix: yours to do: rename {CONFIG}.txt to config.json"), problems(1)]),
+                       "extensions (View, File name extensions shows whole names)."),
+              (CONFIG, f"fix: rename {CHECKED}/{CONFIG}.txt to {CHECKED}/{CONFIG}"), problems(1)]),
         # Windows' file names are the same in any letter case.
         Case("config.json named Config.json",
              {CONFIG: REMOVED, "ArkApi/Plugins/Lendwatch/Config.json": GOOD_CONFIG}, 1,
@@ -235,7 +235,7 @@ def cases(files):
               (CONFIG, "error: there is no config.json here, but there is Config.json: its "
                        "letters differ in case, and this system holds such names to be other "
                        "files."),
-              (CONFIG, "fix: yours to do: rename ArkApi/Plugins/Lendwatch/Config.json to config.json."),
+              (CONFIG, f"fix: rename {CHECKED}/ArkApi/Plugins/Lendwatch/Config.json to {CHECKED}/{CONFIG}"),
               problems(1)],
              windows_code=0, windows_lines=[first, *good]),
         Case("config.json with the template's key", {CONFIG: b'{"APIKey": "<your key>"}'}, 1,

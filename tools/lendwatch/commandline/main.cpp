@@ -22,6 +22,7 @@
 #include "tools/lendwatch/ask/Ask.h"
 #include "tools/lendwatch/checkconfig/CheckConfig.h"
 #include "tools/lendwatch/checkconfig/ConfigParse.h"
+#include "tools/lendwatch/checkconfig/NearMiss.h"
 #include "tools/lendwatch/commandline/ArgumentRepairs.h"
 #include "tools/lendwatch/doctor/Doctor.h"
 #include "tools/lendwatch/fixes/ConfigFix.h"
@@ -116,6 +117,14 @@ int RunCheckConfig(const std::string& given, bool strict, bool fix) {
   const std::optional<std::string> path = ConfigToRead(given, "lendwatch check-config FILE");
   if (!path) {
     return cli::kBadInput;
+  }
+  // A config.json.txt, as doctor names it; renamed by --fix.
+  const std::optional<Finding> near_miss = NearMissFinding(*path);
+  if (near_miss && !(fix && RenamedNearMiss(*path, *path, stdout))) {
+    if (!fix) {
+      PrintFindings(*path, {*near_miss}, stdout);
+    }
+    return ExitCode({*near_miss}, strict);
   }
   if (const Problem problem = PathProblem(*path)) {
     return Fail(*problem);

@@ -9,6 +9,7 @@
 #include "tools/lendwatch/ask/Ask.h"
 #include "tools/lendwatch/checkconfig/CheckConfig.h"
 #include "tools/lendwatch/checkconfig/ConfigParse.h"
+#include "tools/lendwatch/checkconfig/NearMiss.h"
 #include "tools/lendwatch/doctor/FileLookup.h"
 #include "tools/lendwatch/fixes/ConfigFix.h"
 #include "tools/lendwatch/fixes/SafeReplace.h"
@@ -53,6 +54,13 @@ bool CheckConfigFile(Checklist& report, const std::string& path, const std::stri
   const std::string fix = fmt::format("copy the release package's config.json into {} and put "
                                       "your Steam Web API key in it.",
                                       InFolder(binaries, kPluginFolder));
+  if (carry_out_fixes && Look(path) == Presence::kMissing) {
+    // Printed and counted as it is fixed, or left as it is.
+    if (!RenamedNearMiss(path, path, stdout) && NearMissFinding(path)) {
+      report.Counted({*NearMissFinding(path)});
+      return false;
+    }
+  }
   switch (Look(path)) {
     case Presence::kMissing:
       if (ReportedNearMiss(report, path)) {

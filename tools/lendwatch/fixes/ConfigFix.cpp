@@ -14,6 +14,7 @@
 #include "plugin/ShownText.h"
 #include "tools/lendwatch/checkconfig/CheckConfig.h"
 #include "tools/lendwatch/checkconfig/ConfigParse.h"
+#include "tools/lendwatch/checkconfig/NearMiss.h"
 #include "tools/lendwatch/fixes/Recoding.h"
 #include "tools/lendwatch/fixes/SafeReplace.h"
 
@@ -142,6 +143,21 @@ void Say(std::FILE* to, const std::string& shown, std::string_view label, const 
 }
 
 }  // namespace
+
+bool RenamedNearMiss(const std::string& path, const std::string& shown, std::FILE* to) {
+  const std::optional<Finding> near_miss = NearMissFinding(path);
+  if (!near_miss) {
+    return false;
+  }
+  PrintFindings(shown, {*near_miss}, to);
+  const Rename& rename = std::get<Rename>(*near_miss->fix);
+  Say(to, shown, "fixing", Rendered(rename));
+  if (const Problem problem = CarryOut(rename)) {
+    Say(to, shown, "error", fmt::format("nothing was changed: {}.", *problem));
+    return false;
+  }
+  return true;
+}
 
 ConfigFixed FixConfig(const std::string& path, const std::string& shown, std::FILE* to) {
   const std::string named = FullName(path);

@@ -33,6 +33,12 @@ inline constexpr int kMostPasses = 4;
 // findings before, each fix as it is taken, and the findings after.
 ConfigFixed FixConfig(const std::string& path, const std::string& shown, std::FILE* to);
 
+// The near miss of config.json at `path` renamed to it, when there is one:
+// printed as the finding and the fix, then "fixing: ...", then done.
+// Whether `path` is there now; when the rename cannot be done, why, said
+// in an error line.
+bool RenamedNearMiss(const std::string& path, const std::string& shown, std::FILE* to);
+
 // The last line --fix prints when it changed config.json.
 inline constexpr const char* kReadAtStart =
     "The plugin reads config.json only when the server starts: restart the server, or load "

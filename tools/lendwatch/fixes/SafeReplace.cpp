@@ -197,6 +197,21 @@ Problem WritePrivateFile(const std::string& path, std::string_view bytes) {
 #endif
 }
 
+Problem CarryOut(const Rename& rename) {
+  // A name that differs in letter case alone is the same file where names
+  // are compared so, and is renamed all the same.
+  std::error_code error;
+  const bool same = fs::equivalent(ToFileSystemPath(rename.from), ToFileSystemPath(rename.to), error);
+  if (Exists(rename.to) && !same) {
+    return fmt::format("{} is there already", rename.to);
+  }
+  fs::rename(ToFileSystemPath(rename.from), ToFileSystemPath(rename.to), error);
+  if (error) {
+    return fmt::format("{} cannot be renamed: {}", rename.from, error.message());
+  }
+  return {};
+}
+
 Problem ReplaceKeepingBackup(const std::string& path, std::string_view bytes,
                              std::string& backup) {
   if (Problem problem = WriteProblem(path)) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/lendwatch/fixes/Fix.h"
 #include "tools/lendwatch/input/Problem.h"
 
 namespace lendwatch::tool {
@@ -29,6 +30,10 @@ Problem WriteProblem(const std::string& path);
 // Writes `bytes` to a new file at `path` that only this account may read
 // (it may hold the key), flushed to the disk; the reason when it cannot.
 Problem WritePrivateFile(const std::string& path, std::string_view bytes);
+
+// Renames `rename.from` to `rename.to`, never over a file that is there;
+// the reason when it cannot be done, and nothing is changed.
+Problem CarryOut(const Rename& rename);
 
 // Replaces the file at `path` with `bytes`: they go to a new file in the
 // same folder, flushed to the disk and given the original's owner and mode;
