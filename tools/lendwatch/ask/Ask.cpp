@@ -78,12 +78,15 @@ struct AskedId {
   std::string given;
 };
 
-// "7656...", or "7656... (as given)" when it was given in another form. A
+// "7656...", or "7656... (as given)" when it was given in another form than
+// its digits. A
 // form other than the 17 digits has passed SteamIdProblem, which takes only
 // letters, digits and punctuation, so it is shown as it is.
 std::string Named(SteamId id, const std::string& given) {
   const std::string digits = fmt::format("{}", id);
-  return given == digits ? digits : fmt::format("{} ({})", digits, given);
+  // The ID with a leading zero is the ID itself: shown without it.
+  const bool only_digits = given.find_first_not_of("0123456789") == std::string::npos;
+  return given == digits || only_digits ? digits : fmt::format("{} ({})", digits, given);
 }
 
 // What becomes of a player the answer names a lender for.

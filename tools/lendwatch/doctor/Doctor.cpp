@@ -59,7 +59,8 @@ int Doctor(const DoctorOptions& given) {
   CheckPlugin(report, plugin, binaries, misplaced.plugin);
   CheckHostImports(report, plugin, host, is_host);
   CheckSystemLibraries(report, plugin);
-  const bool config_usable = CheckConfigFile(report, config, binaries, misplaced.config);
+  const bool config_usable =
+      CheckConfigFile(report, config, binaries, misplaced.config, options.fix);
   NoteCopies(report, misplaced, InFolder(binaries, kPluginFile),
              InFolder(binaries, lendwatch::kConfigPath));
   if (!options.ask_steam_id.empty()) {

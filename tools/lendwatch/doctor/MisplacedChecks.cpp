@@ -14,10 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// "move FROM to TO", with both full paths, the form a fix that moves a
-// file is written in.
-std::string MoveLine(const fs::path& from, const std::string& to) {
-  return fmt::format("move {} to {}", Shown(from), to);
+Move MoveOf(const fs::path& from, const std::string& to) {
+  return Move{Shown(from), to};
 }
 
 }  // namespace
@@ -36,14 +34,14 @@ bool ReportedStray(Checklist& report, const std::string& path, const std::string
                              "one, {}: Explorer's \"Extract All\" puts the package in a folder "
                              "named after the zip, and {}.",
                              name, Shown(*stray->package), Shown(stray->path), reader),
-                 MoveLine(stray->path, wanted));
+                 MoveOf(stray->path, wanted));
   } else {
     report.Error(path,
                  fmt::format("there is no {} here, but there is one straight in {}, {}, and {}: "
                              "the plugin's files go in its own folder, {}.",
                              name, WithSeparator("ArkApi/Plugins"), Shown(stray->path), reader,
                              WithSeparator(kPluginFolder)),
-                 MoveLine(stray->path, wanted));
+                 MoveOf(stray->path, wanted));
   }
   return true;
 }
@@ -82,7 +80,7 @@ void CheckNoServer(Checklist& report, const std::string& folder) {
                  fmt::format("found no server here: the plugin loads only from a server's "
                              "binaries folder, the one that holds {}.",
                              kServerProgram),
-                 fmt::format("run lendwatch doctor in {}, {}", binaries, or_given));
+                 Advice{fmt::format("run lendwatch doctor in {}, {}", binaries, or_given)});
     return;
   }
   const std::string package = Shown(packages.front());
@@ -91,9 +89,9 @@ void CheckNoServer(Checklist& report, const std::string& folder) {
                            "plugin loads only from a server's binaries folder, the one that "
                            "holds {}.",
                            package, kServerProgram),
-               fmt::format("copy what {} holds (the ArkApi folder, {} and the guide) into {}, "
-                           "then run lendwatch doctor there, {}",
-                           package, kToolFile, binaries, or_given));
+               Advice{fmt::format("copy what {} holds (the ArkApi folder, {} and the guide) into "
+                                  "{}, then run lendwatch doctor there, {}",
+                                  package, kToolFile, binaries, or_given)});
 }
 
 }  // namespace lendwatch::tool
