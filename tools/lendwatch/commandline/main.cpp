@@ -205,8 +205,9 @@ int Run(int argc, char** argv) {
                              "The server's binaries folder, where version.dll goes (default: "
                              "the current folder)");
   doctor_command->add_flag("--fix", doctor.fix,
-                           "Carry out config.json's fixes that are edits, keeping it as it was "
-                           "beside it");
+                           "Move the plugin's files found astray into its folder, and carry "
+                           "out config.json's fixes that are edits, keeping it as it was beside "
+                           "it");
   doctor_command->add_option("--ask", doctor.ask_steam_id,
                              "Also send one share check for this Steam ID");
   AddHttpsOptions(*doctor_command, "Seconds to wait for the answer", doctor_timeout_seconds,

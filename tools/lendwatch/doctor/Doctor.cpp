@@ -51,10 +51,14 @@ int Doctor(const DoctorOptions& given) {
   // it; run elsewhere, by their full paths.
   const std::string binaries = Shown(place.folder);
   const std::string folder = place.given_as ? binaries : options.folder;
+  const std::string config = InFolder(folder, lendwatch::kConfigPath);
+  Misplaced misplaced = FindMisplaced(place.folder);
+  if (options.fix &&
+      MovedStrays(report, misplaced, place.folder, InFolder(folder, kPluginFile), config)) {
+    misplaced = FindMisplaced(place.folder);
+  }
   const DllFile host = ReadDll(InFolder(folder, kHostFile));
   const DllFile plugin = ReadDll(InFolder(folder, kPluginFile));
-  const std::string config = InFolder(folder, lendwatch::kConfigPath);
-  const Misplaced misplaced = FindMisplaced(place.folder);
   const bool is_host = CheckHost(report, host, plugin, binaries);
   CheckPlugin(report, plugin, binaries, misplaced.plugin);
   CheckHostImports(report, plugin, host, is_host);

@@ -1,10 +1,16 @@
 #include "tools/lendwatch/doctor/MisplacedChecks.h"
 
+#include <cstdio>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "config/ConfigFile.h"
+#include "host/PluginFiles.h"
+#include "plugin/ShownText.h"
+#include "tools/lendwatch/fixes/FileMoves.h"
 #include "tools/lendwatch/input/Text.h"
 #include "tools/lendwatch/server/ServerFolder.h"
 
@@ -18,31 +24,66 @@ Move MoveOf(const fs::path& from, const std::string& to) {
   return Move{Shown(from), to};
 }
 
+// The finding of the file at `path`, which is not there, with the move of
+// `stray` to its place, `wanted`, by its full path.
+Finding StrayFinding(const std::string& wanted, const Stray& stray) {
+  const std::string name = Shown(stray.path.filename());
+  const std::string reader = name == "config.json" ? "the plugin never reads it there"
+                                                   : "the host does not load it there";
+  if (stray.package) {
+    return Finding{&finding::kFolder,
+                   fmt::format("there is no {} here, but the release package unpacked in {} "
+                               "holds one, {}: Explorer's \"Extract All\" puts the package in a "
+                               "folder named after the zip, and {}.",
+                               name, Shown(*stray.package), Shown(stray.path), reader),
+                   MoveOf(stray.path, wanted)};
+  }
+  return Finding{&finding::kFolder,
+                 fmt::format("there is no {} here, but there is one straight in {}, {}, and {}: "
+                             "the plugin's files go in its own folder, {}.",
+                             name, WithSeparator("ArkApi/Plugins"), Shown(stray.path), reader,
+                             WithSeparator(kPluginFolder)),
+                 MoveOf(stray.path, wanted)};
+}
+
 }  // namespace
 
 bool ReportedStray(Checklist& report, const std::string& path, const std::string& wanted,
                    const std::optional<Stray>& stray) {
-  if (!stray) {
+  if (stray) {
+    report.Findings(path, {StrayFinding(wanted, *stray)});
+  }
+  return stray.has_value();
+}
+
+bool MovedStrays(Checklist& report, const Misplaced& misplaced, const std::filesystem::path& binaries,
+                 const std::string& plugin, const std::string& config) {
+  const std::string folder = Shown(binaries);
+  std::vector<std::pair<std::string, Finding>> found;
+  if (misplaced.plugin) {
+    found.emplace_back(plugin, StrayFinding(InFolder(folder, kPluginFile), *misplaced.plugin));
+  }
+  if (misplaced.config) {
+    found.emplace_back(config,
+                       StrayFinding(InFolder(folder, lendwatch::kConfigPath), *misplaced.config));
+  }
+  std::vector<Move> moves;
+  for (const auto& [path, finding] : found) {
+    PrintFindings(path, {finding}, stdout);
+    moves.push_back(std::get<Move>(*finding.fix));
+  }
+  for (const auto& [path, finding] : found) {
+    fmt::print("{}: fixing: {}\n", path, ShownText(Rendered(*finding.fix)).Text());
+  }
+  if (moves.empty()) {
     return false;
   }
-  const std::string name = Shown(stray->path.filename());
-  const std::string reader = name == "config.json" ? "the plugin never reads it there"
-                                                   : "the host does not load it there";
-  if (stray->package) {
-    report.Error(path,
-                 fmt::format("there is no {} here, but the release package unpacked in {} holds "
-                             "one, {}: Explorer's \"Extract All\" puts the package in a folder "
-                             "named after the zip, and {}.",
-                             name, Shown(*stray->package), Shown(stray->path), reader),
-                 MoveOf(stray->path, wanted));
-  } else {
-    report.Error(path,
-                 fmt::format("there is no {} here, but there is one straight in {}, {}, and {}: "
-                             "the plugin's files go in its own folder, {}.",
-                             name, WithSeparator("ArkApi/Plugins"), Shown(stray->path), reader,
-                             WithSeparator(kPluginFolder)),
-                 MoveOf(stray->path, wanted));
+  if (const Problem problem = CarryOutMoves(moves, binaries)) {
+    fmt::print("{}: error: nothing was moved: {}.\n", found.front().first,
+               ShownText(*problem).Text());
+    return false;
   }
+  report.ConfigChanged();
   return true;
 }
 

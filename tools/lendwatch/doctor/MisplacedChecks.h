@@ -4,6 +4,7 @@
 // plugin reads.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,13 @@ namespace lendwatch::tool {
 // move of `stray` to its place.
 bool ReportedStray(Checklist& report, const std::string& path, const std::string& wanted,
                    const std::optional<Stray>& stray);
+
+// With --fix: the files to move into the plugin's folder, `plugin` and
+// `config` as doctor names them, each printed with its move, then moved all
+// or nothing, the last line then saying when the plugin reads them. Whether
+// they were moved; when one cannot be, nothing is, and why is said.
+bool MovedStrays(Checklist& report, const Misplaced& misplaced, const std::filesystem::path& binaries,
+                 const std::string& plugin, const std::string& config);
 
 // The copies and older packages, a note each.
 void NoteCopies(Checklist& report, const Misplaced& misplaced, const std::string& plugin,
