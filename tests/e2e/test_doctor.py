@@ -4,6 +4,7 @@ account may not read, a folder named in Japanese and Polish, the arguments
 it refuses, and one share check against the stand-in."""
 
 import os
+import shutil
 import unittest
 
 from doctor_cases import (CONFIG, HOST, IN_BINARIES, PLUGIN, REMOVED, VERDICT, WILL_LOAD, Files,
@@ -134,9 +135,9 @@ class Doctor(SimTestCase):
         other = os.path.join(self.dir, "other")
         make_folder(other, FILES, {})
         mine = os.path.join(self.dir, "mine")
-        make_folder(mine, FILES, {HOST: REMOVED, PLUGIN: REMOVED, CONFIG: REMOVED})
+        make_folder(mine, FILES, {HOST: REMOVED})
         plugin_folder = os.path.join(mine, "ArkApi", "Plugins", "Lendwatch")
-        os.rmdir(plugin_folder)
+        shutil.rmtree(plugin_folder)
         os.symlink(os.path.join(other, "ArkApi", "Plugins", "Lendwatch"), plugin_folder)
         for pwd, checked, code in ((plugin_folder, mine, 1),
                                    # A PWD that names another folder is not taken.

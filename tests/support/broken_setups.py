@@ -88,12 +88,13 @@ OLDER_PACKAGE = "Lendwatch-1.1.0-win64-mingw-host"
 TEMPLATE = _json({"APIKey": "PUT-YOUR-STEAM-WEB-API-KEY-HERE", "Whitelist": []}).encode()
 CONFIGURED = _json({"APIKey": KEY, "Whitelist": [ID]}).encode()
 _PLUGIN = "ArkApi/Plugins/Lendwatch/Lendwatch.dll"
+TEMPLATE_PATH = "ArkApi/Plugins/Lendwatch/config.template.json"
 
 
 def folder_setups(plugin, older_plugin):
     """The folder cases, over the plugin DLL at `plugin` and one of an older
     version, `older_plugin` (bytes)."""
-    gone = {_PLUGIN: REMOVED, CONFIG: REMOVED}
+    gone = {_PLUGIN: REMOVED, CONFIG: REMOVED, TEMPLATE_PATH: REMOVED}
 
     def package(at, config=CONFIGURED, name=PACKAGE, dll=None):
         return {f"{at}{name}/{_PLUGIN}": dll or plugin, f"{at}{name}/{CONFIG}": config}
@@ -119,6 +120,9 @@ def folder_setups(plugin, older_plugin):
               {"ArkApi/Plugins/Lendwatch - Copy/config.json": CONFIGURED,
                "ArkApi/Plugins/config.json": CONFIGURED, **package("ArkApi/Plugins/Lendwatch/")},
               "clean"),
+        # A fresh install: the template is renamed, the key is the admin's.
+        Setup("the package unpacked where it belongs, its template not yet config.json",
+              {CONFIG: REMOVED}, "yours"),
         # Which server the package is for is the admin's to say.
         Setup("Downloads, the package one level down and no server",
               {**gone, "ShooterGameServer.exe": REMOVED, "version.dll": REMOVED,

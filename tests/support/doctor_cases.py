@@ -15,6 +15,10 @@ HOST = "version.dll"
 SERVER = "ShooterGameServer.exe"
 PLUGIN = "ArkApi/Plugins/Lendwatch/Lendwatch.dll"
 CONFIG = "ArkApi/Plugins/Lendwatch/config.json"
+# The release package's template, beside Lendwatch.dll, as the package has it.
+TEMPLATE = "ArkApi/Plugins/Lendwatch/config.template.json"
+TEMPLATE_CONFIG = json.dumps({"APIKey": "PUT-YOUR-STEAM-WEB-API-KEY-HERE", "Whitelist": []},
+                             indent=2).encode()
 GOOD_CONFIG = json.dumps({"APIKey": KEY}).encode()
 # Where a server's binaries folder lies in the server's folder, and the
 # folder Explorer's "Extract All" makes of the release package.
@@ -189,7 +193,8 @@ def cases(files):
         the package one level down, moved into the plugin's folder."""
         package = f"{folder}{UNPACKED}"
         return Case(f"the package extracted into {name}",
-                    {PLUGIN: REMOVED, CONFIG: REMOVED, f"{package}/{PLUGIN}": files.plugin,
+                    {PLUGIN: REMOVED, CONFIG: REMOVED, TEMPLATE: REMOVED,
+                     f"{package}/{PLUGIN}": files.plugin,
                      f"{package}/{CONFIG}": GOOD_CONFIG}, 1,
                     [first, host_ok,
                      (PLUGIN, f"error: there is no Lendwatch.dll here, but the release package "
@@ -263,12 +268,23 @@ def cases(files):
              [first, host_ok, (PLUGIN, "ok: a 64-bit Windows DLL,"),
               (PLUGIN, "error: imports nothing from the plugin host's version.dll, so it is no "
                        "plugin of this host."), plugin_fix, libraries, config_ok, problems(1)]),
-        Case("no config.json", {CONFIG: REMOVED}, 1,
+        # The package's template has a name of its own, so that a package
+        # unpacked over the plugin never replaces config.json.
+        Case("no config.json, its template beside", {CONFIG: REMOVED}, 1,
+             [first, host_ok, plugin_ok, imports_ok, libraries,
+              (CONFIG, "error: there is no config.json beside Lendwatch.dll, so the plugin stops "
+                       "at load (\"Load failed: Can't open config.json\"); the release "
+                       "package's template, config.template.json, is there, under a name of its "
+                       "own, so that a newer package unpacked over it never replaces your "
+                       "config.json."),
+              (CONFIG, f"fix: rename {CHECKED}/{TEMPLATE} to {CHECKED}/{CONFIG}"), problems(1)]),
+        Case("no config.json, nor its template", {CONFIG: REMOVED, TEMPLATE: REMOVED}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, "error: there is no config.json beside Lendwatch.dll, so the plugin stops "
                        "at load (\"Load failed: Can't open config.json\")."),
-              (CONFIG, f"fix: yours to do: copy the release package's config.json into "
-                       f"{CHECKED}/ArkApi/Plugins/Lendwatch and put"), problems(1)]),
+              (CONFIG, f"fix: yours to do: copy the release package's config.template.json into "
+                       f"{CHECKED}/ArkApi/Plugins/Lendwatch as config.json and put"),
+              problems(1)]),
         Case("config.json saved by Notepad as config.json.txt",
              {CONFIG: REMOVED, CONFIG + ".txt": GOOD_CONFIG}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
@@ -322,8 +338,7 @@ def cases(files):
                         f"folder, {GIVEN}, as ArkApi/Plugins/Lendwatch."),
               host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, "error: there is no config.json beside Lendwatch.dll"),
-              (CONFIG, f"fix: yours to do: copy the release package's config.json into "
-                       f"{CHECKED}/ArkApi/Plugins/Lendwatch and put"), problems(1)],
+              (CONFIG, f"fix: rename {CHECKED}/{TEMPLATE} to {CHECKED}/{CONFIG}"), problems(1)],
              binaries=BINARIES, run_in=f"{BINARIES}/ArkApi/Plugins/Lendwatch"),
         Case("the package unpacked, not yet in a server", {HOST: REMOVED, SERVER: REMOVED}, 1,
              [package_first, package_error,
@@ -374,7 +389,7 @@ def cases(files):
                     {"arkapi/plugins/lendwatch": FOLDER}),
         *extracted_one_level_down,
         Case("the plugin's files straight in ArkApi/Plugins",
-             {PLUGIN: REMOVED, CONFIG: REMOVED, STRAIGHT_PLUGIN: files.plugin,
+             {PLUGIN: REMOVED, CONFIG: REMOVED, TEMPLATE: REMOVED, STRAIGHT_PLUGIN: files.plugin,
               STRAIGHT_CONFIG: GOOD_CONFIG}, 1,
              [first, host_ok,
               (PLUGIN, f"error: there is no Lendwatch.dll here, but there is one straight in "
@@ -402,8 +417,8 @@ def cases(files):
               copy_note("ArkApi/Plugins/Lendwatch - Copy/config.json"),
               copy_note(STRAIGHT_CONFIG), (VERDICT, WILL_LOAD)]),
         Case("an older package beside the newer one, both in the binaries folder",
-             {PLUGIN: REMOVED, CONFIG: REMOVED, f"{UNPACKED}/{PLUGIN}": files.plugin,
-              f"{UNPACKED}/{CONFIG}": GOOD_CONFIG,
+             {PLUGIN: REMOVED, CONFIG: REMOVED, TEMPLATE: REMOVED,
+              f"{UNPACKED}/{PLUGIN}": files.plugin, f"{UNPACKED}/{CONFIG}": GOOD_CONFIG,
               f"{OLDER}/{PLUGIN}": with_version(files.plugin, 0, 9),
               f"{OLDER}/{CONFIG}": GOOD_CONFIG}, 1,
              [first, host_ok,
@@ -443,7 +458,8 @@ def cases(files):
 def make_folder(folder, files, changes):
     """Lays out the good binaries folder in `folder` (kept where it is
     there), then applies `changes`."""
-    good = {HOST: files.host, SERVER: b"MZ", PLUGIN: files.plugin, CONFIG: GOOD_CONFIG}
+    good = {HOST: files.host, SERVER: b"MZ", PLUGIN: files.plugin, CONFIG: GOOD_CONFIG,
+            TEMPLATE: TEMPLATE_CONFIG}
     for path, source in {**good, **changes}.items():
         target = os.path.join(folder, *path.split("/"))
         os.makedirs(os.path.dirname(target), exist_ok=True)

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "config/ConfigFile.h"
 #include "config/ConfigKeys.h"
 #include "host/PluginFiles.h"
 #include "tools/lendwatch/ask/Ask.h"
@@ -53,9 +54,11 @@ void NoteBackups(Checklist& report, const std::string& path) {
 
 bool CheckConfigFile(Checklist& report, const std::string& path, const std::string& binaries,
                      const std::optional<Stray>& stray, bool carry_out_fixes) {
-  const std::string fix = fmt::format("copy the release package's config.json into {} and put "
-                                      "your Steam Web API key in it.",
-                                      InFolder(binaries, kPluginFolder));
+  const std::string fix =
+      fmt::format("copy the release package's {} into {} as config.json and put your Steam Web "
+                  "API key in it.",
+                  Shown(ToFileSystemPath(std::string(kConfigTemplate)).filename()),
+                  InFolder(binaries, kPluginFolder));
   if (carry_out_fixes && Look(path) == Presence::kMissing) {
     // Printed and counted as it is fixed, or left as it is.
     if (!RenamedNearMiss(path, path, stdout) && NearMissFinding(path)) {

@@ -178,8 +178,12 @@ Misplaced FindMisplaced(const fs::path& binaries) {
   if (IsMissing(Under(binaries, kConfigPath))) {
     if (IsFile(straight_config) && IsPluginsConfig(straight_config)) {
       found.config = Stray{straight_config, std::nullopt};
+    } else if (IsFile(Under(binaries, kConfigTemplate))) {
+      found.config = Stray{Under(binaries, kConfigTemplate), std::nullopt, true};
     } else if (taken && IsFile(Under(*taken, kConfigPath))) {
       found.config = Stray{Under(*taken, kConfigPath), taken};
+    } else if (taken && IsFile(Under(*taken, kConfigTemplate))) {
+      found.config = Stray{Under(*taken, kConfigTemplate), taken};
     }
   }
 

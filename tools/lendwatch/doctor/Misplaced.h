@@ -15,8 +15,9 @@ namespace lendwatch::tool {
 struct Stray {
   std::filesystem::path path;
   // The release package it lies in; none when it stands straight in
-  // ArkApi/Plugins.
+  // ArkApi/Plugins, or is the template beside Lendwatch.dll.
   std::optional<std::filesystem::path> package;
+  bool template_beside = false;  // the package's template in the plugin's folder
 };
 
 // A release package found unpacked and not taken from, with its plugin's
@@ -40,9 +41,9 @@ struct Misplaced {
 };
 
 // What of the plugin lies astray in the binaries folder `binaries`: the
-// admin's own files straight in ArkApi/Plugins come before a package's,
-// and of two packages the newer; nothing is taken for a file the plugin's
-// folder holds already.
+// admin's own files straight in ArkApi/Plugins come before the template
+// beside Lendwatch.dll, and that before a package's; of two packages the
+// newer; nothing is taken for a file the plugin's folder holds already.
 Misplaced FindMisplaced(const std::filesystem::path& binaries);
 
 }  // namespace lendwatch::tool

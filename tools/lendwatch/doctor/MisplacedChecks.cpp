@@ -25,11 +25,22 @@ Move MoveOf(const fs::path& from, const std::string& to) {
 }
 
 // The finding of the file at `path`, which is not there, with the move of
-// `stray` to its place, `wanted`, by its full path.
+// `stray` to its place, `wanted`, by its full path; the template beside it
+// is renamed.
 Finding StrayFinding(const std::string& wanted, const Stray& stray) {
-  const std::string name = Shown(stray.path.filename());
+  const std::string name = Shown(ToFileSystemPath(wanted).filename());
   const std::string reader = name == "config.json" ? "the plugin never reads it there"
                                                    : "the host does not load it there";
+  if (stray.template_beside) {
+    return Finding{&finding::kFolder,
+                   fmt::format("there is no config.json beside Lendwatch.dll, so the plugin "
+                               "stops at load (\"Load failed: Can't open config.json\"); the "
+                               "release package's template, {}, is there, under a name of its "
+                               "own, so that a newer package unpacked over it never replaces "
+                               "your config.json.",
+                               Shown(stray.path.filename())),
+                   Rename{Shown(stray.path), wanted}};
+  }
   if (stray.package) {
     return Finding{&finding::kFolder,
                    fmt::format("there is no {} here, but the release package unpacked in {} "
@@ -67,10 +78,16 @@ bool MovedStrays(Checklist& report, const Misplaced& misplaced, const std::files
     found.emplace_back(config,
                        StrayFinding(InFolder(folder, lendwatch::kConfigPath), *misplaced.config));
   }
+  // A rename is a move inside one folder, made with the others, all or
+  // nothing.
   std::vector<Move> moves;
   for (const auto& [path, finding] : found) {
     PrintFindings(path, {finding}, stdout);
-    moves.push_back(std::get<Move>(*finding.fix));
+    if (const Rename* rename = std::get_if<Rename>(&*finding.fix)) {
+      moves.push_back(Move{rename->from, rename->to});
+    } else {
+      moves.push_back(std::get<Move>(*finding.fix));
+    }
   }
   for (const auto& [path, finding] : found) {
     fmt::print("{}: fixing: {}\n", path, ShownText(Rendered(*finding.fix)).Text());

@@ -17,6 +17,11 @@ inline constexpr std::string_view kServerProgram = "ShooterGameServer.exe";
 inline constexpr std::string_view kHostFile = "version.dll";
 inline constexpr std::string_view kPluginFolder = "ArkApi/Plugins/Lendwatch";
 inline constexpr std::string_view kPluginFile = "ArkApi/Plugins/Lendwatch/Lendwatch.dll";
+// The release package's template of config.json, beside Lendwatch.dll:
+// under a name of its own, so that unpacking a newer package over the
+// plugin never replaces the admin's config.json.
+inline constexpr std::string_view kConfigTemplate =
+    "ArkApi/Plugins/Lendwatch/config.template.json";
 // The admin tool, which the release package holds beside the ArkApi folder.
 inline constexpr std::string_view kToolFile = "lendwatch.exe";
 // The binaries folder, from the server's folder.
