@@ -68,8 +68,11 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_root}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${plugin_dir}
   COMMAND ${strip} -o ${plugin_dir}/Lendwatch.dll $<TARGET_FILE:Lendwatch>
+  # The template under a name of its own: unpacked over an installed
+  # plugin, the package never replaces the admin's config.json.
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/config.json
-          ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${notices} ${plugin_dir}/
+          ${plugin_dir}/config.template.json
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${notices} ${plugin_dir}/
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${plugin_dir}/LICENSE.txt
   COMMAND ${strip} -o ${package_root}/lendwatch.exe $<TARGET_FILE:lendwatch>
   COMMAND ${CMAKE_COMMAND} -E copy ${admin_guide} ${package_root}/

@@ -232,7 +232,7 @@ class CheckConfigUnderWine(unittest.TestCase):
         server = os.path.join(WINE.path, "server")
         with zipfile.ZipFile(ARGS.package) as package:
             package.extractall(server)
-        template = os.path.join("ArkApi", "Plugins", "Lendwatch", "config.json")
+        template = os.path.join("ArkApi", "Plugins", "Lendwatch", "config.template.json")
         code, lines, errors = run_tool("check-config", template, cwd=server,
                                        tool=os.path.join(server, "lendwatch.exe"))
         self.assertEqual(code, 1, errors)

@@ -79,13 +79,16 @@ struct AskedId {
   std::string given;
 };
 
-// "7656...", or "7656... (as given)" when it was given in another form. A
+// "7656...", or "7656... (as given)" when it was given in another form than
+// its digits. A
 // form other than the 17 digits has passed SteamIdProblem, which takes only
 // letters, digits and punctuation, so it is shown as it is, unless it has
 // the shape of a Steam Web API key (zeros before the 17 digits).
 std::string Named(SteamId id, const std::string& given) {
   const std::string digits = fmt::format("{}", id);
-  if (given == digits) {
+  // The ID with a leading zero is the ID itself: shown without it.
+  const bool only_digits = given.find_first_not_of("0123456789") == std::string::npos;
+  if (given == digits || only_digits) {
     return digits;
   }
   return fmt::format("{} ({})", digits,

@@ -11,6 +11,8 @@
 #include "tools/lendwatch/doctor/DllChecks.h"
 #include "tools/lendwatch/doctor/DllFile.h"
 #include "tools/lendwatch/doctor/FolderArguments.h"
+#include "tools/lendwatch/doctor/Misplaced.h"
+#include "tools/lendwatch/doctor/MisplacedChecks.h"
 #include "tools/lendwatch/doctor/PlaceCheck.h"
 #include "tools/lendwatch/doctor/SystemLibraries.h"
 #include "tools/lendwatch/input/Problem.h"
@@ -40,18 +42,31 @@ int Doctor(const DoctorOptions& given) {
     report.Verdict();
     return kFoundWrong;
   }
+  if (!place.given_as && !IsBinariesFolder(place.folder)) {
+    CheckNoServer(report, Shown(place.folder));
+    report.Verdict();
+    return kFoundWrong;
+  }
   // Run in the binaries folder, the lines name the files as the admin gave
   // it; run elsewhere, by their full paths.
   const std::string binaries = Shown(place.folder);
   const std::string folder = place.given_as ? binaries : options.folder;
+  const std::string config = InFolder(folder, lendwatch::kConfigPath);
+  Misplaced misplaced = FindMisplaced(place.folder);
+  if (options.fix &&
+      MovedStrays(report, misplaced, place.folder, InFolder(folder, kPluginFile), config)) {
+    misplaced = FindMisplaced(place.folder);
+  }
   const DllFile host = ReadDll(InFolder(folder, kHostFile));
   const DllFile plugin = ReadDll(InFolder(folder, kPluginFile));
-  const std::string config = InFolder(folder, lendwatch::kConfigPath);
   const bool is_host = CheckHost(report, host, plugin, binaries);
-  CheckPlugin(report, plugin, binaries);
+  CheckPlugin(report, plugin, binaries, misplaced.plugin);
   CheckHostImports(report, plugin, host, is_host);
   CheckSystemLibraries(report, plugin);
-  const bool config_usable = CheckConfigFile(report, config, binaries);
+  const bool config_usable =
+      CheckConfigFile(report, config, binaries, misplaced.config, options.fix);
+  NoteCopies(report, misplaced, InFolder(binaries, kPluginFile),
+             InFolder(binaries, lendwatch::kConfigPath));
   if (!options.ask_steam_id.empty()) {
     AskSteam(report, options, config, config_usable);
   }

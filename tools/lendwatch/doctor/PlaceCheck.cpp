@@ -16,8 +16,8 @@ void SayPlace(const Place& place) {
   } else if (IsBinariesFolder(place.folder)) {
     fmt::print("Checking the server's binaries folder {}.\n", folder);
   } else {
-    fmt::print("Checking {} as the server's binaries folder: it holds neither {} nor {}.\n",
-               folder, kServerProgram, kHostFile);
+    fmt::print("Checking {}: no server's binaries folder, it holds neither {} nor {}.\n", folder,
+               kServerProgram, kHostFile);
   }
 }
 
@@ -28,13 +28,13 @@ void CheckPackage(Checklist& report, const Place& place) {
   report.Error(Shown(place.folder),
                "this is the release package unpacked, not yet in the server: the server loads "
                "the plugin only from its binaries folder.",
-               place.server
+               Advice{place.server
                    ? fmt::format("{}{}, the server's binaries folder, then run lendwatch doctor "
                                  "there.",
                                  copy, Shown(*place.server))
                    : fmt::format("{}the server's binaries folder, {} in the server's folder, "
                                  "beside {}; then run lendwatch doctor there.",
-                                 copy, WithSeparator(kBinariesInServer), kServerProgram));
+                                 copy, WithSeparator(kBinariesInServer), kServerProgram)});
 }
 
 }  // namespace lendwatch::tool
