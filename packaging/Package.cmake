@@ -45,7 +45,8 @@ file(MAKE_DIRECTORY ${link_maps})
 foreach(binary Lendwatch lendwatch)
   target_link_options(${binary} PRIVATE -Wl,-Map=${link_maps}/${binary}.map)
 endforeach()
-set_property(TARGET Lendwatch lendwatch lendwatch_reading lendwatch_core
+set_property(TARGET Lendwatch lendwatch lendwatch_config_reading lendwatch_answer_reading
+             lendwatch_frame lendwatch_screening
              PROPERTY EXPORT_COMPILE_COMMANDS ON)
 set(notices ${CMAKE_BINARY_DIR}/package/THIRD-PARTY-NOTICES.txt)
 add_custom_command(

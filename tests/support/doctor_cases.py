@@ -326,7 +326,7 @@ def cases(files):
     if files.wine_host:
         table.append(
             Case("Wine's own version.dll", {HOST: files.wine_host}, 1,
-                 [first, (HOST, "error: is Windows' own version.dll, the library of file "
+                 [first, (HOST, "error: this version.dll is Windows' own, the library of file "
                                 "versions (it exports GetFileVersionInfoW, VerQueryValueW, ...), "
                                 "not the ArkApi plugin host, so the server loads no plugins."),
                   host_fix, plugin_ok, not_checked, libraries, config_ok, problems(1)]))

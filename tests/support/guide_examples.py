@@ -45,7 +45,7 @@ MSVC_SERVER = "C:\\OtherServer\\ShooterGame\\Binaries\\Win64"
 # That of a third server, whose whitelist holds a Steam ID in quotes.
 QUOTED_SERVER = "D:\\Servers\\Island\\ShooterGame\\Binaries\\Win64"
 # The folder Explorer's "Extract All" makes of the package in Downloads.
-DOWNLOADED = "C:\\Users\\Admin\\Downloads\\Lendwatch-1.1.0-win64-mingw-host"
+DOWNLOADED = "C:\\Users\\Admin\\Downloads\\Lendwatch-1.2.0-win64-mingw-host"
 # An admin's own folder, which holds none of a server.
 HOME = "C:\\Users\\Admin"
 SET_UP_CONFIG = json.dumps({"APIKey": KEY, "Whitelist": [76561198000000001]}).encode()

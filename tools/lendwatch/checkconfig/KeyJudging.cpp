@@ -115,7 +115,7 @@ bool ReadsValue(json& config, const ConfigKey& key, Findings& findings) {
   } catch (const std::exception&) {
     if (given) {
       findings.Add(row, fmt::format("\"{}\" is {}, not {}, so {}.", key.name,
-                                 Described(config.at(key.name), key), key.wanted, key.refused),
+                                 Described(config.at(key.name), key), *key.wanted, key.refused),
                      Advice{std::string(key.fix)});
     } else {
       findings.Add(row, fmt::format("\"{}\" is missing, so {}.", key.name, key.refused),

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "tools/lendwatch/input/ShownArgument.h"
+
 namespace lendwatch::tool {
 
 namespace {
@@ -111,11 +113,13 @@ Problem SteamIdProblem(const std::string& text, SteamId& id) {
   }
   const auto decimal = Decimal(text);
   if (!decimal) {
-    return fmt::format("\"{}\" is not a Steam ID; ask for the player's 17-digit Steam "
-                       "ID, 7656119...", text);
+    return fmt::format("{} is not a Steam ID; ask for the player's 17-digit Steam "
+                       "ID, 7656119...", ShownArgument(text));
   }
   const std::optional<SteamId> account = OfAccountId(*decimal);
-  return fmt::format("{} is no individual account's Steam ID ({}); {}", text, kAccountRange,
+  // Digits alone, and 20 at most, unless zeros lead them.
+  return fmt::format("{} is no individual account's Steam ID ({}); {}",
+                     HoldsKeyShapedText(text) ? ShownArgument(text) : text, kAccountRange,
                      account ? fmt::format("if it is a 32-bit account ID, ask for {}.", *account)
                              : std::string("ask for the player's 17-digit Steam ID, 7656119..."));
 }
