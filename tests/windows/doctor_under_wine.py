@@ -128,28 +128,6 @@ class DoctorUnderWine(unittest.TestCase):
                                      (returned, without_libraries(lines)),
                                      "the Linux tool finds the same")
 
-    def test_the_folder_cases_converge_by_the_printed_fixes_and_with_fix(self):
-        # The plugin's files astray: each printed move or rename carried out
-        # as written gives a passing doctor, or only the admin's own fixes,
-        # within two rounds; --fix gets the same files in one.
-        older = with_version(self.files.plugin, 1, 1)
-        for index, setup in enumerate(folder_setups(self.files.plugin, older)):
-            with self.subTest(setup.name):
-                hand = server_folder(f"hand{index}", setup.files, self.files)
-                for _ in range(2):
-                    for fix in fixes(doctor(hand)[1]):
-                        carried_out(fix)
-                fixed = server_folder(f"fixed{index}", setup.files, self.files)
-                doctor(fixed, "--fix")
-                for folder in (hand, fixed):
-                    code, lines, errors = doctor(folder)
-                    if setup.left == "clean":
-                        self.assertEqual((code, fixes(lines)), (0, []),
-                                         "\n".join(lines) + errors)
-                    else:
-                        self.assertTrue(fixes(lines) and admins_own_only(lines), lines)
-                self.assertEqual(files_in(fixed), files_in(hand))
-
     def test_a_folder_named_in_japanese_and_polish_given_as_it_is(self):
         case = cases(self.files)[0]
         given = "Ark Server\\日本\\Zażółć"
@@ -188,6 +166,38 @@ class DoctorUnderWine(unittest.TestCase):
         libraries = [name.lower() for name in re.findall(r"DLL Name: (\S+)", listing.stdout)]
         self.assertIn("kernel32.dll", libraries)
         self.assertNotIn("version.dll", libraries)
+
+
+class FolderCasesConvergeUnderWine(unittest.TestCase):
+    """Run as a test of its own: each case takes a few runs of Wine."""
+
+    @classmethod
+    def setUpClass(cls):
+        with zipfile.ZipFile(ARGS.package) as package:
+            package.extractall(os.path.join(WINE.path, "package"))
+        cls.files = files()
+
+    def test_the_folder_cases_converge_by_the_printed_fixes_and_with_fix(self):
+        # The plugin's files astray: each printed move or rename carried out
+        # as written gives a passing doctor, or only the admin's own fixes,
+        # within two rounds; --fix gets the same files in one.
+        older = with_version(self.files.plugin, 1, 1)
+        for index, setup in enumerate(folder_setups(self.files.plugin, older)):
+            with self.subTest(setup.name):
+                hand = server_folder(f"hand{index}", setup.files, self.files)
+                for _ in range(2):
+                    for fix in fixes(doctor(hand)[1]):
+                        carried_out(fix)
+                fixed = server_folder(f"fixed{index}", setup.files, self.files)
+                doctor(fixed, "--fix")
+                for folder in (hand, fixed):
+                    code, lines, errors = doctor(folder)
+                    if setup.left == "clean":
+                        self.assertEqual((code, fixes(lines)), (0, []),
+                                         "\n".join(lines) + errors)
+                    else:
+                        self.assertTrue(fixes(lines) and admins_own_only(lines), lines)
+                self.assertEqual(files_in(fixed), files_in(hand))
 
 
 def main():

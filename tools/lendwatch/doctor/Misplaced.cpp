@@ -31,8 +31,9 @@ constexpr int kCopiesDepth = 5;
 // What of a config.json is read to tell the plugin's from another plugin's.
 constexpr std::size_t kConfigLooked = 64 << 10;
 
+// `relative`, a path with "/", inside `folder`, with the system's separator.
 fs::path Under(const fs::path& folder, std::string_view relative) {
-  return folder / ToFileSystemPath(std::string(relative));
+  return (folder / ToFileSystemPath(std::string(relative))).make_preferred();
 }
 
 bool IsFile(const fs::path& path) {
