@@ -3,8 +3,9 @@
 folders unpacked from the release package over the substitute host: the
 table of tests/support/doctor_cases.py (the host that exports MSVC's names,
 Wine's own version.dll, and runs from the folders around the binaries folder
-among them), and a folder named in Japanese and Polish. The package's own
-lendwatch.exe, unpacked in each binaries folder beside its version.dll, runs
+among them), the table's cases of the plugin's files astray carried out by
+their printed fixes and by --fix, and a folder named in Japanese and
+Polish. The package's own lendwatch.exe, unpacked in each binaries folder beside its version.dll, runs
 in the case's folder, with Wine told to take a version.dll beside a program
 over its own: the fixture hosts end any process that loads them with exit
 code 86, so the tool must never load it. Given the Linux build's lendwatch,
@@ -24,7 +25,10 @@ import sys
 import unittest
 import zipfile
 
-from doctor_cases import LIBRARIES, PLUGIN, Files, cases, check_lines, make_folder, places
+from broken_setups import folder_setups
+from doctor_cases import (LIBRARIES, PLUGIN, Files, cases, check_lines, make_folder, places,
+                          with_version)
+from literal_admin import admins_own_only, carry_out, fixes
 from programs import run
 from wine import module_wine_folder, windows_path, wine_command
 
@@ -65,6 +69,28 @@ def doctor(folder, *args, cwd=None):
     done = run(wine_command(ARGS.wine, os.path.join(folder, "lendwatch.exe"), "doctor", *args),
                env=WINE.env, cwd=cwd or folder, errors="replace")
     return done.returncode, done.stdout.splitlines(), done.stderr
+
+
+def linux_path(path):
+    """A path of Wine's drive Z: as Linux names it."""
+    return "/" + path[len("Z:\\"):].replace("\\", "/") if path.startswith("Z:\\") else path
+
+
+def carried_out(fix):
+    """Does what a printed fix says, its Windows paths taken on Linux."""
+    kind, *rest = fix
+    carry_out((kind, *(linux_path(part) if isinstance(part, str) else part for part in rest)))
+
+
+def files_in(folder):
+    """Each file below `folder`, by its path there, with its bytes, but the
+    backups --fix keeps."""
+    found = {}
+    for root, _, names in os.walk(folder):
+        for name in (name for name in names if ".lendwatch-backup-" not in name):
+            with open(os.path.join(root, name), "rb") as file:
+                found[os.path.relpath(os.path.join(root, name), folder)] = file.read()
+    return found
 
 
 def without_libraries(lines):
@@ -140,6 +166,38 @@ class DoctorUnderWine(unittest.TestCase):
         libraries = [name.lower() for name in re.findall(r"DLL Name: (\S+)", listing.stdout)]
         self.assertIn("kernel32.dll", libraries)
         self.assertNotIn("version.dll", libraries)
+
+
+class FolderCasesConvergeUnderWine(unittest.TestCase):
+    """Run as a test of its own: each case takes a few runs of Wine."""
+
+    @classmethod
+    def setUpClass(cls):
+        with zipfile.ZipFile(ARGS.package) as package:
+            package.extractall(os.path.join(WINE.path, "package"))
+        cls.files = files()
+
+    def test_the_folder_cases_converge_by_the_printed_fixes_and_with_fix(self):
+        # The plugin's files astray: each printed move or rename carried out
+        # as written gives a passing doctor, or only the admin's own fixes,
+        # within two rounds; --fix gets the same files in one.
+        older = with_version(self.files.plugin, 1, 1)
+        for index, setup in enumerate(folder_setups(self.files.plugin, older)):
+            with self.subTest(setup.name):
+                hand = server_folder(f"hand{index}", setup.files, self.files)
+                for _ in range(2):
+                    for fix in fixes(doctor(hand)[1]):
+                        carried_out(fix)
+                fixed = server_folder(f"fixed{index}", setup.files, self.files)
+                doctor(fixed, "--fix")
+                for folder in (hand, fixed):
+                    code, lines, errors = doctor(folder)
+                    if setup.left == "clean":
+                        self.assertEqual((code, fixes(lines)), (0, []),
+                                         "\n".join(lines) + errors)
+                    else:
+                        self.assertTrue(fixes(lines) and admins_own_only(lines), lines)
+                self.assertEqual(files_in(fixed), files_in(hand))
 
 
 def main():

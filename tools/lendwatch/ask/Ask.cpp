@@ -86,7 +86,8 @@ struct AskedId {
 // the shape of a Steam Web API key (zeros before the 17 digits).
 std::string Named(SteamId id, const std::string& given) {
   const std::string digits = fmt::format("{}", id);
-  // The ID with a leading zero is the ID itself: shown without it.
+  // The ID with a leading zero is the ID itself: shown without it, unless
+  // it is shaped like a key, which is never shown.
   const bool only_digits = given.find_first_not_of("0123456789") == std::string::npos;
   if (given == digits || (only_digits && !HoldsKeyShapedText(given))) {
     return digits;

@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kPluginName = "Lendwatch.dll";
+// The plugin's folder's own name, which a copy's name starts with.
+constexpr std::string_view kPluginFolderName = "Lendwatch";
 constexpr std::string_view kConfigName = "config.json";
 // How deep below ArkApi/Plugins copies are looked for: a package unpacked
 // in the plugin's folder holds its files four folders down.
@@ -29,8 +31,9 @@ constexpr int kCopiesDepth = 5;
 // What of a config.json is read to tell the plugin's from another plugin's.
 constexpr std::size_t kConfigLooked = 64 << 10;
 
+// `relative`, a path with "/", inside `folder`, with the system's separator.
 fs::path Under(const fs::path& folder, std::string_view relative) {
-  return folder / ToFileSystemPath(std::string(relative));
+  return (folder / ToFileSystemPath(std::string(relative))).make_preferred();
 }
 
 bool IsFile(const fs::path& path) {
@@ -92,7 +95,8 @@ bool IsPluginsFile(std::string_view name) {
 // Whether `name`, a folder's in ArkApi/Plugins, is named for the plugin, as
 // Explorer names a copy ("Lendwatch - Copy") or the zip's folder.
 bool IsNamedForPlugin(std::string_view name) {
-  return name.size() > 9 && SameLetters(name.substr(0, 9), "Lendwatch");
+  return name.size() > kPluginFolderName.size() &&
+         SameLetters(name.substr(0, kPluginFolderName.size()), kPluginFolderName);
 }
 
 bool Within(const fs::path& path, const fs::path& folder) {
