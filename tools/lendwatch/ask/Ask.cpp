@@ -88,7 +88,7 @@ std::string Named(SteamId id, const std::string& given) {
   const std::string digits = fmt::format("{}", id);
   // The ID with a leading zero is the ID itself: shown without it.
   const bool only_digits = given.find_first_not_of("0123456789") == std::string::npos;
-  if (given == digits || only_digits) {
+  if (given == digits || (only_digits && !HoldsKeyShapedText(given))) {
     return digits;
   }
   return fmt::format("{} ({})", digits,
