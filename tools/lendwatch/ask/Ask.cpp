@@ -14,6 +14,7 @@
 #include "tools/lendwatch/checkconfig/CheckConfig.h"
 #include "tools/lendwatch/checkconfig/KickMessageText.h"
 #include "tools/lendwatch/checkconfig/SteamIdNotations.h"
+#include "tools/lendwatch/input/Lines.h"
 #include "tools/lendwatch/input/Problem.h"
 
 namespace lendwatch::tool {
@@ -78,12 +79,11 @@ struct AskedId {
   std::string given;
 };
 
-// "7656...", or "7656... (as given)" when it was given in another form. A
-// form other than the 17 digits has passed SteamIdProblem, which takes only
-// letters, digits and punctuation, so it is shown as it is.
+// "7656...", or "7656... (as given)" when it was given in another form,
+// which is shown as every argument is.
 std::string Named(SteamId id, const std::string& given) {
   const std::string digits = fmt::format("{}", id);
-  return given == digits ? digits : fmt::format("{} ({})", digits, given);
+  return given == digits ? digits : fmt::format("{} ({})", digits, Outside(given));
 }
 
 // What becomes of a player the answer names a lender for.
@@ -98,14 +98,14 @@ std::string Kicked(const std::optional<std::string>& message) {
 
 int Ask(const AskOptions& options) {
   if (const Problem problem = SettingsProblem(options.https)) {
-    fmt::print(stderr, "lendwatch: {}\n", *problem);
+    PrintLine(stderr, "lendwatch: " + *problem);
     return cli::kBadInput;
   }
   std::vector<AskedId> ids;
   for (const std::string& text : options.steam_ids) {
     SteamId id = 0;
     if (const Problem problem = SteamIdProblem(text, id)) {
-      fmt::print(stderr, "lendwatch: {}\n", *problem);
+      PrintLine(stderr, "lendwatch: " + *problem);
       return cli::kBadInput;
     }
     ids.push_back({id, text});
@@ -122,11 +122,11 @@ int Ask(const AskOptions& options) {
     // player without the whitelist.
     const Verdict verdict =
         Judge(HttpsGet(fmt::format(ShareCheckUrlTemplate, config.key, id), options.https));
-    fmt::print("{}: {}{}\n", Named(id, given), verdict.text,
-               IsOnWhitelist(config.whitelist, id)
-                   ? "; whitelisted, so the plugin never asks for this player"
-               : verdict.lent ? Kicked(config.kick_message)
-                              : "");
+    PrintLine(stdout, fmt::format("{}: {}{}", Named(id, given), verdict.text,
+                                  IsOnWhitelist(config.whitelist, id)
+                                      ? "; whitelisted, so the plugin never asks for this player"
+                                  : verdict.lent ? Kicked(config.kick_message)
+                                                 : ""));
     all_answered = all_answered && verdict.answered;
   }
   return all_answered ? kAllAnswered : kNotAllAnswered;

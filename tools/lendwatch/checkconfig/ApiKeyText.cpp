@@ -12,6 +12,7 @@
 #include <utf8.h>
 
 #include "config/ConfigKeys.h"
+#include "plugin/WithoutKeyText.h"
 #include "tools/lendwatch/input/Text.h"
 
 namespace lendwatch::tool {
@@ -19,13 +20,6 @@ namespace lendwatch::tool {
 using nlohmann::json;
 
 namespace {
-
-bool IsHex(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-}
-
-bool IsKeyShaped(std::string_view key) { return key.size() == 32 && IsHex(key); }
 
 // What a template's placeholder holds, in any letter case.
 constexpr std::string_view kPlaceholderParts[] = {

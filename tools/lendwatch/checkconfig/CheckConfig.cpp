@@ -8,9 +8,11 @@
 
 #include "tools/lendwatch/checkconfig/ConfigParse.h"
 #include "tools/lendwatch/checkconfig/JsonWords.h"
+#include "tools/lendwatch/checkconfig/KeyElsewhere.h"
 #include "tools/lendwatch/checkconfig/KeyJudging.h"
 #include "tools/lendwatch/checkconfig/StrictScan.h"
 #include "tools/lendwatch/checkconfig/WhitelistCheck.h"
+#include "tools/lendwatch/input/Lines.h"
 
 namespace lendwatch::tool {
 
@@ -56,12 +58,30 @@ std::vector<Finding> CheckConfig(const std::string& path, std::span<const Config
   }
   const std::set<SteamId> ids = JudgeValues(*config, keys, findings);
   CheckKeys(*config, keys, findings);
+  if (const auto key = config->find(config_key::kApiKey.name);
+      key != config->end() && key->is_string()) {
+    CheckKeyElsewhere(bytes, key->get_ref<const std::string&>(), findings);
+  }
   const bool has_error = findings.HasError();
   std::vector<Finding> list = findings.Take();
   if (!has_error) {
     list.push_back(Finding{Finding::Kind::kNote, CountLine(ids.size()), {}});
   }
   return list;
+}
+
+void HideKeyOf(const std::string& path) {
+  if (PathProblem(path)) {
+    return;
+  }
+  Findings findings;
+  std::optional<json> config = ParseLikeThePlugin(path, ReadAsThePlugin(path), findings);
+  if (config && config->is_object()) {
+    if (const auto key = config->find(config_key::kApiKey.name);
+        key != config->end() && key->is_string()) {
+      HideKey(key->get_ref<const std::string&>());
+    }
+  }
 }
 
 std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& ask) {

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "plugin/ShownText.h"
+#include "plugin/WithoutKeyText.h"
+#include "tools/lendwatch/input/Lines.h"
 
 namespace lendwatch::tool {
 
@@ -26,8 +28,8 @@ void Findings::Warning(std::string text, std::string fix, std::string_view kind,
     seen.counted_match_nobody = seen.counted_match_nobody || matches_nobody;
     return;
   }
-  list_.push_back(Finding{Finding::Kind::kWarning, std::move(text), std::move(fix),
-                          matches_nobody});
+  list_.push_back(Finding{Finding::Kind::kWarning, WithoutKeyShapes(text),
+                          WithoutKeyShapes(fix), matches_nobody});
   seen.last = list_.size() - 1;
 }
 
@@ -60,7 +62,7 @@ std::vector<Finding> Findings::Take() {
 }
 
 void Findings::Add(Finding::Kind kind, std::string text, std::string fix) {
-  list_.push_back(Finding{kind, std::move(text), std::move(fix)});
+  list_.push_back(Finding{kind, WithoutKeyShapes(text), WithoutKeyShapes(fix)});
 }
 
 void PrintFindings(const std::string& path, const std::vector<Finding>& findings,
@@ -71,10 +73,10 @@ void PrintFindings(const std::string& path, const std::vector<Finding>& findings
                                                                   : "note";
     // A finding may quote the file: a setting's name holding an escape
     // sequence, say. Shown as the plugin shows outside text, it stays one
-    // line of text.
-    fmt::print(to, "{}: {}: {}\n", path, label, ShownText(finding.text).Text());
+    // line of text; the path before it is shown whole.
+    PrintLine(to, fmt::format("{}: {}: {}", path, label, ShownText(finding.text).Text()));
     if (!finding.fix.empty()) {
-      fmt::print(to, "{}: fix: {}\n", path, ShownText(finding.fix).Text());
+      PrintLine(to, fmt::format("{}: fix: {}", path, ShownText(finding.fix).Text()));
     }
   }
 }

@@ -24,7 +24,9 @@ struct Finding {
   bool matches_nobody;
 };
 
-// The findings as they are made, in order.
+// The findings about a config file as they are made, in order, each text
+// shaped like a Steam Web API key in them written as what it is
+// (plugin/WithoutKeyText.h): they quote the file.
 class Findings {
  public:
   // How many warnings of one kind are listed; one line after them counts

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "tools/lendwatch/input/Lines.h"
+
 namespace lendwatch::tool {
 
 namespace {
@@ -92,12 +94,19 @@ Problem SteamIdProblem(const std::string& text, SteamId& id) {
     return {};
   }
   const auto decimal = Decimal(text);
+  if (IsHiddenKey(text)) {
+    return fmt::format("\"{}\" is not a Steam ID: it is the key of \"APIKey\", which stands "
+                       "in the wrong place here; ask for the player's 17-digit Steam ID, "
+                       "7656119..., and keep the key out of command lines, which others see",
+                       Outside(text));
+  }
   if (!decimal) {
     return fmt::format("\"{}\" is not a Steam ID; ask for the player's 17-digit Steam "
-                       "ID, 7656119...", text);
+                       "ID, 7656119...", Outside(text));
   }
   const std::optional<SteamId> account = OfAccountId(*decimal);
-  return fmt::format("{} is no individual account's Steam ID ({}); {}", text, kAccountRange,
+  return fmt::format("{} is no individual account's Steam ID ({}); {}", Outside(text),
+                     kAccountRange,
                      account ? fmt::format("if it is a 32-bit account ID, ask for {}.", *account)
                              : std::string("ask for the player's 17-digit Steam ID, 7656119..."));
 }

@@ -25,6 +25,7 @@
 #include "tools/lendwatch/commandline/ArgumentRepairs.h"
 #include "tools/lendwatch/doctor/Doctor.h"
 #include "tools/lendwatch/https/Https.h"
+#include "tools/lendwatch/input/Lines.h"
 #include "tools/lendwatch/input/Problem.h"
 #include "tools/lendwatch/server/PluginConfig.h"
 
@@ -95,7 +96,7 @@ void AddExampleFooters(CLI::App& app) {
 }
 
 int Fail(const std::string& message) {
-  fmt::print(stderr, "lendwatch: {}\n", message);
+  PrintLine(stderr, "lendwatch: " + message);
   return cli::kBadInput;
 }
 
@@ -140,7 +141,8 @@ int ShowHelp(const CLI::App& app, const std::string& topic) {
       return 0;
     }
   }
-  return Fail(fmt::format("help: unknown command \"{}\"; {}", topic, cli::CommandList(app)));
+  return Fail(
+      fmt::format("help: unknown command \"{}\"; {}", Outside(topic), cli::CommandList(app)));
 }
 
 // The tool itself, with its arguments in UTF-8.

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "tools/lendwatch/input/Lines.h"
 #include "tools/pe/ReadableName.h"
 
 namespace lendwatch::tool {
@@ -19,7 +20,7 @@ constexpr std::size_t kNamesShown = 3;
 }  // namespace
 
 void Checklist::Ok(const std::string& path, const std::string& text) {
-  fmt::print("{}: ok: {}\n", path, text);
+  PrintLine(stdout, fmt::format("{}: ok: {}", path, text));
 }
 
 void Checklist::Note(const std::string& path, const std::string& text) {
@@ -54,7 +55,7 @@ std::size_t Checklist::problems() const {
 
 void Checklist::Verdict() const {
   if (problems_ == 0) {
-    fmt::print("The plugin will load and screen players here.\n");
+    PrintLine(stdout, "The plugin will load and screen players here.");
     return;
   }
   const std::string count =
@@ -62,12 +63,14 @@ void Checklist::Verdict() const {
   if (problems_ == whitelist_problems_) {
     const char* entries =
         problems_ == 1 ? "that whitelist entry was" : "those whitelist entries were";
-    fmt::print("{}: until then the plugin loads and screens players here, but screens the "
-               "players {} meant to let through as well.\n",
-               count, entries);
+    PrintLine(stdout, fmt::format("{}: until then the plugin loads and screens players here, "
+                                  "but screens the players {} meant to let through as well.",
+                                  count, entries));
     return;
   }
-  fmt::print("{}: until then the plugin will not load, or not screen players, here.\n", count);
+  PrintLine(stdout,
+            fmt::format("{}: until then the plugin will not load, or not screen players, here.",
+                        count));
 }
 
 std::string FirstNames(const std::vector<std::string>& names) {

@@ -1,0 +1,56 @@
+#include "tools/lendwatch/checkconfig/KeyElsewhere.h"
+
+#include <cstddef>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "plugin/WithoutKeyText.h"
+#include "tools/lendwatch/input/Text.h"
+
+namespace lendwatch::tool {
+
+namespace {
+
+// Where the text of the last "APIKey" member's value begins, after its
+// opening quote: the member the plugin reads. None when no member is
+// written so.
+std::optional<std::size_t> ApiKeyValueAt(std::string_view bytes) {
+  static const std::regex member(R"re("APIKey"[ \t\r\n]*:[ \t\r\n]*")re");
+  std::optional<std::size_t> at;
+  for (auto match = std::cregex_iterator(bytes.data(), bytes.data() + bytes.size(), member);
+       match != std::cregex_iterator(); ++match) {
+    at = static_cast<std::size_t>(match->position() + match->length());
+  }
+  return at;
+}
+
+}  // namespace
+
+void CheckKeyElsewhere(std::string_view bytes, std::string_view key, Findings& findings) {
+  if (!IsKeyShaped(key)) {
+    return;
+  }
+  const std::optional<std::size_t> own = ApiKeyValueAt(bytes);
+  bool own_seen = false;
+  for (const std::size_t at : KeyShapedRuns(bytes)) {
+    if (!SameLetters(bytes.substr(at, kKeySize), key)) {
+      continue;
+    }
+    if (!own_seen && own && at >= *own) {
+      own_seen = true;  // the first after the member's quote is its value
+      continue;
+    }
+    const auto [line, column] = LineAndColumn(bytes, at + 1);
+    findings.Warning(fmt::format("the key of \"APIKey\" stands in the wrong place too, at line "
+                                 "{}, column {}: the plugin reads it only as \"APIKey\"'s "
+                                 "value, and whoever is shown the file sees it there.",
+                                 line, column),
+                     "delete it there; the key belongs in \"APIKey\" alone.",
+                     "places of the key");
+  }
+}
+
+}  // namespace lendwatch::tool
