@@ -93,14 +93,16 @@ class Ask(SimTestCase):
 
     def test_other_forms_are_read_as_the_id_they_hold_and_shown_as_given(self):
         steam_id = NOT_LENT[0]  # 76561198000000010, account 39734282
-        forms = ["[U:1:39734282]", "STEAM_0:0:19867141",
+        forms = ["[U:1:39734282]", "STEAM_0:0:19867141", "STEAM_1:0:19867141",
                  f"https://steamcommunity.com/profiles/{steam_id}/",
                  f"steamcommunity.com/profiles/{steam_id}"]
-        completed = self.ask(*forms)
+        # A leading zero names the same account, shown without it.
+        completed = self.ask(*forms, f"0{steam_id}")
         self.assertEqual(completed.returncode, 0, completed.stderr)
         self.assertEqual(completed.stdout.splitlines(),
-                         [f"{steam_id} ({form}): not lent" for form in forms])
-        self.assertEqual(len(self.stand_in.stop()), len(forms))
+                         [f"{steam_id} ({form}): not lent" for form in forms] +
+                         [f"{steam_id}: not lent"])
+        self.assertEqual(len(self.stand_in.stop()), len(forms) + 1)
 
     def test_a_lent_player_is_said_to_see_the_kick_message_as_the_game_gets_it(self):
         steam_id = KICKED_PLAYER
@@ -207,6 +209,15 @@ class Ask(SimTestCase):
         not_pem = self.write("not-a-certificate.pem", "hello")
         cases = [
             (["7656x"], self.config, 'lendwatch: "7656x" is not a Steam ID'),
+            # Other universes than the public one, and brackets that do not pair.
+            *((["76561198000000010", form], self.config,
+               f'lendwatch: "{form}" is not a Steam ID; ask for the player\'s 17-digit Steam ID')
+              for form in ("STEAM_2:0:19867141", "STEAM_5:0:19867141", "[U:1:39734282",
+                           "U:1:39734282]")),
+            (["https://steamcommunity.com/id/gaben/"], self.config,
+             'lendwatch: "https://steamcommunity.com/id/gaben/" is a profile\'s custom address, '
+             "which names no Steam ID; ask the player for the 17-digit Steam ID, 7656119..., "
+             "which Steam shows on https://store.steampowered.com/account/"),
             (["76561198000000010", "39734274"], self.config,
              "lendwatch: 39734274 is no individual account's Steam ID (the Steam IDs of "
              "individual accounts are 76561197960265729 to 76561202255233023); if it is "
@@ -215,7 +226,7 @@ class Ask(SimTestCase):
              '"https://steamcommunity.com/profiles/76561197960265728/" is not a Steam ID'),
             (["76561197960265728"], self.config, "ask for the player's 17-digit Steam ID"),
             (["76561198000000010"], self.write("nokey.json", {}), '"APIKey" is missing'),
-            (["76561198000000010"], self.write("broken.json", '{"APIKey": "k",}'),
+            (["76561198000000010"], self.write("broken.json", '{"APIKey": "k" 1}'),
              "this is not valid JSON, so the plugin does not load: parse error at line 1, "
              "column 16:"),
             (["76561198000000010"], self.write("placeholder.json", {"APIKey": "YOUR-KEY-HERE"}),

@@ -55,7 +55,7 @@ class Doctor(SimTestCase):
             os.chmod(os.path.join(folder, *path.split("/")), 0)
         unreadable = ("error: it cannot be read (Permission denied): the file is there, but this "
                       "account may not read it, so unpacking it again does not help.")
-        fix = ("fix: give the account the server runs under the right to read it (the file's "
+        fix = ("fix: yours to do: give the account the server runs under the right to read it (the file's "
                "Properties, Security), and run lendwatch doctor under that account.")
         as_user = (["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
                    if os.geteuid() == 0 else [])
@@ -77,8 +77,7 @@ class Doctor(SimTestCase):
                 lines = completed.stdout.splitlines()
                 self.assertEqual(completed.returncode, 1, completed.stdout + completed.stderr)
                 check_bounded(self, lines, 12)
-                self.assertTrue(lines[-1].endswith("to fix: until then the plugin will not "
-                                                   "load, or not screen players, here."), lines)
+                self.assertIn("to fix: until then the plugin ", lines[-1])
                 self.assertTrue(any(said in line for line in lines), lines)
 
     def test_ask_reads_a_whitelist_nested_deeper_than_a_copy_survives(self):
@@ -88,10 +87,13 @@ class Doctor(SimTestCase):
                          "--connect-to", f"127.0.0.1:{closed_port()}"], cwd=folder)
         lines = completed.stdout.splitlines()
         self.assertEqual(completed.returncode, 1, completed.stderr)
-        # The nested entry can match nobody, which is the second problem.
-        self.assertEqual(lines[-2:], [f"{LENT[0]}: no answer (connection refused)",
-                                      "2 problems to fix: until then the plugin will not load, "
-                                      "or not screen players, here."])
+        # The nested entry can match nobody, which is the first problem; the
+        # share check without an answer, with its fix, the second.
+        self.assertEqual(lines[-4], f"{LENT[0]}: no answer (connection refused)")
+        self.assertTrue(lines[-2].startswith(f"{CONFIG}: fix: yours to do: mend what its line "
+                                             "names"), lines)
+        self.assertEqual(lines[-1], "2 problems to fix: until then the plugin loads here, but "
+                                    "screens nobody.")
         self.assertNotIn(WILL_LOAD, lines)
 
     def test_a_folder_named_in_japanese_and_polish_given_as_it_is(self):

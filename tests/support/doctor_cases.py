@@ -99,9 +99,9 @@ def half(path):
     return truncated(path, os.path.getsize(path) // 2)
 
 
-def problems(count):
+def problems(count, follows="will not load here"):
     return (VERDICT, f"{count} problem{'s' if count > 1 else ''} to fix: until then the plugin "
-                     "will not load, or not screen players, here.")
+                     f"{follows}.")
 
 
 def whitelist_problems(count):
@@ -137,13 +137,13 @@ def cases(files):
                  f"{n - 3} more. This Lendwatch.dll was built for another build of the plugin "
                  "host, so Windows will not load it, and the server log shows no Lendwatch "
                  "line."),
-        (PLUGIN, "fix: this package holds no Lendwatch.dll for this server's build of the "
+        (PLUGIN, "fix: yours to do: this package holds no Lendwatch.dll for this server's build of the "
                  "host, and the host must stay as it is, since the server's other plugins run "
                  "on it: what serves is a Lendwatch.dll built for this host (see \"A server "
                  "whose host is built otherwise\" in Lendwatch-Admin-Guide.txt).")]
-    host_fix = (HOST, f"fix: install the ArkApi plugin host: its version.dll goes in {CHECKED}, "
+    host_fix = (HOST, f"fix: yours to do: install the ArkApi plugin host: its version.dll goes in {CHECKED}, "
                       f"beside the server's {SERVER}, in place of this one.")
-    plugin_fix = (PLUGIN, "fix: unpack Lendwatch.dll from the release package again.")
+    plugin_fix = (PLUGIN, "fix: yours to do: unpack Lendwatch.dll from the release package again.")
     # The library's start, which says what it is: a sanitizer's build of it
     # is larger than any DLL doctor reads.
     elf = truncated(files.elf, 1 << 16)
@@ -163,7 +163,7 @@ def cases(files):
                             "server: the server loads the plugin only from its binaries folder.")
     package_first = (VERDICT, f"Checking {GIVEN}: the release package, unpacked, not a server's "
                               "binaries folder.")
-    copy = "fix: copy what this folder holds (the ArkApi folder, lendwatch.exe and the guide) into "
+    copy = "fix: yours to do: copy what this folder holds (the ArkApi folder, lendwatch.exe and the guide) into "
     whitelist = {"APIKey": KEY, "Whitelist": [
         "76561198000000001", 7656119800000001,
         "https://steamcommunity.com/profiles/76561198000000001"]}
@@ -179,7 +179,7 @@ def cases(files):
         Case("no version.dll", {HOST: REMOVED}, 1,
              [first, (HOST, "error: there is no version.dll here, so the server loads no "
                             "plugins."),
-              (HOST, f"fix: install the ArkApi plugin host in {CHECKED}, beside the server's "
+              (HOST, f"fix: yours to do: install the ArkApi plugin host in {CHECKED}, beside the server's "
                      f"{SERVER}, or run lendwatch doctor in the folder that holds {SERVER} "
                      f"({BINARIES})."),
               plugin_ok, not_checked, libraries, config_ok, problems(1)]),
@@ -192,15 +192,15 @@ def cases(files):
               not_checked, libraries, config_ok, problems(1)]),
         Case("no Lendwatch.dll", {PLUGIN: REMOVED}, 1,
              [first, host_ok, (PLUGIN, "error: there is no Lendwatch.dll here."),
-              (PLUGIN, f"fix: unpack the release package into {CHECKED}, the server's binaries "
+              (PLUGIN, f"fix: yours to do: unpack the release package into {CHECKED}, the server's binaries "
                        f"folder: its ArkApi folder holds {PLUGIN}."), config_ok, problems(1)]),
         Case("Lendwatch.dll saved as Lendwatch.dll.dll",
              {PLUGIN: REMOVED, PLUGIN + ".dll": files.plugin}, 1,
              [first, host_ok,
               (PLUGIN, "error: there is no Lendwatch.dll here, but there is Lendwatch.dll.dll, "
                        "which Explorer shows as Lendwatch.dll while it hides file name "
-                       "extensions."),
-              (PLUGIN, f"fix: rename {PLUGIN}.dll to Lendwatch.dll"), config_ok, problems(1)]),
+                       "extensions (View, File name extensions shows whole names)."),
+              (PLUGIN, f"fix: rename {CHECKED}/{PLUGIN}.dll to {CHECKED}/{PLUGIN}"), config_ok, problems(1)]),
         Case("a text file named Lendwatch.dll", {PLUGIN: b"Lendwatch 1.0.0\r\n"}, 1,
              unreadable_plugin('not a Windows DLL or program: it does not start with "MZ".')),
         Case("a Linux library named Lendwatch.dll", {PLUGIN: elf}, 1,
@@ -219,15 +219,15 @@ def cases(files):
              [first, host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, "error: there is no config.json beside Lendwatch.dll, so the plugin stops "
                        "at load (\"Load failed: Can't open config.json\")."),
-              (CONFIG, f"fix: copy the release package's config.json into "
+              (CONFIG, f"fix: yours to do: copy the release package's config.json into "
                        f"{CHECKED}/ArkApi/Plugins/Lendwatch and put"), problems(1)]),
         Case("config.json saved by Notepad as config.json.txt",
              {CONFIG: REMOVED, CONFIG + ".txt": GOOD_CONFIG}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, "error: there is no config.json here, but there is config.json.txt, "
                        "which Explorer shows as config.json while it hides file name "
-                       "extensions."),
-              (CONFIG, f"fix: rename {CONFIG}.txt to config.json"), problems(1)]),
+                       "extensions (View, File name extensions shows whole names)."),
+              (CONFIG, f"fix: rename {CHECKED}/{CONFIG}.txt to {CHECKED}/{CONFIG}"), problems(1)]),
         # Windows' file names are the same in any letter case.
         Case("config.json named Config.json",
              {CONFIG: REMOVED, "ArkApi/Plugins/Lendwatch/Config.json": GOOD_CONFIG}, 1,
@@ -235,24 +235,25 @@ def cases(files):
               (CONFIG, "error: there is no config.json here, but there is Config.json: its "
                        "letters differ in case, and this system holds such names to be other "
                        "files."),
-              (CONFIG, "fix: rename ArkApi/Plugins/Lendwatch/Config.json to config.json."),
+              (CONFIG, f"fix: rename {CHECKED}/ArkApi/Plugins/Lendwatch/Config.json to {CHECKED}/{CONFIG}"),
               problems(1)],
              windows_code=0, windows_lines=[first, *good]),
         Case("config.json with the template's key", {CONFIG: b'{"APIKey": "<your key>"}'}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, 'error: "APIKey" is still a placeholder, not a key'),
-              (CONFIG, "fix: put your own key there"), problems(1)]),
+              (CONFIG, "fix: yours to do: put your own key there"),
+              problems(1, "loads here, but screens nobody")]),
         Case("a whitelist that lets nobody through", {CONFIG: json.dumps(whitelist).encode()}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, 'error: whitelist entry 1 ("76561198000000001") is a string;'),
-              (CONFIG, "fix: write 76561198000000001, without quotes."),
+              (CONFIG, f'fix: in {CHECKED}/{CONFIG}, line 1, column 62: replace '
+                       '\u2039"76561198000000001"\u203a with \u203976561198000000001\u203a'),
               (CONFIG, "error: whitelist entry 2 (7656119800000001) is no individual account's "
                        "Steam ID"),
-              (CONFIG, "fix: write the player's 17-digit Steam ID"),
+              (CONFIG, "fix: yours to do: write the player's 17-digit Steam ID"),
               (CONFIG, Literal('error: whitelist entry 3 ("https://steamcommunity.com/profiles/'
                                '76561198000000001") is a string;')),
-              (CONFIG, "fix: write "),
-              config_ok, whitelist_problems(3)]),
+              (CONFIG, "fix: in "), whitelist_problems(3)]),
         Case("a 32-bit Lendwatch.dll", {PLUGIN: files.plugin_32}, 1,
              [first, host_ok, (PLUGIN, f"error: {bits_32}"), plugin_fix, imports_ok, libraries,
               config_ok, problems(1)]),
@@ -273,7 +274,7 @@ def cases(files):
                         f"folder, {GIVEN}, as ArkApi/Plugins/Lendwatch."),
               host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, "error: there is no config.json beside Lendwatch.dll"),
-              (CONFIG, f"fix: copy the release package's config.json into "
+              (CONFIG, f"fix: yours to do: copy the release package's config.json into "
                        f"{CHECKED}/ArkApi/Plugins/Lendwatch and put"), problems(1)],
              binaries=BINARIES, run_in=f"{BINARIES}/ArkApi/Plugins/Lendwatch"),
         Case("the package unpacked, not yet in a server", {HOST: REMOVED, SERVER: REMOVED}, 1,
@@ -302,11 +303,11 @@ def cases(files):
              [(VERDICT, f"Checking {CHECKED} as the server's binaries folder: it holds neither "
                         f"{SERVER} nor {HOST}."),
               (HOST, "error: there is no version.dll here"),
-              (HOST, f"fix: install the ArkApi plugin host in {CHECKED}"),
+              (HOST, f"fix: yours to do: install the ArkApi plugin host in {CHECKED}"),
               (PLUGIN, "error: there is no Lendwatch.dll here."),
-              (PLUGIN, f"fix: unpack the release package into {CHECKED}"),
+              (PLUGIN, f"fix: yours to do: unpack the release package into {CHECKED}"),
               (CONFIG, "error: there is no config.json beside Lendwatch.dll"),
-              (CONFIG, f"fix: copy the release package's config.json into {CHECKED}/"),
+              (CONFIG, f"fix: yours to do: copy the release package's config.json into {CHECKED}/"),
               problems(3)],
              windows_lines=[package_first, package_error, (GIVEN, copy), problems(1)]),
     ]
@@ -314,12 +315,14 @@ def cases(files):
     # line for each of check-config's findings and its fix (their words, on
     # every file of the kind, are check-config's test) and shows none of the
     # key (check_lines).
-    for name, content, _, findings in (KEY_WHERE_READING_STOPS[0], KEY_LIKE_A_PLACEHOLDER[0]):
+    for (name, content, _, findings), follows in (
+            (KEY_WHERE_READING_STOPS[0], "will not load here"),
+            (KEY_LIKE_A_PLACEHOLDER[0], "loads here, but screens nobody")):
         shown = [line for label, _, _ in findings
                  for line in ((CONFIG, f"{label}: "), (CONFIG, "fix: "))]
         table.append(Case(f"config.json with {name}", {CONFIG: file_bytes(content, b"\n")}, 1,
                           [first, host_ok, plugin_ok, imports_ok, libraries, *shown,
-                           problems(1)]))
+                           problems(1, follows)]))
     if files.wine_host:
         table.append(
             Case("Wine's own version.dll", {HOST: files.wine_host}, 1,

@@ -162,8 +162,8 @@ CHECK_CONFIG_CASES = [
      f"is {CONFIG_LIMIT + 1} bytes, more than a config file holds"),
     # Five of a kind listed, each with its fix, then one line counting the
     # others, and the count of IDs.
-    ("10,000 quoted IDs", quoted_ids(10000), 0, 12, "is a string"),
-    ("10,000 floating numbers", floats(10000), 0, 12, "is a floating number"),
+    ("10,000 quoted IDs", quoted_ids(10000), 1, 12, "is a string"),
+    ("10,000 floating numbers", floats(10000), 1, 12, "is a floating number"),
     ("1,000 keys the plugin never reads",
      ("{" + ", ".join(f'"Key{i}": {i}' for i in range(1000)) + "}").encode(), 1, 20,
      '"APIKey" is missing'),

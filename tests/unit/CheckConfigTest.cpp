@@ -21,6 +21,8 @@ using lendwatch::Reading;
 using lendwatch::kConfigKeys;
 using lendwatch::tool::CheckConfig;
 using lendwatch::tool::Finding;
+using lendwatch::tool::Label;
+using lendwatch::tool::Rendered;
 
 namespace {
 
@@ -63,18 +65,15 @@ std::vector<std::string> Judged(const json& settings, std::span<const ConfigKey>
   std::ofstream(path) << settings.dump();
   std::vector<std::string> lines;
   for (const Finding& finding : CheckConfig(path, keys)) {
-    const char* label = finding.kind == Finding::Kind::kError     ? "error"
-                        : finding.kind == Finding::Kind::kWarning ? "warning"
-                                                                  : "note";
-    lines.push_back(std::string(label) + ": " + finding.text +
-                    (finding.fix.empty() ? "" : " | " + finding.fix));
+    lines.push_back(std::string(Label(finding.severity())) + ": " + finding.text +
+                    (finding.fix ? " | " + Rendered(*finding.fix) : ""));
   }
   return lines;
 }
 
 json WithDelay(const json& delay) { return {{"APIKey", kKey}, {"KickDelaySeconds", delay}}; }
 
-constexpr char kFix[] = " | write the seconds as a whole number without quotes: "
+constexpr char kFix[] = " | yours to do: write the seconds as a whole number without quotes: "
                         "\"KickDelaySeconds\": 30.";
 
 TEST(CheckConfigTest, ANewKeysValuesAreJudgedThroughItsRecordsReader) {
@@ -105,8 +104,8 @@ TEST(CheckConfigTest, ANewKeysValuesAreJudgedThroughItsRecordsReader) {
 TEST(CheckConfigTest, TheShippedRecordsLeaveTheNewKeyUnread) {
   EXPECT_THAT(Judged(WithDelay("ten"), kConfigKeys),
               testing::ElementsAre(
-                  "warning: the plugin never reads \"KickDelaySeconds\". | delete it, or correct "
-                  "its name: the plugin reads \"APIKey\", \"KickMessage\" and \"Whitelist\".",
+                  "warning: the plugin never reads \"KickDelaySeconds\". | yours to do: delete it, or "
+                  "correct its name: the plugin reads \"APIKey\", \"KickMessage\" and \"Whitelist\".",
                   "note: 0 Steam IDs are whitelisted."));
 }
 

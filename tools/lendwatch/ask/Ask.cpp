@@ -79,11 +79,14 @@ struct AskedId {
   std::string given;
 };
 
-// "7656...", or "7656... (as given)" when it was given in another form,
-// which is shown as every argument is.
+// "7656...", or "7656... (as given)" when it was given in another form than
+// its digits, which is shown as every argument is.
 std::string Named(SteamId id, const std::string& given) {
   const std::string digits = fmt::format("{}", id);
-  return given == digits ? digits : fmt::format("{} ({})", digits, Outside(given));
+  // The ID with a leading zero is the ID itself: shown without it.
+  const bool only_digits = given.find_first_not_of("0123456789") == std::string::npos;
+  return given == digits || only_digits ? digits
+                                        : fmt::format("{} ({})", digits, Outside(given));
 }
 
 // What becomes of a player the answer names a lender for.

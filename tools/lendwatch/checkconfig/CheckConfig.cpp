@@ -1,11 +1,14 @@
 #include "tools/lendwatch/checkconfig/CheckConfig.h"
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <set>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "config/ConfigFile.h"
 #include "tools/lendwatch/checkconfig/ConfigParse.h"
 #include "tools/lendwatch/checkconfig/JsonWords.h"
 #include "tools/lendwatch/checkconfig/KeyElsewhere.h"
@@ -27,10 +30,10 @@ bool IsScreenable(const json& config, Findings& findings) {
     FindWhitelist(config);
     return true;
   } catch (const json::type_error&) {
-    findings.Error(
+    findings.Add(finding::kNotAnObject, 
         fmt::format("the top level is {}, not an object, so no player can be screened.",
                     KindOf(config)),
-        "write the settings inside { }: {\"APIKey\": \"<your key>\", \"Whitelist\": []}.");
+        Advice{"write the settings inside { }: {\"APIKey\": \"<your key>\", \"Whitelist\": []}."});
     return false;
   }
 }
@@ -45,8 +48,20 @@ std::optional<std::string> KickMessageRead(const json& config) {
 
 }  // namespace
 
-std::vector<Finding> CheckConfig(const std::string& path, std::span<const ConfigKey> keys) {
-  Findings findings;
+std::string FullName(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path full =
+      std::filesystem::absolute(ToFileSystemPath(path), error).lexically_normal();
+  const std::u8string text = full.u8string();
+  return error ? path : std::string(text.begin(), text.end());
+}
+
+std::vector<Finding> CheckConfig(const std::string& path, std::span<const ConfigKey> keys,
+                                 const std::string& named) {
+  // The fixes edit the file's bytes as they are: on Windows the plugin's
+  // reading gets each line end as one character.
+  const std::string raw = ReadBytes(path);
+  Findings findings(named.empty() ? FullName(path) : named, raw);
   const std::string bytes = ReadAsThePlugin(path);
   std::optional<json> config = ParseLikeThePlugin(path, bytes, findings);
   if (!config) {
@@ -65,7 +80,7 @@ std::vector<Finding> CheckConfig(const std::string& path, std::span<const Config
   const bool has_error = findings.HasError();
   std::vector<Finding> list = findings.Take();
   if (!has_error) {
-    list.push_back(Finding{Finding::Kind::kNote, CountLine(ids.size()), {}});
+    list.push_back(Finding{&finding::kNote, CountLine(ids.size()), std::nullopt});
   }
   return list;
 }
@@ -74,7 +89,8 @@ void HideKeyOf(const std::string& path) {
   if (PathProblem(path)) {
     return;
   }
-  Findings findings;
+  const std::string raw = ReadBytes(path);
+  Findings findings(path, raw);
   std::optional<json> config = ParseLikeThePlugin(path, ReadAsThePlugin(path), findings);
   if (config && config->is_object()) {
     if (const auto key = config->find(config_key::kApiKey.name);
@@ -85,7 +101,8 @@ void HideKeyOf(const std::string& path) {
 }
 
 std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& ask) {
-  Findings findings;
+  const std::string raw = ReadBytes(path);
+  Findings findings(FullName(path), raw);
   std::optional<json> config = ParseLikeThePlugin(path, ReadAsThePlugin(path), findings);
   if (!config || !IsScreenable(*config, findings)) {
     return findings.Take();

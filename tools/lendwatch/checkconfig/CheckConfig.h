@@ -17,9 +17,14 @@ namespace lendwatch::tool {
 // Reads `path` with the plugin's own reading and lookup code and returns
 // the findings, errors first where one stops the reading. Each of `keys` is
 // judged through the reading its record names; a key of the file that is
-// none of them is one the plugin never reads.
+// none of them is one the plugin never reads. The fixes name the file by
+// `named`, or, when that is empty, by the full path of `path`.
 std::vector<Finding> CheckConfig(const std::string& path,
-                                 std::span<const lendwatch::ConfigKey> keys = lendwatch::kConfigKeys);
+                                 std::span<const lendwatch::ConfigKey> keys = lendwatch::kConfigKeys,
+                                 const std::string& named = {});
+
+// `path` made full, in UTF-8, as a fix names a file.
+std::string FullName(const std::string& path);
 
 // Hides the key of the config.json at `path` from every line printed from
 // now on (HideKey), before any line names the file: a folder on its path

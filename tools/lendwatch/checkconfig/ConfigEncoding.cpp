@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <utf8.h>
 
+#include "tools/lendwatch/fixes/Recoding.h"
 #include "tools/lendwatch/input/Text.h"
 
 namespace lendwatch::tool {
@@ -34,19 +35,19 @@ bool StoppedAtNonUtf8(const json::parse_error& error, std::string_view bytes) {
 void NotUtf8(std::string_view bytes, Findings& findings) {
   const std::size_t at = *FirstNonUtf8(bytes);
   const std::size_t line = LineOf(bytes, at);
-  findings.Error(fmt::format("the file is not saved as UTF-8 (byte 0x{:02X} on line {} is "
+  findings.Add(finding::kNotUtf8, fmt::format("the file is not saved as UTF-8 (byte 0x{:02X} on line {} is "
                              "not UTF-8; a Windows code page writes letters such as \"\u00e9\" "
                              "so); the plugin reads UTF-8 only, so it does not load.",
                              static_cast<unsigned char>(bytes[at]), line),
-                 kSaveAsUtf8);
+                 Advice{kSaveAsUtf8});
 }
 
 void NulStopsReading(std::string_view bytes, std::size_t at, Findings& findings) {
   const auto [line, column] = LineAndColumn(bytes, at + 1);
-  findings.Error(fmt::format("the file holds a zero byte (NUL) at line {}, column {}, where "
+  findings.Add(finding::kNul, fmt::format("the file holds a zero byte (NUL) at line {}, column {}, where "
                              "the plugin's reading stops, so it does not load.",
                              line, column),
-                 fmt::format("{}.", kDeleteNul));
+                 Advice{fmt::format("{}.", kDeleteNul)});
 }
 
 }  // namespace
@@ -59,9 +60,12 @@ bool IsUtf16(std::string_view bytes) {
 }
 
 void SavedAsUtf16(Findings& findings) {
-  findings.Error("the file is saved as UTF-16; the plugin reads UTF-8 only, "
-                 "so it does not load.",
-                 kSaveAsUtf8);
+  const char* text = "the file is saved as UTF-16; the plugin reads UTF-8 only, so it does not load.";
+  if (Utf16AsUtf8(findings.text())) {
+    findings.Add(finding::kUtf16, text, Recode{findings.file(), std::string(kUtf16)});
+  } else {
+    findings.Add(finding::kUtf16, text, Advice{kSaveAsUtf8});
+  }
 }
 
 bool StoppedByEncoding(std::string_view bytes, const nlohmann::json::parse_error& error,

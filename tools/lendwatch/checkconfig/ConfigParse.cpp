@@ -10,7 +10,7 @@
 #include "config/ConfigFile.h"
 #include "plugin/WithoutFileText.h"
 #include "tools/lendwatch/checkconfig/ConfigEncoding.h"
-#include "tools/lendwatch/checkconfig/CurlyQuotes.h"
+#include "tools/lendwatch/checkconfig/JsonRepairs.h"
 #include "tools/lendwatch/checkconfig/StrictScan.h"
 #include "tools/lendwatch/input/FileRead.h"
 #include "tools/lendwatch/input/Text.h"
@@ -44,24 +44,28 @@ void NumberTooLarge(const json::out_of_range& error, std::string_view text,
   StrictScan scan;
   json::sax_parse(text, &scan, json::input_format_t::json, false);
   const auto [line, column] = LineAndColumn(text, scan.error_at().value_or(text.size()));
-  findings.Error(fmt::format("the number at line {}, column {} is too large for the plugin's "
+  findings.Add(finding::kNumberTooLarge, fmt::format("the number at line {}, column {} is too large for the plugin's "
                              "JSON reading ({}), so the plugin does not load.",
                              line, column, PlainMessage(error)),
-                 "write the number as meant: a Steam ID is a whole number of 17 digits, "
-                 "7656119..., without a point or an exponent.");
+                 Advice{"write the number as meant: a Steam ID is a whole number of 17 digits, "
+                 "7656119..., without a point or an exponent."});
 }
 
 void NotJson(const json::exception& error, Findings& findings) {
-  findings.Error(fmt::format("this is not valid JSON, so the plugin does not load: {}.",
+  findings.Add(finding::kNotJson, fmt::format("this is not valid JSON, so the plugin does not load: {}.",
                              PlainMessage(error)),
-                 "correct the JSON at that place; the usual causes are a missing "
-                 "comma or quote, a comma before } or ], or a comment.");
+                 Advice{"correct the JSON at that place; the usual causes are a missing "
+                 "comma or quote, a comma before } or ], or a comment."});
 }
 
 }  // namespace
 
 std::string ReadAsThePlugin(const std::string& path) {
   return ReadFile(path, kLargestConfig, std::ios::in).value_or(std::string());
+}
+
+std::string ReadBytes(const std::string& path) {
+  return ReadFile(path, kLargestConfig, std::ios::binary).value_or(std::string());
 }
 
 std::optional<json> ParseLikeThePlugin(const std::string& path, std::string_view bytes,
@@ -74,7 +78,7 @@ std::optional<json> ParseLikeThePlugin(const std::string& path, std::string_view
   try {
     ParseConfigFile(path, config);
   } catch (const json::parse_error& error) {
-    if (!StoppedByEncoding(bytes, error, findings) && !CurlyQuotes(bytes, findings)) {
+    if (!StoppedByEncoding(bytes, error, findings) && !RepairableQuotesAndCommas(findings)) {
       NotJson(error, findings);
     }
     return std::nullopt;
@@ -85,7 +89,7 @@ std::optional<json> ParseLikeThePlugin(const std::string& path, std::string_view
     NotJson(error, findings);
     return std::nullopt;
   } catch (const std::runtime_error&) {
-    findings.Error("the file cannot be opened.", "make it readable for the server.");
+    findings.Add(finding::kUnopened, "the file cannot be opened.", Advice{"make it readable for the server."});
     return std::nullopt;
   }
   return config;

@@ -19,6 +19,10 @@ namespace lendwatch::tool {
 // the largest config file read; empty when it cannot be read.
 std::string ReadAsThePlugin(const std::string& path);
 
+// The file's bytes as they are, up to the same limit; empty when it cannot
+// be read.
+std::string ReadBytes(const std::string& path);
+
 // Parses `path`, whose text is `bytes`, with the plugin's own reading; on
 // failure null, and the findings say why.
 std::optional<nlohmann::json> ParseLikeThePlugin(const std::string& path,

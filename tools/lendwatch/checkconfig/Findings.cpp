@@ -11,31 +11,32 @@
 
 namespace lendwatch::tool {
 
-void Findings::Error(std::string text, std::string fix) {
-  Add(Finding::Kind::kError, std::move(text), std::move(fix));
+void Findings::Add(const FindingRow& row, std::string text, Fix fix) {
+  if (Advice* advice = std::get_if<Advice>(&fix)) {
+    advice->text = WithoutKeyShapes(advice->text);
+  }
+  list_.push_back(Finding{&row, WithoutKeyShapes(text), std::move(fix)});
 }
 
-void Findings::Warning(std::string text, std::string fix) {
-  Add(Finding::Kind::kWarning, std::move(text), std::move(fix));
+void Findings::Note(std::string text) {
+  list_.push_back(Finding{&finding::kNote, WithoutKeyShapes(text), std::nullopt});
 }
 
-void Findings::Note(std::string text) { Add(Finding::Kind::kNote, std::move(text), {}); }
-
-void Findings::Warning(std::string text, std::string fix, std::string_view kind,
-                       bool matches_nobody) {
+void Findings::Add(const FindingRow& row, std::string text, Fix fix, std::string_view kind) {
   OfAKind& seen = of_a_kind_[kind];
   if (++seen.count > kShownOfAKind) {
-    seen.counted_match_nobody = seen.counted_match_nobody || matches_nobody;
+    if (seen.heaviest_counted == nullptr || row.severity < seen.heaviest_counted->severity) {
+      seen.heaviest_counted = &row;
+    }
     return;
   }
-  list_.push_back(Finding{Finding::Kind::kWarning, WithoutKeyShapes(text),
-                          WithoutKeyShapes(fix), matches_nobody});
+  Add(row, std::move(text), std::move(fix));
   seen.last = list_.size() - 1;
 }
 
 bool Findings::HasError() const {
   return std::any_of(list_.begin(), list_.end(), [](const Finding& finding) {
-    return finding.kind == Finding::Kind::kError;
+    return finding.severity() == Severity::kError;
   });
 }
 
@@ -45,10 +46,10 @@ std::vector<Finding> Findings::Take() {
     if (seen.count > kShownOfAKind) {
       counts.emplace_back(
           seen.last + 1,
-          Finding{Finding::Kind::kWarning,
+          Finding{seen.heaviest_counted,
                   fmt::format("{} more {}, as above; they are not listed one by one.",
                               seen.count - kShownOfAKind, kind),
-                  {}, seen.counted_match_nobody});
+                  std::nullopt});
     }
   }
   std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
@@ -61,30 +62,31 @@ std::vector<Finding> Findings::Take() {
   return std::move(list_);
 }
 
-void Findings::Add(Finding::Kind kind, std::string text, std::string fix) {
-  list_.push_back(Finding{kind, WithoutKeyShapes(text), WithoutKeyShapes(fix)});
+std::string_view Label(Severity severity) {
+  return severity == Severity::kError     ? "error"
+         : severity == Severity::kWarning ? "warning"
+                                          : "note";
 }
 
 void PrintFindings(const std::string& path, const std::vector<Finding>& findings,
                    std::FILE* to) {
   for (const Finding& finding : findings) {
-    const char* label = finding.kind == Finding::Kind::kError     ? "error"
-                        : finding.kind == Finding::Kind::kWarning ? "warning"
-                                                                  : "note";
     // A finding may quote the file: a setting's name holding an escape
     // sequence, say. Shown as the plugin shows outside text, it stays one
-    // line of text; the path before it is shown whole.
-    PrintLine(to, fmt::format("{}: {}: {}", path, label, ShownText(finding.text).Text()));
-    if (!finding.fix.empty()) {
-      PrintLine(to, fmt::format("{}: fix: {}", path, ShownText(finding.fix).Text()));
+    // line of text. The paths in a line are shown whole; a fix quotes the
+    // file's text as Quoted cuts it.
+    PrintLine(to, fmt::format("{}: {}: {}", path, Label(finding.severity()),
+                              ShownText(finding.text).Text()));
+    if (finding.fix) {
+      PrintLine(to, fmt::format("{}: fix: {}", path, Rendered(*finding.fix)));
     }
   }
 }
 
 int ExitCode(const std::vector<Finding>& findings, bool strict) {
   for (const Finding& finding : findings) {
-    if (finding.kind == Finding::Kind::kError ||
-        (strict && finding.kind == Finding::Kind::kWarning)) {
+    if (finding.severity() == Severity::kError ||
+        (strict && finding.severity() == Severity::kWarning)) {
       return 1;
     }
   }

@@ -44,12 +44,13 @@ void CheckKeyElsewhere(std::string_view bytes, std::string_view key, Findings& f
       continue;
     }
     const auto [line, column] = LineAndColumn(bytes, at + 1);
-    findings.Warning(fmt::format("the key of \"APIKey\" stands in the wrong place too, at line "
-                                 "{}, column {}: the plugin reads it only as \"APIKey\"'s "
-                                 "value, and whoever is shown the file sees it there.",
-                                 line, column),
-                     "delete it there; the key belongs in \"APIKey\" alone.",
-                     "places of the key");
+    findings.Add(finding::kKeyElsewhere,
+                 fmt::format("{} at line {}, column {} is the key of \"APIKey\", which "
+                             "stands in the wrong place there too: the plugin reads it only as "
+                             "\"APIKey\"'s value, and whoever is shown the file sees it.",
+                             kKeyShaped, line, column),
+                 Advice{"delete it there; the key belongs in \"APIKey\" alone."},
+                 "places of the key");
   }
 }
 

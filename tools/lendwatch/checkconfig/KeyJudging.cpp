@@ -10,6 +10,7 @@
 #include <fmt/ranges.h>
 
 #include "tools/lendwatch/checkconfig/ApiKeyText.h"
+#include "tools/lendwatch/checkconfig/JsonPlaces.h"
 #include "tools/lendwatch/checkconfig/JsonWords.h"
 #include "tools/lendwatch/checkconfig/KickMessageText.h"
 #include "tools/lendwatch/checkconfig/WhitelistCheck.h"
@@ -55,35 +56,6 @@ std::string Described(const json& value, const ConfigKey& key) {
   return same_type ? ShownValue(value) : KindOf(value);
 }
 
-// What to add for a key that must be given: its record's fix for a missing
-// key, else its fix.
-std::string MissingFix(const ConfigKey& key) {
-  return std::string(key.missing_fix.empty() ? key.fix : key.missing_fix);
-}
-
-// Reads `key` from `config` through the reading its record names, as the
-// plugin does. False, with the error in the record's words, when the
-// reading raises: the plugin cannot use the value. Whether the key was
-// given is taken first, as "APIKey"'s reading adds a null member where
-// there is none.
-bool ReadsValue(json& config, const ConfigKey& key, Findings& findings) {
-  const bool given = config.contains(key.name);
-  try {
-    key.read(config);
-    return true;
-  } catch (const std::exception&) {
-    if (given) {
-      findings.Error(fmt::format("\"{}\" is {}, not {}, so {}.", key.name,
-                                 Described(config.at(key.name), key), key.wanted, key.refused),
-                     std::string(key.fix));
-    } else {
-      findings.Error(fmt::format("\"{}\" is missing, so {}.", key.name, key.refused),
-                     MissingFix(key));
-    }
-    return false;
-  }
-}
-
 // The plugin sends the key unchanged.
 void CheckApiKey(json& config, Findings& findings, std::set<SteamId>&) {
   CheckKeyText(ReadApiKey(config), findings);
@@ -102,15 +74,17 @@ void CheckWhitelistIds(json& config, Findings& findings, std::set<SteamId>& ids)
 
 // check-config's own check of a value the plugin can use, for the values it
 // reads that are wrong all the same; it adds the Steam IDs whitelisted.
+// `unusable` is the finding of a value the plugin's reading refuses.
 struct ValueCheck {
   std::string_view name;  // the key's, as its record names it
   void (*check)(json& config, Findings& findings, std::set<SteamId>& ids);
+  const FindingRow& unusable;
 };
 
 constexpr ValueCheck kValueChecks[] = {
-    {config_key::kApiKey.name, CheckApiKey},
-    {config_key::kKickMessage.name, CheckGivenKickMessage},
-    {config_key::kWhitelist.name, CheckWhitelistIds},
+    {config_key::kApiKey.name, CheckApiKey, finding::kKeyUnusable},
+    {config_key::kKickMessage.name, CheckGivenKickMessage, finding::kKickMessageUnusable},
+    {config_key::kWhitelist.name, CheckWhitelistIds, finding::kValueUnusable},
 };
 
 // The check of `key`, or null for a key whose reading is all its judging.
@@ -120,21 +94,75 @@ const ValueCheck* ValueCheckOf(const ConfigKey& key) {
   return found == std::end(kValueChecks) ? nullptr : &*found;
 }
 
+// What to add for a key that must be given: its record's fix for a missing
+// key, else its fix.
+std::string MissingFix(const ConfigKey& key) {
+  return std::string(key.missing_fix.empty() ? key.fix : key.missing_fix);
+}
+
+// Reads `key` from `config` through the reading its record names, as the
+// plugin does. False, with the error in the record's words, when the
+// reading raises: the plugin cannot use the value. Whether the key was
+// given is taken first, as "APIKey"'s reading adds a null member where
+// there is none.
+bool ReadsValue(json& config, const ConfigKey& key, Findings& findings) {
+  const bool given = config.contains(key.name);
+  const ValueCheck* check = ValueCheckOf(key);
+  const FindingRow& row = check != nullptr ? check->unusable : finding::kValueUnusable;
+  try {
+    key.read(config);
+    return true;
+  } catch (const std::exception&) {
+    if (given) {
+      findings.Add(row, fmt::format("\"{}\" is {}, not {}, so {}.", key.name,
+                                 Described(config.at(key.name), key), key.wanted, key.refused),
+                     Advice{std::string(key.fix)});
+    } else {
+      findings.Add(row, fmt::format("\"{}\" is missing, so {}.", key.name, key.refused),
+                     Advice{MissingFix(key)});
+    }
+    return false;
+  }
+}
+
+
+// The fix for `name`, a name of the file's `members` that spells `meant` in other
+// letter case: the name written anew, when that changes nothing else; it
+// stays the admin's to do when the right name is there too, or the name
+// is given more than once, or another spelling of it is there, since
+// which of them the admin meant is a guess.
+Fix LetterCaseFix(const std::string& name, const ConfigKey& meant,
+                  const std::vector<Member>& members, Findings& findings) {
+  const std::string written = json(std::string(meant.name)).dump();
+  const auto spellings = std::count_if(members.begin(), members.end(), [&](const Member& member) {
+    return SameLetters(member.name_read, meant.name);
+  });
+  const Member* member = LastNamed(members, name);
+  if (LastNamed(members, meant.name) != nullptr || spellings != 1 || member == nullptr) {
+    return Advice{fmt::format("keep the one you mean, named {}, and delete the others.",
+                              written)};
+  }
+  return Edits{findings.file(),
+               {EditOf(findings.text(), member->name.begin, member->name.end, written)}};
+}
+
 }  // namespace
 
 void CheckKeys(const json& config, std::span<const ConfigKey> keys, Findings& findings) {
+  const std::vector<Member> members = TopLevelMembers(findings.text());
   for (const auto& [key, value] : config.items()) {
     if (KnownKey(keys, key, false) != nullptr) {
       continue;
     }
     if (const ConfigKey* meant = KnownKey(keys, key, true)) {
-      findings.Warning(fmt::format("the plugin never reads \"{}\"; keys are case-sensitive.", key),
-                       fmt::format("write \"{}\".", meant->name), kUnreadKeys);
+      findings.Add(finding::kKeyLetterCase,
+                   fmt::format("the plugin never reads \"{}\"; keys are case-sensitive.", key),
+                   LetterCaseFix(key, *meant, members, findings), kUnreadKeys);
     } else {
-      findings.Warning(fmt::format("the plugin never reads \"{}\".", key),
-                       fmt::format("delete it, or correct its name: the plugin reads {}.",
-                                   KnownKeysListed(keys)),
-                       kUnreadKeys);
+      findings.Add(finding::kUnreadKey, fmt::format("the plugin never reads \"{}\".", key),
+                   Advice{fmt::format("delete it, or correct its name: the plugin reads {}.",
+                                      KnownKeysListed(keys))},
+                   kUnreadKeys);
     }
   }
 }

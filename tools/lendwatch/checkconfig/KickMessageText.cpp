@@ -25,18 +25,18 @@ std::size_t Utf16Length(std::string_view text) {
 
 void CheckKickMessage(std::string_view message, Findings& findings) {
   if (message.find_first_not_of(kWhiteSpace) == std::string::npos) {
-    findings.Warning(fmt::format("\"KickMessage\" is {}, so a kicked player is shown no "
+    findings.Add(finding::kKickMessageEmpty, fmt::format("\"KickMessage\" is {}, so a kicked player is shown no "
                                  "reason.", message.empty() ? "empty" : "only white space"),
-                     "write the reason the player should see, or delete \"KickMessage\" "
-                     "for the plugin's own message.");
+                     Advice{"write the reason the player should see, or delete \"KickMessage\" "
+                     "for the plugin's own message."});
     return;
   }
   if (const auto zero = message.find('\0'); zero != std::string_view::npos) {
-    findings.Warning(fmt::format("\"KickMessage\" holds \\u0000 after {} characters; the "
+    findings.Add(finding::kKickMessageNul, fmt::format("\"KickMessage\" holds \\u0000 after {} characters; the "
                                  "game's text ends there, so a kicked player is shown only {}.",
                                  Utf16Length(message.substr(0, zero)),
                                  ShownKickMessage(message)),
-                     "delete the \\u0000 from \"KickMessage\".");
+                     Advice{"delete the \\u0000 from \"KickMessage\"."});
     return;
   }
   findings.Note(fmt::format("a kicked player is shown {}.", ShownKickMessage(message)));

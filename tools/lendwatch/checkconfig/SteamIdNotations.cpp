@@ -41,6 +41,15 @@ std::optional<SteamId> OfProfileAddress(const std::string& text) {
 
 }  // namespace
 
+bool IsCustomAddress(const std::string& text) {
+  if (text.size() > 200) {
+    return false;
+  }
+  static const std::regex kCustom(
+      R"((?:https?://)?(?:www\.)?steamcommunity\.com/id/[^/]+/?)", std::regex::icase);
+  return std::regex_match(text, kCustom);
+}
+
 std::optional<SteamId> MeantByText(const std::string& text) {
   if (const auto id = OfProfileAddress(text)) {
     return id;
@@ -50,8 +59,13 @@ std::optional<SteamId> MeantByText(const std::string& text) {
   if (text.size() > 20) {
     return std::nullopt;
   }
-  static const std::regex kSteam2(R"(STEAM_[0-5]:([01]):(\d{1,10}))");
-  static const std::regex kSteam3(R"(\[?U:1:(\d{1,10})\]?)");
+  // Universes 0 and 1 are the public one (STEAM_0 is how older games wrote
+  // it); the others are Steam's internal and test universes, whose
+  // accounts no game server sees.
+  static const std::regex kSteam2(R"(STEAM_[01]:([01]):(\d{1,10}))");
+  // In its brackets, or without them both, as the command line's parser
+  // leaves it.
+  static const std::regex kSteam3(R"(\[U:1:(\d{1,10})\]|U:1:(\d{1,10}))");
   std::smatch parts;
   if (std::regex_match(text, parts, kSteam2)) {
     const auto y = Decimal(parts[1].str());
@@ -63,7 +77,7 @@ std::optional<SteamId> MeantByText(const std::string& text) {
     }
   }
   if (std::regex_match(text, parts, kSteam3)) {
-    if (const auto x = Decimal(parts[1].str())) {
+    if (const auto x = Decimal(parts[parts[1].matched ? 1 : 2].str())) {
       if (const auto id = OfAccountId(*x)) {
         return id;
       }
@@ -92,6 +106,10 @@ Problem SteamIdProblem(const std::string& text, SteamId& id) {
   if (const std::optional<SteamId> meant = MeantByText(text)) {
     id = *meant;
     return {};
+  }
+  if (IsCustomAddress(text)) {
+    return fmt::format("\"{}\" is a profile's custom address, which names no Steam ID; {}", text,
+                       kWhereTheIdIs);
   }
   const auto decimal = Decimal(text);
   if (IsHiddenKey(text)) {

@@ -21,6 +21,16 @@ inline constexpr SteamId kLastAccount = kAccountBase + 0xFFFFFFFF;
 inline constexpr const char* kAccountRange =
     "the Steam IDs of individual accounts are 76561197960265729 to 76561202255233023";
 
+// Where the admin finds the 17-digit Steam ID of a player known by a
+// profile's custom address.
+inline constexpr const char* kWhereTheIdIs =
+    "ask the player for the 17-digit Steam ID, 7656119..., which Steam shows on "
+    "https://store.steampowered.com/account/ under the account's name";
+
+// Whether `text` is a profile's custom address
+// (https://steamcommunity.com/id/NAME/), which names no Steam ID.
+bool IsCustomAddress(const std::string& text);
+
 // Whether `id` is an individual account's Steam ID.
 bool IsAccount(SteamId id);
 

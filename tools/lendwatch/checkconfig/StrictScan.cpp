@@ -44,25 +44,25 @@ void CheckStrictly(std::string_view bytes, Findings& findings) {
   StrictScan scan;
   json::sax_parse(bytes, &scan, json::input_format_t::json, true);
   for (const auto& [name, count] : scan.Repeated()) {
-    findings.Warning(
+    findings.Add(finding::kRepeatedKey, 
         fmt::format("\"{}\" is given {} times; the plugin uses only the last one.", name, count),
-        fmt::format("keep one \"{}\" and delete the others.", name), kRepeatedKeys);
+        Advice{fmt::format("keep one \"{}\" and delete the others.", name)}, kRepeatedKeys);
   }
   // The plugin's reading succeeded, so a strict failure is text after the
   // end of the document, and a NUL the text after it.
   if (const auto nul = FirstNul(bytes); nul && !scan.error_at()) {
     const auto [line, column] = LineAndColumn(bytes, *nul + 1);
-    findings.Warning(
+    findings.Add(finding::kNulAfter, 
         fmt::format("there is a zero byte (NUL) after the end of the settings, at line {}, "
                     "column {}; the plugin ignores it and all text after it.",
                     line, column),
-        fmt::format("{}, and move any settings after it inside the outer {{ }}.", kDeleteNul));
+        Advice{fmt::format("{}, and move any settings after it inside the outer {{ }}.", kDeleteNul)});
   } else if (const auto position = scan.error_at()) {
     const std::size_t line = LineOf(bytes, *position);
-    findings.Warning(
+    findings.Add(finding::kTextAfter, 
         fmt::format("there is text after the end of the settings, on line {}; "
                     "the plugin ignores it.", line),
-        "delete it, or move the settings it holds inside the outer { }.");
+        Advice{"delete it, or move the settings it holds inside the outer { }."});
   }
 }
 

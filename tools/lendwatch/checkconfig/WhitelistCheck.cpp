@@ -11,6 +11,7 @@
 
 #include "config/ConfigKeys.h"
 #include "screening/Whitelist.h"
+#include "tools/lendwatch/checkconfig/JsonPlaces.h"
 #include "tools/lendwatch/checkconfig/JsonWords.h"
 #include "tools/lendwatch/checkconfig/SteamIdNotations.h"
 
@@ -87,21 +88,35 @@ void CheckIntegerEntry(const json& entry, const std::string& named, std::set<Ste
   }
   const std::optional<SteamId> meant =
       entry.is_number_unsigned() ? OfAccountId(entry.get<SteamId>()) : std::nullopt;
-  findings.Warning(
+  findings.Add(
+      finding::kEntryNoAccount,
       fmt::format("{} is no individual account's Steam ID ({}), so it matches no player.",
                   named, kAccountRange),
-      meant ? fmt::format("if it is a 32-bit account ID, write {}.", *meant)
-            : "write the player's 17-digit Steam ID, 7656119...",
-      kNoAccountEntries, true);
+      Advice{meant ? fmt::format("if it is a 32-bit account ID, write {}.", *meant)
+                   : "write the player's 17-digit Steam ID, 7656119..."},
+      kNoAccountEntries);
 }
 
-void CheckTextEntry(const json& entry, const std::string& named, Findings& findings) {
+// A text that names one individual account is written as its number, in
+// place of the text: the plugin then compares it as meant.
+void CheckTextEntry(const json& entry, const std::string& named, const Span* place,
+                    Findings& findings) {
   const std::optional<SteamId> meant = MeantByText(entry.get<std::string>());
-  findings.Warning(fmt::format("{} is a string; the plugin compares entries as numbers, so "
-                               "it matches no player.", named),
-                   meant ? fmt::format("write {}, without quotes.", *meant)
-                         : "write Steam IDs as numbers without quotes, 7656119...",
-                   kTextEntries, true);
+  const std::string text = fmt::format("{} is a string; the plugin compares entries as "
+                                       "numbers, so it matches no player.", named);
+  if (meant && place != nullptr) {
+    findings.Add(finding::kEntryString, text,
+                 Edits{findings.file(), {EditOf(findings.text(), place->begin, place->end,
+                                                std::to_string(*meant))}},
+                 kTextEntries);
+  } else if (IsCustomAddress(entry.get<std::string>())) {
+    findings.Add(finding::kEntryString, text + " It is a profile's custom address, which names "
+                 "no Steam ID.", Advice{fmt::format("{}, and write it without quotes.", kWhereTheIdIs)},
+                 kTextEntries);
+  } else {
+    findings.Add(finding::kEntryString, text,
+                 Advice{"write Steam IDs as numbers without quotes, 7656119..."}, kTextEntries);
+  }
 }
 
 // The individual accounts in `run`, whitelisted.
@@ -118,8 +133,9 @@ void CheckFloatEntry(const json& entry, const std::string& named, std::set<Steam
   const std::string fix = "write the player's Steam ID as a whole number of 17 digits, "
                           "7656119..., without a point or an exponent.";
   if (!matched) {
-    findings.Warning(fmt::format("{} is a floating number that matches no Steam ID.", named),
-                     fix, kFloatEntries, true);
+    findings.Add(finding::kEntryFloatNone,
+                 fmt::format("{} is a floating number that matches no Steam ID.", named),
+                 Advice{fix}, kFloatEntries);
     return;
   }
   const bool accounts = matched->first <= kLastAccount && matched->last >= kFirstAccount;
@@ -131,28 +147,42 @@ void CheckFloatEntry(const json& entry, const std::string& named, std::set<Steam
       matched->size() == 1 ? fmt::format("the Steam ID {}", matched->first)
                            : fmt::format("the run of {} Steam IDs {} to {}", matched->size(),
                                          matched->first, matched->last);
-  findings.Warning(
+  findings.Add(
+      accounts ? finding::kEntryFloatWide : finding::kEntryFloatNobody,
       fmt::format("{} is a floating number; the plugin compares it as a JSON number and "
                   "whitelists {}, every one that rounds to it{}.",
                   named, which, accounts ? "" : fmt::format(", none of them an individual "
                                                             "account ({})", kAccountRange)),
-      fix, kFloatEntries, !accounts);
+      Advice{fix}, kFloatEntries);
 }
 
-void CheckWhitelistEntry(const json& entry, std::size_t position, std::set<SteamId>& ids,
-                         Findings& findings) {
+void CheckWhitelistEntry(const json& entry, std::size_t position, const Span* place,
+                         std::set<SteamId>& ids, Findings& findings) {
   const std::string named = fmt::format("whitelist entry {} ({})", position, ShownValue(entry));
   if (entry.is_number_integer()) {
     CheckIntegerEntry(entry, named, ids, findings);
   } else if (entry.is_number_float()) {
     CheckFloatEntry(entry, named, ids, findings);
   } else if (entry.is_string()) {
-    CheckTextEntry(entry, named, findings);
+    CheckTextEntry(entry, named, place, findings);
   } else {
-    findings.Warning(fmt::format("{} is {} and can match nobody.", named, KindOf(entry)),
-                     "write Steam IDs as numbers, 7656119..., separated by commas.",
-                     kNobodyEntries, true);
+    findings.Add(finding::kEntryOther,
+                 fmt::format("{} is {} and can match nobody.", named, KindOf(entry)),
+                 Advice{"write Steam IDs as numbers, 7656119..., separated by commas."},
+                 kNobodyEntries);
   }
+}
+
+// Where each entry of `whitelist` stands in the file's `text`; none when
+// the places found are not the entries' (the whitelist is no array).
+std::vector<Span> EntryPlaces(const json& whitelist, std::string_view text) {
+  const std::vector<Member> members = TopLevelMembers(text);
+  const Member* member = LastNamed(members, config_key::kWhitelist.name);
+  if (!whitelist.is_array() || member == nullptr) {
+    return {};
+  }
+  std::vector<Span> places = ArrayEntries(text, member->value);
+  return places.size() == whitelist.size() ? places : std::vector<Span>();
 }
 
 }  // namespace
@@ -165,19 +195,21 @@ std::set<SteamId> CheckWhitelist(const json& config, Findings& findings) {
   const json& whitelist = *found;
   const std::string fix(config_key::kWhitelist.fix);
   if (whitelist.is_object()) {
-    findings.Warning("\"Whitelist\" is an object, not an array; only the values of its "
-                     "members are used.", fix);
+    findings.Add(finding::kWhitelistShape, "\"Whitelist\" is an object, not an array; only the values of its "
+                     "members are used.", Advice{fix});
   } else if (whitelist.is_null()) {
-    findings.Warning("\"Whitelist\" is null, not an array; nobody is whitelisted.", fix);
+    findings.Add(finding::kWhitelistShape, "\"Whitelist\" is null, not an array; nobody is whitelisted.", Advice{fix});
   } else if (!whitelist.is_array()) {
-    findings.Warning(fmt::format("\"Whitelist\" is {}, not an array; it is used as a list of "
+    findings.Add(finding::kWhitelistShape, fmt::format("\"Whitelist\" is {}, not an array; it is used as a list of "
                                  "that one value.", KindOf(whitelist)),
-                     fix);
+                     Advice{fix});
   }
+  const std::vector<Span> places = EntryPlaces(whitelist, findings.text());
   std::set<SteamId> ids;
   std::size_t position = 1;
   for (const json& entry : whitelist) {
-    CheckWhitelistEntry(entry, position++, ids, findings);
+    const Span* place = places.empty() ? nullptr : &places[position - 1];
+    CheckWhitelistEntry(entry, position++, place, ids, findings);
   }
   return ids;
 }

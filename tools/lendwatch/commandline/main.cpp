@@ -22,12 +22,15 @@
 #include "tools/lendwatch/ask/Ask.h"
 #include "tools/lendwatch/checkconfig/CheckConfig.h"
 #include "tools/lendwatch/checkconfig/ConfigParse.h"
+#include "tools/lendwatch/checkconfig/NearMiss.h"
 #include "tools/lendwatch/commandline/ArgumentRepairs.h"
 #include "tools/lendwatch/doctor/Doctor.h"
+#include "tools/lendwatch/fixes/ConfigFix.h"
 #include "tools/lendwatch/https/Https.h"
 #include "tools/lendwatch/input/Lines.h"
 #include "tools/lendwatch/input/Problem.h"
 #include "tools/lendwatch/server/PluginConfig.h"
+#include "tools/lendwatch/server/ServerFolder.h"
 
 #if defined(_WIN32)
 #include <iterator>
@@ -100,13 +103,37 @@ int Fail(const std::string& message) {
   return cli::kBadInput;
 }
 
-int RunCheckConfig(const std::string& given, bool strict) {
+// --fix: the fixes that are edits carried out, then what is left.
+int FixConfigFile(const std::string& path, bool strict) {
+  const ConfigFixed fixed = FixConfig(path, path, stdout);
+  if (fixed.changed) {
+    PrintLine(stdout, kReadAtStart);
+  } else if (!fixed.refused) {
+    PrintLine(stdout,
+              fmt::format("{}: note: --fix changed nothing; what is left above is yours to do.",
+                          path));
+  }
+  return fixed.refused ? 1 : ExitCode(fixed.findings, strict);
+}
+
+int RunCheckConfig(const std::string& given, bool strict, bool fix) {
   const std::optional<std::string> path = ConfigToRead(given, "lendwatch check-config FILE");
   if (!path) {
     return cli::kBadInput;
   }
+  // A config.json.txt, as doctor names it; renamed by --fix.
+  const std::optional<Finding> near_miss = NearMissFinding(*path);
+  if (near_miss && !(fix && RenamedNearMiss(*path, *path, stdout))) {
+    if (!fix) {
+      PrintFindings(*path, {*near_miss}, stdout);
+    }
+    return ExitCode({*near_miss}, strict);
+  }
   if (const Problem problem = PathProblem(*path)) {
     return Fail(*problem);
+  }
+  if (fix) {
+    return FixConfigFile(*path, strict);
   }
   const std::vector<Finding> findings = CheckConfig(*path);
   PrintFindings(*path, findings, stdout);
@@ -159,6 +186,10 @@ int Run(int argc, char** argv) {
                             "The config.json (default: the plugin's, in the server's binaries "
                             "folder found from the current folder)");
   check_command->add_flag("--strict", strict, "Fail (exit 1) on warnings too");
+  bool fix = false;
+  check_command->add_flag("--fix", fix,
+                          "Carry out the fixes that are edits of the file, keeping it as it "
+                          "was beside it");
 
   AskOptions ask;
   int timeout_seconds = static_cast<int>(ask.https.timeout.count());
@@ -177,6 +208,9 @@ int Run(int argc, char** argv) {
   doctor_command->add_option("FOLDER", doctor.folder,
                              "The server's binaries folder, where version.dll goes (default: "
                              "the current folder)");
+  doctor_command->add_flag("--fix", doctor.fix,
+                           "Carry out config.json's fixes that are edits, keeping it as it was "
+                           "beside it");
   doctor_command->add_option("--ask", doctor.ask_steam_id,
                              "Also send one share check for this Steam ID");
   AddHttpsOptions(*doctor_command, "Seconds to wait for the answer", doctor_timeout_seconds,
@@ -217,7 +251,7 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (check_command->parsed()) {
-    return RunCheckConfig(checked_file, strict);
+    return RunCheckConfig(checked_file, strict, fix);
   }
   if (doctor_command->parsed()) {
     doctor.https.timeout = std::chrono::seconds(doctor_timeout_seconds);

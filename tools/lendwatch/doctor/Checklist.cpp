@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "tools/lendwatch/fixes/ConfigFix.h"
 #include "tools/lendwatch/input/Lines.h"
 #include "tools/pe/ReadableName.h"
 
@@ -17,6 +20,28 @@ namespace {
 // How many of the names a line shows.
 constexpr std::size_t kNamesShown = 3;
 
+// What the verdict says follows from the problems found, by their
+// heaviest effect.
+std::string_view Follows(Effect effect, std::size_t problems) {
+  switch (effect) {
+    case Effect::kScreensWhitelisted:
+      return problems == 1 ? "the plugin loads and screens players here, but screens the "
+                             "players that whitelist entry was meant to let through as well"
+                           : "the plugin loads and screens players here, but screens the "
+                             "players those whitelist entries were meant to let through as well";
+    case Effect::kNotAsMeant:
+      return "the plugin loads here, but does not do what config.json says";
+    case Effect::kKicksNobody:
+      return "the plugin loads and screens players here, but kicks nobody";
+    case Effect::kScreensNobody:
+      return "the plugin loads here, but screens nobody";
+    case Effect::kWillNotLoad:
+    case Effect::kNone:
+      break;
+  }
+  return "the plugin will not load here";
+}
+
 }  // namespace
 
 void Checklist::Ok(const std::string& path, const std::string& text) {
@@ -24,29 +49,33 @@ void Checklist::Ok(const std::string& path, const std::string& text) {
 }
 
 void Checklist::Note(const std::string& path, const std::string& text) {
-  Findings(path, {Finding{Finding::Kind::kNote, text, {}}});
+  Findings(path, {Finding{&finding::kNote, text, std::nullopt}});
 }
 
-void Checklist::Error(const std::string& path, const std::string& text, const std::string& fix) {
-  Findings(path, {Finding{Finding::Kind::kError, text, fix}});
+void Checklist::Error(const std::string& path, const std::string& text, Fix fix) {
+  Findings(path, {Finding{&finding::kFolder, text, std::move(fix)}});
 }
 
-void Checklist::Findings(const std::string& path, std::vector<Finding> findings) {
-  for (Finding& finding : findings) {
-    if (finding.matches_nobody) {
-      finding.kind = Finding::Kind::kError;
-      ++whitelist_problems_;
-    }
-  }
+void Checklist::Findings(const std::string& path, const std::vector<Finding>& findings) {
   PrintFindings(path, findings, stdout);
   std::fflush(stdout);
-  problems_ += static_cast<std::size_t>(std::count_if(
-      findings.begin(), findings.end(),
-      [](const Finding& finding) { return finding.kind == Finding::Kind::kError; }));
+  Counted(findings);
 }
 
-void Checklist::Problem() {
+void Checklist::ConfigChanged() { config_changed_ = true; }
+
+void Checklist::Counted(const std::vector<Finding>& findings) {
+  for (const Finding& finding : findings) {
+    if (finding.severity() == Severity::kError) {
+      Problem(finding.row->effect);
+    }
+  }
+}
+
+void Checklist::Problem(Effect effect) {
   ++problems_;
+  // The effects are listed from the heaviest: the lowest found decides.
+  effect_ = std::min(effect_, effect);
 }
 
 std::size_t Checklist::problems() const {
@@ -56,21 +85,14 @@ std::size_t Checklist::problems() const {
 void Checklist::Verdict() const {
   if (problems_ == 0) {
     PrintLine(stdout, "The plugin will load and screen players here.");
-    return;
+  } else {
+    PrintLine(stdout, fmt::format("{} {} to fix: until then {}.", problems_,
+                                  problems_ == 1 ? "problem" : "problems",
+                                  Follows(effect_, problems_)));
   }
-  const std::string count =
-      fmt::format("{} {} to fix", problems_, problems_ == 1 ? "problem" : "problems");
-  if (problems_ == whitelist_problems_) {
-    const char* entries =
-        problems_ == 1 ? "that whitelist entry was" : "those whitelist entries were";
-    PrintLine(stdout, fmt::format("{}: until then the plugin loads and screens players here, "
-                                  "but screens the players {} meant to let through as well.",
-                                  count, entries));
-    return;
+  if (config_changed_) {
+    PrintLine(stdout, kReadAtStart);
   }
-  PrintLine(stdout,
-            fmt::format("{}: until then the plugin will not load, or not screen players, here.",
-                        count));
 }
 
 std::string FirstNames(const std::vector<std::string>& names) {

@@ -11,25 +11,34 @@
 
 namespace lendwatch::tool {
 
-// Prints the lines as they come and counts what stops the plugin.
+// Prints the lines as they come, counts the problems, and keeps the
+// heaviest effect of those found, which the verdict says.
 class Checklist {
  public:
   void Ok(const std::string& path, const std::string& text);
   void Note(const std::string& path, const std::string& text);
-  void Error(const std::string& path, const std::string& text, const std::string& fix);
-  // check-config's findings; a whitelist entry that can match no player is
-  // an error here, since the player it names is screened all the same.
-  void Findings(const std::string& path, std::vector<Finding> findings);
-  // A problem another command has printed already.
-  void Problem();
+  // A problem of the folder that stops the plugin's load.
+  void Error(const std::string& path, const std::string& text, Fix fix);
+  // Findings of the table's rows, check-config's among them: each weighs
+  // as its row says, in both commands.
+  void Findings(const std::string& path, const std::vector<Finding>& findings);
+  // Findings printed already, by --fix, counted as Findings counts them.
+  void Counted(const std::vector<Finding>& findings);
+  // config.json was changed by --fix: the last line says when the plugin
+  // reads it.
+  void ConfigChanged();
   std::size_t problems() const;
 
-  // The last line.
+  // The last line: what follows from the problems found until they are
+  // fixed.
   void Verdict() const;
 
  private:
+  void Problem(Effect effect);
+
   std::size_t problems_ = 0;
-  std::size_t whitelist_problems_ = 0;
+  Effect effect_ = Effect::kNone;
+  bool config_changed_ = false;
 };
 
 // "a, b, c and 4 more": the first few names, readable.

@@ -9,8 +9,11 @@
 
 namespace lendwatch::tool {
 
-// Whether config.json lets the plugin screen players.
-bool CheckConfigFile(Checklist& report, const std::string& path, const std::string& binaries);
+// Whether config.json lets the plugin screen players; with
+// `carry_out_fixes`, once its fixes that are edits are carried out, as
+// check-config --fix does. Its backups are noted as such.
+bool CheckConfigFile(Checklist& report, const std::string& path, const std::string& binaries,
+                     bool carry_out_fixes);
 
 // The share check for options.ask_steam_id, sent when `config_usable`.
 void AskSteam(Checklist& report, const DoctorOptions& options, const std::string& config,

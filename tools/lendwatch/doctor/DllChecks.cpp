@@ -55,11 +55,11 @@ bool ReportedUsable(Checklist& report, const DllFile& file, const std::string& f
     return false;
   }
   if (!file.image) {
-    report.Error(file.path, file.problem, fix);
+    report.Error(file.path, file.problem, Advice{fix});
     return false;
   }
   if (const Problem problem = FormProblem(*file.image)) {
-    report.Error(file.path, *problem, fix);
+    report.Error(file.path, *problem, Advice{fix});
     return false;
   }
   return true;
@@ -77,10 +77,10 @@ bool CheckHost(Checklist& report, const DllFile& host, const DllFile& plugin,
       return false;
     }
     report.Error(host.path, "there is no version.dll here, so the server loads no plugins.",
-                 fmt::format("install the ArkApi plugin host in {}, beside the server's {}, "
+                 Advice{fmt::format("install the ArkApi plugin host in {}, beside the server's {}, "
                              "or run lendwatch doctor in the folder that holds {} ({}).",
                              binaries, kServerProgram, kServerProgram,
-                             WithSeparator(kBinariesInServer)));
+                             WithSeparator(kBinariesInServer))});
     return false;
   }
   if (!ReportedUsable(report, host, fix)) {
@@ -106,7 +106,7 @@ bool CheckHost(Checklist& report, const DllFile& host, const DllFile& plugin,
                  "is Windows' own version.dll, the library of file versions (it exports "
                  "GetFileVersionInfoW, VerQueryValueW, ...), not the ArkApi plugin host, so the "
                  "server loads no plugins.",
-                 fix);
+                 Advice{fix});
     return false;
   }
   report.Error(host.path,
@@ -116,7 +116,7 @@ bool CheckHost(Checklist& report, const DllFile& host, const DllFile& plugin,
                            host.image->exports.size(),
                            host.image->exports.empty() ? std::string("none")
                                                        : FirstNames(host.image->exports)),
-               fix);
+               Advice{fix});
   return false;
 }
 
@@ -126,9 +126,9 @@ void CheckPlugin(Checklist& report, const DllFile& plugin, const std::string& bi
       return;
     }
     report.Error(plugin.path, "there is no Lendwatch.dll here.",
-                 fmt::format("unpack the release package into {}, the server's binaries "
+                 Advice{fmt::format("unpack the release package into {}, the server's binaries "
                              "folder: its ArkApi folder holds {}.",
-                             binaries, WithSeparator(kPluginFile)));
+                             binaries, WithSeparator(kPluginFile))});
     return;
   }
   if (!ReportedUsable(report, plugin, kUnpackPluginAgain)) {
@@ -151,7 +151,7 @@ void CheckHostImports(Checklist& report, const DllFile& plugin, const DllFile& h
     report.Error(plugin.path,
                  "imports nothing from the plugin host's version.dll, so it is no plugin of "
                  "this host.",
-                 kUnpackPluginAgain);
+                 Advice{kUnpackPluginAgain});
     return;
   }
   const std::size_t count = imports->functions.size();
@@ -178,10 +178,10 @@ void CheckHostImports(Checklist& report, const DllFile& plugin, const DllFile& h
       fmt::format("{}: {}. This Lendwatch.dll was built for another build of the plugin host, "
                   "so Windows will not load it, and the server log shows no Lendwatch line.",
                   how_many, FirstNames(missing)),
-      "this package holds no Lendwatch.dll for this server's build of the host, and the host "
+      Advice{"this package holds no Lendwatch.dll for this server's build of the host, and the host "
       "must stay as it is, since the server's other plugins run on it: what serves is a "
       "Lendwatch.dll built for this host (see \"A server whose host is built otherwise\" in "
-      "Lendwatch-Admin-Guide.txt).");
+      "Lendwatch-Admin-Guide.txt)."});
 }
 
 }  // namespace lendwatch::tool

@@ -54,7 +54,7 @@ int Doctor(const DoctorOptions& given) {
   CheckPlugin(report, plugin, binaries);
   CheckHostImports(report, plugin, host, is_host);
   CheckSystemLibraries(report, plugin);
-  const bool config_usable = CheckConfigFile(report, config, binaries);
+  const bool config_usable = CheckConfigFile(report, config, binaries, options.fix);
   if (!options.ask_steam_id.empty()) {
     AskSteam(report, options, config, config_usable);
   }

@@ -14,6 +14,7 @@ struct DoctorOptions {
   std::string folder;        // the server's binaries folder; empty for the current one
   std::string ask_steam_id;  // a Steam ID to send one share check for; empty for none
   HttpsSettings https;
+  bool fix = false;  // carry out config.json's fixes that are edits, as check-config --fix
 };
 
 // Prints one line a check, each fault followed by its fix, and a last line

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "config/ConfigFile.h"
+#include "tools/lendwatch/checkconfig/NearMiss.h"
 #include "tools/lendwatch/input/Problem.h"
 #include "tools/lendwatch/input/Text.h"
 #include "tools/lendwatch/server/ServerFolder.h"
@@ -18,23 +19,6 @@ namespace lendwatch::tool {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The near miss of `path`, which is not there, or none.
-std::optional<std::string> NearMiss(const std::string& path) {
-  const fs::path name = ToFileSystemPath(path);
-  const std::string wanted = Shown(name.filename());
-  const std::string extension = Shown(name.extension());
-  const fs::path folder = name.has_parent_path() ? name.parent_path() : fs::path(".");
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    const std::string found = Shown(entry.path().filename());
-    if (found != wanted && (SameLetters(found, wanted) || SameLetters(found, wanted + ".txt") ||
-                            SameLetters(found, wanted + extension))) {
-      return path.substr(0, path.size() - wanted.size()) + found;
-    }
-  }
-  return std::nullopt;
-}
 
 // Why this account cannot read the file at `path`, which is there, or
 // none when it can. Only a regular file is opened: opening a named
@@ -65,28 +49,11 @@ Presence Look(const std::string& path) {
 }
 
 bool ReportedNearMiss(Checklist& report, const std::string& path) {
-  const std::optional<std::string> found = NearMiss(path);
-  if (!found) {
-    return false;
+  const std::optional<Finding> near_miss = NearMissFinding(path);
+  if (near_miss) {
+    report.Findings(path, {*near_miss});
   }
-  const std::string wanted = Shown(ToFileSystemPath(path).filename());
-  const std::string shown = Shown(ToFileSystemPath(*found).filename());
-  if (SameLetters(shown, wanted)) {
-    report.Error(path,
-                 fmt::format("there is no {} here, but there is {}: its letters differ in case, "
-                             "and this system holds such names to be other files.",
-                             wanted, shown),
-                 fmt::format("rename {} to {}.", *found, wanted));
-  } else {
-    report.Error(path,
-                 fmt::format("there is no {} here, but there is {}, which Explorer shows as {} "
-                             "while it hides file name extensions.",
-                             wanted, shown, wanted),
-                 fmt::format("rename {} to {} (Explorer shows whole names once View, File name "
-                             "extensions is ticked).",
-                             *found, wanted));
-  }
-  return true;
+  return near_miss.has_value();
 }
 
 bool ReportedUnreadable(Checklist& report, const std::string& path) {
@@ -98,8 +65,8 @@ bool ReportedUnreadable(Checklist& report, const std::string& path) {
                fmt::format("{}: the file is there, but this account may not read it, so "
                            "unpacking it again does not help.",
                            *problem),
-               "give the account the server runs under the right to read it (the file's "
-               "Properties, Security), and run lendwatch doctor under that account.");
+               Advice{"give the account the server runs under the right to read it (the file's "
+               "Properties, Security), and run lendwatch doctor under that account."});
   return true;
 }
 

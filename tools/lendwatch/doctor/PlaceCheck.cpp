@@ -33,13 +33,13 @@ void CheckPackage(Checklist& report, const Place& place) {
   report.Error(Shown(place.folder),
                "this is the release package unpacked, not yet in the server: the server loads "
                "the plugin only from its binaries folder.",
-               place.server
+               Advice{place.server
                    ? fmt::format("{}{}, the server's binaries folder, then run lendwatch doctor "
                                  "there.",
                                  copy, Shown(*place.server))
                    : fmt::format("{}the server's binaries folder, {} in the server's folder, "
                                  "beside {}; then run lendwatch doctor there.",
-                                 copy, WithSeparator(kBinariesInServer), kServerProgram));
+                                 copy, WithSeparator(kBinariesInServer), kServerProgram)});
 }
 
 }  // namespace lendwatch::tool

@@ -68,8 +68,8 @@ void CheckSystemLibraries(Checklist& report, const DllFile& plugin) {
                fmt::format("it imports {}, not in the system folder ({}), so Windows will not "
                            "load it.",
                            FirstNames(missing), Shown(system)),
-               "install the Windows component that brings them, or a build of Lendwatch "
-               "that does without them.");
+               Advice{"install the Windows component that brings them, or a build of Lendwatch "
+               "that does without them."});
 #else
   report.Note(plugin.path, fmt::format("the other libraries it imports ({}) are looked for "
                                        "on Windows only: not checked here.",

@@ -1,0 +1,229 @@
+"""Advice that converges: from each broken setup of the table
+(tests/support/broken_setups.py), an admin who carries out every printed
+fix to the letter (tests/support/literal_admin.py) gets a passing check
+within two rounds, or one whose fixes left are only the admin's own; with
+--fix, in one round, and to the same file. --fix keeps what the admin
+wrote: the backup is the file as it was, the key's 32 characters and every
+setting's meaning stay, owner and mode stay; a refused step changes
+nothing, and a second run changes nothing."""
+
+import json
+import os
+import re
+import shutil
+import stat
+import unittest
+
+from broken_setups import CONFIG, SETUPS
+from doctor_cases import Files, make_folder
+from keys import KEY, key_pieces
+from literal_admin import admins_own_only, carry_out, fixes
+from programs import run
+from simtest import TOOL, SimTestCase
+
+ROUNDS = 2
+# A text shaped like a Steam Web API key: exactly 32 characters of 0-9 and
+# A-F, with none on either side.
+KEY_SHAPED = re.compile(r"(?<![0-9A-Fa-f])[0-9A-Fa-f]{32}(?![0-9A-Fa-f])")
+
+
+def keyless(test, output):
+    """No line of `output` shows the key, or a piece of it, or any text
+    shaped like one."""
+    test.assertEqual(key_pieces(output), [], output)
+    test.assertIsNone(KEY_SHAPED.search(output), output)
+
+
+def lay_out(folder, setup):
+    """The setup's files in `folder`, a server's binaries folder; the path
+    of its config.json."""
+    files = {"ShooterGameServer.exe": b"", **setup.files}
+    for path, content in files.items():
+        target = os.path.join(folder, *path.split("/"))
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as file:
+            file.write(content)
+    return os.path.join(folder, *CONFIG.split("/"))
+
+
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+class Convergence(SimTestCase):
+    def check_config(self, folder, *options):
+        completed = run([TOOL, "check-config", *options], cwd=folder)
+        self.assertEqual(completed.stderr, "")
+        keyless(self, completed.stdout)
+        return completed.returncode, completed.stdout.splitlines()
+
+    def assert_left(self, setup, code, lines):
+        if setup.left == "clean":
+            self.assertEqual(code, 0, lines)
+            self.assertEqual(fixes(lines), [], lines)
+        else:
+            self.assertTrue(admins_own_only(lines), lines)
+            self.assertTrue(fixes(lines), lines)
+
+    def test_printed_fixes_carried_out_literally_converge_in_two_rounds(self):
+        for index, setup in enumerate(SETUPS):
+            with self.subTest(setup.name):
+                folder = os.path.join(self.dir, f"by-hand{index}")
+                lay_out(folder, setup)
+                code, lines = self.check_config(folder)
+                for _ in range(ROUNDS):
+                    for fix in fixes(lines):
+                        carry_out(fix)
+                    code, lines = self.check_config(folder)
+                self.assert_left(setup, code, lines)
+
+    def test_fix_converges_in_one_round_to_the_file_the_printed_fixes_make(self):
+        for index, setup in enumerate(SETUPS):
+            with self.subTest(setup.name):
+                hand = os.path.join(self.dir, f"hand{index}")
+                by_hand = lay_out(hand, setup)
+                for _ in range(ROUNDS):
+                    for fix in fixes(self.check_config(hand)[1]):
+                        carry_out(fix)
+                folder = os.path.join(self.dir, f"fix{index}")
+                path = lay_out(folder, setup)
+                self.check_config(folder, "--fix")
+                code, lines = self.check_config(folder)
+                self.assert_left(setup, code, lines)
+                self.assertEqual(read(path), read(by_hand))
+
+
+FIXTURES = os.environ["LENDWATCH_FIXTURE_DLLS"]
+# A good server's binaries folder around each setup's files, of the fixture
+# DLLs: doctor then finds nothing wrong but what the setup holds.
+FILES = Files(plugin=os.path.join(FIXTURES, "plugin", "Lendwatch.dll"), version="1.2.3.4",
+              host=os.path.join(FIXTURES, "host", "version.dll"), msvc_host=None,
+              wine_host=None, elf=None, imports=None, plugin_32=None, host_32=None)
+
+
+class DoctorConvergence(SimTestCase):
+    """The same table, through doctor in a server's binaries folder."""
+
+    def doctor(self, folder, *options):
+        completed = run([TOOL, "doctor", *options], cwd=folder)
+        self.assertEqual(completed.stderr, "")
+        keyless(self, completed.stdout)
+        return completed.returncode, completed.stdout.splitlines()
+
+    def assert_left(self, setup, code, lines):
+        Convergence.assert_left(self, setup, code, lines)
+
+    def test_printed_fixes_and_fix_converge(self):
+        for index, setup in enumerate(SETUPS):
+            with self.subTest(setup.name):
+                hand = os.path.join(self.dir, f"hand{index}")
+                make_folder(hand, FILES, setup.files)
+                for _ in range(ROUNDS):
+                    for fix in fixes(self.doctor(hand)[1]):
+                        carry_out(fix)
+                self.assert_left(setup, *self.doctor(hand))
+                fixed = os.path.join(self.dir, f"fix{index}")
+                make_folder(fixed, FILES, setup.files)
+                self.doctor(fixed, "--fix")
+                self.assert_left(setup, *self.doctor(fixed))
+                self.assertEqual(read(os.path.join(fixed, CONFIG)), read(os.path.join(hand, CONFIG)))
+
+
+# The setups whose config.json is where the plugin reads it.
+IN_PLACE = [setup for setup in SETUPS if CONFIG in setup.files]
+
+
+class FixKeeps(SimTestCase):
+    """What --fix keeps, over every setup of the table whose config.json it
+    edits."""
+
+    def fixed(self, index, setup):
+        folder = os.path.join(self.dir, f"setup{index}")
+        path = lay_out(folder, setup)
+        before = read(path) if os.path.exists(path) else None
+        code, lines = run_fix(folder)
+        keyless(self, "\n".join(lines))
+        return folder, path, before, code, lines
+
+    def test_the_backup_is_the_file_before_and_the_key_and_settings_keep_their_meaning(self):
+        for index, setup in enumerate(IN_PLACE):
+            with self.subTest(setup.name):
+                folder, path, before, _, lines = self.fixed(index, setup)
+                after = read(path)
+                backup = path + ".lendwatch-backup-1"
+                if after == before:
+                    self.assertFalse(os.path.exists(backup), lines)
+                    continue
+                self.assertEqual(read(backup), before)
+                self.assertIn(f"{CONFIG}: note: {CONFIG}.lendwatch-backup-1 is the file as it "
+                              "was before these fixes; the plugin never reads it.", lines)
+                self.assertEqual(lines[-1], "The plugin reads config.json only when the server "
+                                            "starts: restart the server, or load the plugin "
+                                            "again, for the fixed file to take effect.")
+                settings = json.loads(after)
+                if setup.left == "clean":
+                    # The key's own 32 characters, byte for byte, and nothing else.
+                    self.assertEqual(settings["APIKey"], KEY)
+                    self.assertIn(KEY.encode(), after)
+                self.assertEqual(set(settings) - {"APIKey", "KickMessage", "Whitelist"}, set())
+                for entry in settings.get("Whitelist", []):
+                    self.assertIn(entry, (76561198000000002, 7.6561198e16, 39734274))
+                if "KickMessage" in settings:
+                    self.assertEqual(settings["KickMessage"], "Don\u2019t share")
+
+    def test_owner_and_mode_are_kept(self):
+        setup = SETUPS[0]
+        folder = os.path.join(self.dir, "owned")
+        path = lay_out(folder, setup)
+        os.chmod(path, 0o640)
+        owner = (1234, 1234) if os.geteuid() == 0 else (os.getuid(), os.getgid())
+        os.chown(path, *owner)
+        run_fix(folder)
+        status = os.stat(path)
+        self.assertNotEqual(read(path), setup.files[CONFIG])
+        self.assertEqual((stat.S_IMODE(status.st_mode), status.st_uid, status.st_gid),
+                         (0o640, *owner))
+
+    def test_a_read_only_file_is_left_as_it_is_with_the_reason(self):
+        folder = os.path.join(self.dir, "read-only")
+        path = lay_out(folder, SETUPS[0])
+        os.chmod(path, 0o444)
+        listed = sorted(os.listdir(os.path.dirname(path)))
+        code, lines = run_fix(folder)
+        self.assertEqual(code, 1)
+        self.assertEqual(read(path), SETUPS[0].files[CONFIG])
+        self.assertEqual(sorted(os.listdir(os.path.dirname(path))), listed)
+        self.assertIn(f"{CONFIG}: error: nothing was changed: {CONFIG} is read-only.", lines)
+
+    def test_a_second_run_changes_nothing(self):
+        # Renamed into place too.
+        for index, setup in enumerate(SETUPS):
+            with self.subTest(setup.name):
+                folder, path, _, _, _ = self.fixed(index, setup)
+                once = read(path)
+                listed = sorted(os.listdir(os.path.dirname(path)))
+                code, lines = run_fix(folder)
+                self.assertEqual(read(path), once)
+                self.assertEqual(sorted(os.listdir(os.path.dirname(path))), listed)
+                self.assertEqual(lines[-1], f"{CONFIG}: note: --fix changed nothing; what is "
+                                            "left above is yours to do.")
+
+    def test_a_later_backup_never_overwrites_an_earlier_one(self):
+        folder = os.path.join(self.dir, "twice")
+        path = lay_out(folder, SETUPS[0])
+        run_fix(folder)
+        first = read(path + ".lendwatch-backup-1")
+        shutil.copyfile(path + ".lendwatch-backup-1", path)
+        run_fix(folder)
+        self.assertEqual(read(path + ".lendwatch-backup-1"), first)
+        self.assertEqual(read(path + ".lendwatch-backup-2"), first)
+
+
+def run_fix(folder):
+    completed = run([TOOL, "check-config", "--fix", CONFIG], cwd=folder)
+    return completed.returncode, completed.stdout.splitlines()
+
+
+if __name__ == "__main__":
+    unittest.main()
