@@ -27,13 +27,10 @@ std::optional<std::size_t> ApiKeyValueAt(std::string_view bytes) {
   return at;
 }
 
-}  // namespace
-
-void CheckKeyElsewhere(std::string_view bytes, std::string_view key, Findings& findings) {
-  if (!IsKeyShaped(key)) {
-    return;
-  }
-  const std::optional<std::size_t> own = ApiKeyValueAt(bytes);
+// A warning for each place of `bytes` that holds `key` but the first at
+// or after `own`, the value of "APIKey".
+void CheckPlaces(std::string_view bytes, std::string_view key, std::optional<std::size_t> own,
+                 Findings& findings) {
   bool own_seen = false;
   for (const std::size_t at : KeyShapedRuns(bytes)) {
     if (!SameLetters(bytes.substr(at, kKeySize), key)) {
@@ -51,6 +48,16 @@ void CheckKeyElsewhere(std::string_view bytes, std::string_view key, Findings& f
                              kKeyShaped, line, column),
                  Advice{"delete it there; the key belongs in \"APIKey\" alone."},
                  "places of the key");
+  }
+}
+
+}  // namespace
+
+void CheckKeyElsewhere(std::string_view bytes, std::string_view key, Findings& findings) {
+  const std::optional<std::size_t> own = ApiKeyValueAt(bytes);
+  // The key within "APIKey"'s text, when text stands around it there.
+  for (const std::size_t at : KeyShapedRuns(key)) {
+    CheckPlaces(bytes, key.substr(at, kKeySize), own, findings);
   }
 }
 

@@ -9,8 +9,9 @@
 
 namespace lendwatch::tool {
 
-// A warning for each place of `bytes`, the file's text, that holds `key`,
-// the value of "APIKey", in any letter case, other than that value itself.
+// A warning for each place of `bytes`, the file's text, that holds a text
+// shaped like a Steam Web API key that `key`, the value of "APIKey", holds,
+// in any letter case, other than that value itself.
 void CheckKeyElsewhere(std::string_view bytes, std::string_view key, Findings& findings);
 
 }  // namespace lendwatch::tool
