@@ -99,6 +99,23 @@ class HostileNames(SimTestCase):
                 check_shown(self, done.stdout + done.stderr, 1)
 
 
+class FixLines(SimTestCase):
+    def test_a_fix_quoting_the_files_text_shows_its_control_character_escaped(self):
+        # A CSI (U+009B) in the text before the key, which JSON takes raw in
+        # a string, and a terminal in 8-bit mode takes for ESC [.
+        content = ('{"APIKey": "Key:\u009b2J ' + KEY + '", "Whitelist": [' + ID + ', "' + KEY.lower()
+                   + '"]}').encode()
+        for options in ((), ("--fix",)):
+            with self.subTest(options=options):
+                path = self.write("config.json", content)
+                done = run_raw([TOOL, "check-config", *options, path])
+                lines = check_shown(self, done.stdout + done.stderr)
+                fixes = [line for line in lines if "\\xc2\\x9b" in line and ": fix: " in line]
+                self.assertTrue(fixes or options, lines)
+                self.assertTrue(any("\\xc2\\x9b" in line for line in lines), lines)
+                self.assertEqual(key_pieces("\n".join(lines)), [], lines)
+
+
 class KeyWherePasted(SimTestCase):
     """The key, and any text shaped like one, in each place an admin pastes
     it: never printed, said for what it is, and the key said to stand in
