@@ -13,8 +13,10 @@
 //   delivered-answer  one delivery of COUNT answers, all finished before it
 //                     (a plain HTTP server on the loopback answers them)
 // Before the calls, one delivery of each kind runs uncounted (lazy binding,
-// first use). Prints the number of heap allocations the counted calls made
-// and of locks they took on this thread: "ALLOCATIONS LOCKS". Exit 0 when the deliveries called what they should, 1
+// first use). Prints, as lendwatch-hotpath does, the locks the counted
+// calls took on this thread, none of them the plugin's since all of it is
+// the host's work, and the heap allocations they made on it: "PLUGIN HOST
+// ALLOCATIONS". Exit 0 when the deliveries called what they should, 1
 // otherwise, 2 for bad arguments.
 #include <chrono>
 #include <cstdint>
@@ -110,17 +112,19 @@ bool FinishRequests(const AnswerServer& server, std::uint64_t answers) {
 
 // What counted calls made on this thread.
 struct Cost {
+  std::uint64_t plugin_locks = 0;
+  std::uint64_t host_locks = 0;
   std::uint64_t allocations = 0;
-  std::uint64_t locks = 0;
 };
 
 // Calls `step` `calls` times inside MeasuredCalls, as the host's work.
 Cost Measure(void (*step)(), std::uint64_t calls) {
   const bench::HostWork host;
   const std::uint64_t allocations = bench::HeapAllocations();
-  const std::uint64_t locks = bench::Locks().host;
+  const bench::LockCounts locks = bench::Locks();
   MeasuredCalls(step, calls);
-  return {bench::HeapAllocations() - allocations, bench::Locks().host - locks};
+  return {bench::Locks().plugin - locks.plugin, bench::Locks().host - locks.host,
+          bench::HeapAllocations() - allocations};
 }
 
 }  // namespace
@@ -153,6 +157,6 @@ int main(int argc, char** argv) {
     std::cerr << path << ": the deliveries did not call what they should\n";
     return 1;
   }
-  std::cout << cost.allocations << ' ' << cost.locks << '\n';
+  std::cout << cost.plugin_locks << ' ' << cost.host_locks << ' ' << cost.allocations << '\n';
   return 0;
 }

@@ -8,8 +8,9 @@
 //   lendwatch-hotpath PATH CALLS
 //
 // Prints the locks the counted calls took on this thread, the plugin's and
-// the host's (bench/LockCounter.h): "PLUGIN HOST". Exit 0 when every call
-// did what its path expects, 1 otherwise, 2 for bad arguments.
+// the host's (bench/LockCounter.h), and the heap allocations they made on
+// it (bench/AllocationCounter.h): "PLUGIN HOST ALLOCATIONS". Exit 0 when
+// every call did what its path expects, 1 otherwise, 2 for bad arguments.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "bench/BenchHost.h"
 #include "bench/BenchPlugin.h"
 #include "bench/LockCounter.h"
@@ -169,7 +171,9 @@ int main(int argc, char** argv) {
   const bench::GameCounts before = bench::Counts();
   path->step();  // the first call, not counted
   const bench::LockCounts locks_before = bench::Locks();
+  const std::uint64_t allocations_before = bench::HeapAllocations();
   MeasuredCalls(path->step, calls);
+  const std::uint64_t allocations = bench::HeapAllocations() - allocations_before;
   const bench::LockCounts locks_after = bench::Locks();
   const bench::GameCounts after = bench::Counts();
 
@@ -187,6 +191,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << locks_after.plugin - locks_before.plugin << ' '
-            << locks_after.host - locks_before.host << '\n';
+            << locks_after.host - locks_before.host << ' ' << allocations << '\n';
   return 0;
 }

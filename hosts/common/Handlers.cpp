@@ -14,7 +14,7 @@ thread_local host_common::AnsweredRequest answered;
 // Names the request answered on this thread while a handler runs.
 class Answering {
  public:
-  Answering(std::string_view url, int call) { answered = {.url = url, .call = call}; }
+  Answering(SteamId steam_id, int call) { answered = {.steam_id = steam_id, .call = call}; }
   ~Answering() { answered = {}; }
   Answering(const Answering&) = delete;
   Answering& operator=(const Answering&) = delete;
@@ -25,13 +25,13 @@ class Answering {
 namespace host_common {
 
 void CallAndRelease(API::Requests::Callback& handler, bool success,
-                    std::string body, std::string_view url) {
+                    std::string body, SteamId steam_id) {
   const int call = ++calls;
   if (!OnGameThread()) {
     ++calls_off_game_thread;
   }
   {
-    const Answering answering(url, call);
+    const Answering answering(steam_id, call);
     handler(success, std::move(body));
   }
   handler = nullptr;

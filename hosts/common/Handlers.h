@@ -4,13 +4,14 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "host/ArkApi.h"
+#include "host/SteamId.h"
 
 namespace host_common {
 
-// Calls `handler` with the answer to the request for `url`, then empties
+// Calls `handler` with the answer to the request about `steam_id` (the
+// Steam ID its URL asks about, SteamIdNumber), then empties
 // it, so that the plugin's closure is destroyed before this returns. An error the handler raises is
 // not caught: it ends the service's thread, and with it the process, as on
 // a server whose request service does not expect its handlers to raise.
@@ -19,13 +20,14 @@ namespace host_common {
 // (OnGameThread); every call made elsewhere is counted, so that the
 // session's report shows whether the host kept its word.
 void CallAndRelease(API::Requests::Callback& handler, bool success,
-                    std::string body, std::string_view url);
+                    std::string body, SteamId steam_id);
 
-// The request whose handler runs on the calling thread: its URL, and the
-// call's number (the first call is 1); an empty URL and 0 outside
-// CallAndRelease. A log sink tells by it which answer a line is about.
+// The request whose handler runs on the calling thread: the Steam ID it
+// asks about, and the call's number (the first call is 1); 0 and 0 outside
+// CallAndRelease. A log sink tells by it which answer a line is about. A
+// number, not the URL, so that no text is kept per answer for it.
 struct AnsweredRequest {
-  std::string_view url;
+  SteamId steam_id = 0;
   int call = 0;
 };
 ARK_API AnsweredRequest RequestAnswered();

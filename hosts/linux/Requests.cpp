@@ -34,6 +34,7 @@
 #include "host/LargestAnswer.h"
 #include "hosts/common/Handlers.h"
 #include "hosts/common/HostTime.h"
+#include "hosts/common/SteamIdParameter.h"
 #include "hosts/linux/Plugins.h"
 #include "hosts/linux/Requests.h"
 
@@ -61,7 +62,7 @@ struct Transfer {
 // A finished request whose handler the game thread has yet to call.
 struct Completion {
   int owner = 0;
-  std::string url;
+  SteamId steam_id = 0;  // what the request asked about
   std::unique_ptr<Callback> handler;
   bool success = false;
   std::string body;
@@ -97,9 +98,11 @@ class RequestService final : public API::Requests {
     if (!settings.connect_to.empty()) {
       connect_to_ = curl_slist_append(nullptr, settings.connect_to.c_str());
     }
-    const long bound = settings.max_connections;
-    curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, bound);
-    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, bound);
+    // The cap on connections open at once is the cap on transfers running
+    // (StartWaitingTransfers): one that waited inside libcurl instead, for
+    // a connection of its own, would spend its time-out there. Idle
+    // connections are kept for reuse up to the same number.
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, long(settings.max_connections));
     worker_running_ = StartWorker();
   }
 
@@ -161,7 +164,7 @@ class RequestService final : public API::Requests {
     }
     for (Completion& completion : batch_) {
       host_common::CallAndRelease(*completion.handler, completion.success,
-                                  std::move(completion.body), completion.url);
+                                  std::move(completion.body), completion.steam_id);
       Finished();
     }
     const int called = static_cast<int>(batch_.size());
@@ -352,11 +355,12 @@ class RequestService final : public API::Requests {
   // TLS failure, time-out, dropped connection) a failure with no body. The
   // handler waits for the game thread, which is woken when the queue was
   // empty: it takes the whole queue at each delivery. With
-  // HandlerThread::kService it is called here instead.
+  // HandlerThread::kService it is called here instead. The transfer, its
+  // URL with it, goes here, so the game thread frees no text of it.
   void Complete(std::unique_ptr<Transfer> transfer, bool answered) {
     std::string body = answered ? std::move(transfer->body) : std::string();
     Completion completion{.owner = transfer->owner,
-                          .url = std::move(transfer->url),
+                          .steam_id = host_common::SteamIdNumber(transfer->url),
                           .handler = std::move(transfer->handler),
                           .success = answered,
                           .body = std::move(body)};
@@ -367,7 +371,7 @@ class RequestService final : public API::Requests {
     }
     if (settings_.handler_thread == linux_host::HandlerThread::kService) {
       host_common::CallAndRelease(*completion.handler, completion.success,
-                                  std::move(completion.body), completion.url);
+                                  std::move(completion.body), completion.steam_id);
       Finished();
       return;
     }

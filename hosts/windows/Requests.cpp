@@ -64,7 +64,8 @@ class RequestService final : public API::Requests {
                                 {"steamid", request.steam_id},
                                 {"success", answer.success}});
       host_common::CallAndRelease(request.callback, answer.success,
-                                  std::move(answer.body), request.url);
+                                  std::move(answer.body),
+                                  host_common::SteamIdNumber(request.url));
     }
     batch_.clear();
   }

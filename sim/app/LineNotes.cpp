@@ -14,7 +14,6 @@
 
 #include "hosts/common/Handlers.h"
 #include "hosts/common/LogSinks.h"
-#include "hosts/common/SteamIdParameter.h"
 
 namespace {
 
@@ -73,7 +72,7 @@ class LineNotes final : public spdlog::sinks::base_sink<std::mutex> {
     const host_common::AnsweredRequest answered = host_common::RequestAnswered();
     if (answered.call != 0) {
       return {fmt::format("answer {}", answered.call),
-              AnswerNote(host_common::SteamIdParameter(answered.url))};
+              AnswerNote(answered.steam_id)};
     }
     if (starting_player != kNoPlayer) {
       return {fmt::format("start {}", starting_player),
@@ -88,10 +87,10 @@ class LineNotes final : public spdlog::sinks::base_sink<std::mutex> {
 
   // The players with the Steam ID an answer is for, and what they were
   // planned to get; a Steam ID may come back on a new connection.
-  std::string AnswerNote(const std::string& steam_id) const {
+  std::string AnswerNote(SteamId steam_id) const {
     std::vector<std::string> notes;
     for (std::size_t i = 0; i < players_.size(); ++i) {
-      if (std::to_string(players_[i].steam_id) == steam_id && players_[i].controller) {
+      if (players_[i].steam_id == steam_id && players_[i].controller) {
         notes.push_back(
             fmt::format("{}: {}", Player(i), Given(players_[i].answer, request_timeout_)));
       }

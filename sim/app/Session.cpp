@@ -259,6 +259,9 @@ std::string Play(const SessionOptions& options, const Scenario& scenario) {
   stand_in.ReleaseAll();
   WaitForAnswers(bound);
   linux_host::StopRequests();
+  host_common::RecordEvent({{"event", "connections"},
+                            {"cap", settings.max_connections},
+                            {"most_at_once", stand_in.most_connections()}});
   return inactive;
 }
 

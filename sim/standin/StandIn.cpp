@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -27,6 +28,29 @@ constexpr std::chrono::seconds kStartBound{10};
 // A held answer goes at the latest after this, so the server never hangs.
 constexpr std::chrono::seconds kLongestHold{30};
 
+// cpp-httplib serves each connection it accepts as one task of its queue,
+// from the accept to the close: the tasks running are the connections open.
+class ConnectionCounter final : public httplib::ThreadPool {
+ public:
+  ConnectionCounter(std::atomic<int>& open, std::atomic<int>& most)
+      : httplib::ThreadPool(kServerThreads), open_(open), most_(most) {}
+
+  void enqueue(std::function<void()> serve) override {
+    httplib::ThreadPool::enqueue([this, serve = std::move(serve)] {
+      const int now = ++open_;
+      int most = most_.load();
+      while (now > most && !most_.compare_exchange_weak(most, now)) {
+      }
+      serve();
+      --open_;
+    });
+  }
+
+ private:
+  std::atomic<int>& open_;
+  std::atomic<int>& most_;
+};
+
 }  // namespace
 
 StandIn::StandIn(const std::string& host_name,
@@ -45,7 +69,9 @@ StandIn::StandIn(const std::string& host_name,
   if (!server_->is_valid()) {
     throw std::runtime_error("the stand-in's TLS set-up failed");
   }
-  server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  server_->new_task_queue = [this] {
+    return new ConnectionCounter(open_connections_, most_connections_);
+  };
   server_->set_tcp_nodelay(true);
   server_->set_keep_alive_max_count(1000000);
   server_->set_keep_alive_timeout(2);

@@ -78,6 +78,8 @@ class StandIn {
   // planned), so far.
   int received() const { return received_.load(); }
   int answered() const { return answered_.load(); }
+  // The most connections it has had open at once so far.
+  int most_connections() const { return most_connections_.load(); }
 
   // Lets the held answers of `player` go.
   void Release(int player);
@@ -102,6 +104,8 @@ class StandIn {
   bool stopping_ = false;  // cuts every planned delay short
   std::atomic<int> received_{0};
   std::atomic<int> answered_{0};
+  std::atomic<int> open_connections_{0};
+  std::atomic<int> most_connections_{0};
   std::unique_ptr<httplib::SSLServer> server_;
   int port_ = -1;
   std::thread serving_;

@@ -1,9 +1,9 @@
 #include "config/ConfigFile.h"
 
 #include <cerrno>
-#include <fstream>
 #include <ios>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 #include <utf8.h>
+
+#include "config/OpenedFile.h"
 
 #if defined(_WIN32)
 // The C++ library's headers above have defined NOMINMAX already.
@@ -112,30 +114,32 @@ std::string ReadProblem(const std::filesystem::path& name, int error_number) {
 }
 
 void ParseConfigFile(const std::string& path, nlohmann::json& into) {
-  std::ifstream file;
+  std::unique_ptr<OpenedFile> file;
   std::filesystem::path opened;
   std::string problem;
   for (const std::filesystem::path& name : FileNames(path)) {
-    // The stream's open leaves the system's reason in errno.
-    errno = 0;
-    file.open(name);
-    if (file.is_open()) {
+    auto attempt = std::make_unique<OpenedFile>(name, std::ios::in);
+    if (attempt->is_open()) {
+      file = std::move(attempt);
       opened = name;
       break;
     }
     // A name that is there but refused says more than one that is not.
     if (problem.empty() || problem == kNoSuchFile) {
-      problem = ReadProblem(name, errno);
+      problem = ReadProblem(name, attempt->error());
     }
   }
-  if (!file.is_open()) {
+  if (!file) {
     RaiseCannotOpen(path, problem);
   }
-  // A path that opens yet cannot be read (a folder, on Linux) fails at the
-  // first read, which the stream reports by raising.
+  // Only a regular file is read: a named pipe or a terminal would hold the
+  // reading until someone writes to it.
+  if (file->kind() != FileKind::kFile) {
+    RaiseCannotOpen(path, "it is " + std::string(KindName(file->kind())));
+  }
   try {
     errno = 0;
-    file >> into;
+    file->stream() >> into;
   } catch (const std::ios_base::failure&) {
     RaiseCannotOpen(path, ReadProblem(opened, errno));
   }

@@ -38,12 +38,14 @@ std::string ReadProblem(const std::filesystem::path& name, int error_number);
 
 // Parses the configuration file at `path`, narrow text as FileNames takes
 // it, into `into`, building it there as parsing proceeds: from the first of
-// FileNames(path) that opens. Raises std::runtime_error("Can't open
-// config.json (looked for <ShownPath(path)>): <ReadProblem>") when none
-// opens or the file cannot be read (of several names, one that is there
-// but refused is the one named), and the JSON library's parse or
-// out-of-range error when its content is not JSON. Text after the first
-// complete value is ignored.
+// FileNames(path) that opens, opened without waiting (OpenedFile). Raises
+// std::runtime_error("Can't open config.json (looked for <ShownPath(path)>):
+// <why>") when none opens or the file cannot be read, <why> being
+// ReadProblem (of several names, one that is there but refused is the one
+// named), and when what opened is no regular file: "it is a folder", "it
+// is a named pipe", "it is a device", "it is a socket". Raises the JSON
+// library's parse or out-of-range error when its content is not JSON. Text
+// after the first complete value is ignored.
 void ParseConfigFile(const std::string& path, nlohmann::json& into);
 
 }  // namespace lendwatch

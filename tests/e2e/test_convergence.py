@@ -16,6 +16,7 @@ import unittest
 
 from broken_setups import CONFIG, SETUPS
 from doctor_cases import Files, make_folder
+from finding_rows import ELSEWHERE, ROWS
 from keys import KEY, key_pieces
 from literal_admin import admins_own_only, carry_out, fixes
 from programs import run
@@ -128,6 +129,35 @@ class DoctorConvergence(SimTestCase):
                 self.doctor(fixed, "--fix")
                 self.assert_left(setup, *self.doctor(fixed))
                 self.assertEqual(read(os.path.join(fixed, CONFIG)), read(os.path.join(hand, CONFIG)))
+
+
+class OneSeverity(SimTestCase):
+    """check-config and doctor take each finding's severity from one table:
+    over a file for each of its rows, both give the finding one label and
+    exit with one code."""
+
+    def test_both_commands_give_each_row_one_severity_and_exit_code(self):
+        for index, (row, content, part) in enumerate(ROWS):
+            with self.subTest(row):
+                folder = os.path.join(self.dir, f"row{index}")
+                make_folder(folder, FILES, {CONFIG: content})
+                said = []
+                for command in ("check-config", "doctor"):
+                    completed = run([TOOL, command], cwd=folder)
+                    keyless(self, completed.stdout)
+                    labels = [line[len(CONFIG) + 2:].split(":")[0]
+                              for line in completed.stdout.splitlines()
+                              if line.startswith(f"{CONFIG}: ") and part in line]
+                    self.assertEqual(len(labels), 1, completed.stdout)
+                    said.append((labels[0], completed.returncode))
+                self.assertEqual(said[0], said[1])
+                self.assertEqual(said[0][1], 1 if said[0][0] == "error" else 0)
+
+    def test_every_row_of_the_table_has_its_file(self):
+        with open(os.path.join(os.environ["LENDWATCH_SOURCE"],
+                               "tools/lendwatch/checkconfig/FindingTable.h")) as file:
+            rows = set(re.findall(r'FindingRow k\w+\{"([a-z0-9-]+)"', file.read()))
+        self.assertEqual(rows - ELSEWHERE, {row for row, _, _ in ROWS})
 
 
 # The setups whose config.json is where the plugin reads it.

@@ -4,10 +4,12 @@ account may not read, a folder named in Japanese and Polish, the arguments
 it refuses, and one share check against the stand-in."""
 
 import os
+import subprocess
+import sys
 import unittest
 
-from doctor_cases import (CONFIG, HOST, IN_BINARIES, PLUGIN, VERDICT, WILL_LOAD, Files, cases,
-                          check_lines, make_folder, places, problems)
+from doctor_cases import (CONFIG, GOOD_CONFIG, HOST, IN_BINARIES, PLUGIN, VERDICT, WILL_LOAD,
+                          Files, cases, check_lines, make_folder, places, problems)
 from hostile_files import DOCTOR_CASES, check_lines as check_bounded, deep_whitelist, make
 from keys import KEY
 from programs import closed_port, run
@@ -170,6 +172,57 @@ class Doctor(SimTestCase):
         self.assertIn(f"note: no share check is sent for {LENT[0]}: the errors above stop it.",
                       lines[-2])
         self.assertEqual(len(stand_in.stop()), 3)
+
+
+# Puts a regular config.json and a named pipe in turn over the path given,
+# each by a rename, as fast as it can, until it is ended.
+SWAPPER = """
+import os, sys
+path, content = sys.argv[1], bytes.fromhex(sys.argv[2])
+file, pipe = path + ".file", path + ".pipe"
+while True:
+    with open(file, "wb") as written:
+        written.write(content)
+    os.replace(file, path)
+    os.mkfifo(pipe)
+    os.replace(pipe, path)
+"""
+
+
+class FileSwappedForANamedPipe(SimTestCase):
+    """check-config and doctor look at config.json and then read it; a
+    second process that renames a file and a named pipe over it in turn
+    must not hold either of them."""
+
+    RUNS = 100
+    BOUND = 5  # seconds; a run takes some tens of milliseconds
+
+    def commands(self, config, folder):
+        for run_number in range(self.RUNS):
+            yield ([TOOL, "check-config", config] if run_number % 2 == 0 else
+                   [TOOL, "doctor", folder])
+
+    def ends(self, command):
+        """Whether `command` ends within the bound; it must not crash."""
+        try:
+            completed = subprocess.run(command, capture_output=True, timeout=self.BOUND)
+        except subprocess.TimeoutExpired:
+            return False
+        self.assertIn(completed.returncode, (0, 1, 2), completed.stderr)
+        return True
+
+    def test_no_run_waits_on_the_pipe(self):
+        folder = os.path.join(self.dir, "server")
+        make_folder(folder, FILES, {})
+        config = os.path.join(folder, *CONFIG.split("/"))
+        swapper = subprocess.Popen([sys.executable, "-c", SWAPPER, config, GOOD_CONFIG.hex()])
+        try:
+            held = [command[1] for command in self.commands(config, folder)
+                    if not self.ends(command)]
+        finally:
+            swapper.kill()
+            swapper.wait()
+        self.assertEqual(held, [], f"{len(held)} of {self.RUNS} runs held")
 
 
 if __name__ == "__main__":

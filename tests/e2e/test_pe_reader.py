@@ -126,6 +126,38 @@ def damaged(data):
     return cases
 
 
+def export_at_image_end(image_size):
+    """A 64-bit DLL of one section, 0x200 bytes at RVA 0x1000, that exports
+    "F": its export directory takes the section's last 40 bytes, and ends
+    at RVA 0x1200; SizeOfImage is `image_size`."""
+    data = bytearray(0x400)
+    data[0:2] = b"MZ"
+    pe = 0x40
+    struct.pack_into("<I", data, 0x3C, pe)
+    data[pe:pe + 4] = b"PE\0\0"
+    # File header: AMD64, one section, a PE32+ optional header, a DLL.
+    struct.pack_into("<HHIIIHH", data, pe + 4, 0x8664, 1, 0, 0, 0, 240, 0x2022)
+    optional = pe + 24
+    struct.pack_into("<H", data, optional, 0x20B)
+    struct.pack_into("<II", data, optional + 56, image_size, 0x200)
+    struct.pack_into("<I", data, optional + 108, 16)
+    directory = 0x1200 - 40
+    struct.pack_into("<II", data, optional + 112, directory, 40)
+    sections = optional + 240
+    data[sections:sections + 6] = b".edata"
+    struct.pack_into("<IIII", data, sections + 8, 0x200, 0x1000, 0x200, 0x200)
+    section = 0x200 - 0x1000  # file offset of an RVA in the section
+    # The name "F", its pointer, the function's address, its ordinal, the
+    # DLL's name; then the directory: ordinals from 1, one function of one
+    # name.
+    data[section + 0x1000:section + 0x1002] = b"F\0"
+    struct.pack_into("<IIH", data, section + 0x1004, 0x1000, 0x1000, 0)
+    data[section + 0x1010:section + 0x1016] = b"x.dll\0"
+    struct.pack_into("<I", data, section + directory + 12, 0x1010)
+    struct.pack_into("<IIIIII", data, section + directory + 16, 1, 1, 1, 0x1008, 0x1004, 0x100C)
+    return bytes(data)
+
+
 def temporary_folder(case):
     """A folder that goes with the test `case`."""
     folder = tempfile.TemporaryDirectory()
@@ -222,6 +254,15 @@ class DamagedFiles(unittest.TestCase):
             for what, changed in (("a table past 4 GiB", top), ("SizeOfImage too small", small)):
                 with self.subTest(path=path, damage=what):
                     self.assertIsNone(ours(written(self.folder, "damaged.dll", bytes(changed))))
+
+    def test_a_table_may_end_where_the_image_ends(self):
+        # The export directory's last byte is the image's last: read; one
+        # byte less of image and it runs past the end.
+        exact = written(self.folder, "exact.dll", export_at_image_end(0x1200))
+        self.assertEqual(readobj(exact), ("64-bit x86, PE32+", [], ["F"]))
+        self.assertEqual(ours(exact), readobj(exact))
+        short = written(self.folder, "short.dll", export_at_image_end(0x11FF))
+        self.assertIsNone(ours(short))
 
 
 if __name__ == "__main__":

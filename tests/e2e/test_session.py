@@ -352,6 +352,34 @@ class ServerFolderNames(SimTestCase):
                         f"{plugin_dir}/config.json): there is no such file"])
 
 
+class ConnectionCap(SimTestCase):
+    def test_a_burst_larger_than_the_cap_opens_the_cap_at_once(self):
+        # Slow answers keep each connection busy while the burst starts, so
+        # every connection the host may open is open at once.
+        slow = {"lender": "0", "delay_ms": 300}
+        session = self.run_session({"players": [
+            player(76561198000000100 + i, answer=slow) for i in range(12)]}, config())
+        self.assertEqual(len(session.of("request")), 12)
+        connections, = session.of("connections")
+        self.assertLess(connections["cap"], 12)
+        self.assertEqual(connections["most_at_once"], connections["cap"], connections)
+
+
+class ConfigThatWouldHoldTheLoad(SimTestCase):
+    def test_named_pipe_ends_the_load_with_its_line(self):
+        # Nobody writes to the pipe: a reading of it would never end.
+        server_dir = os.path.join(self.dir, "server")
+        plugin_dir = os.path.join(server_dir, "ArkApi", "Plugins", "Lendwatch")
+        os.makedirs(plugin_dir)
+        os.mkfifo(os.path.join(plugin_dir, "config.json"))
+        session = self.run_session({"players": [player(76561198000000011, answer=LENDER)]},
+                                   server_dir=server_dir)
+        self.assertEqual(session.log_messages(), [
+            "Load failed: Can't open config.json (looked for "
+            f"{plugin_dir}/config.json): it is a named pipe"])
+        self.assertEqual(session.of("kick"), [])
+
+
 class MachineProxy(SimTestCase):
     def test_proxy_of_the_machine_does_not_carry_the_session(self):
         # The session's requests go to its own stand-in; a proxy that the

@@ -160,6 +160,8 @@ CHECK_CONFIG_CASES = [
     ("a link to /dev/urandom", ("link", "/dev/urandom"), 2, 1, "is a device, not a config file"),
     ("a file past the limit", ("sparse", CONFIG_LIMIT + 1, b'{"APIKey": "'), 2, 1,
      f"is {CONFIG_LIMIT + 1} bytes, more than a config file holds"),
+    ("a file of exactly the limit", config(b"[]").ljust(CONFIG_LIMIT), 0, 1,
+     "note: 0 Steam IDs are whitelisted."),
     # Five of a kind listed, each with its fix, then one line counting the
     # others, and the count of IDs.
     ("10,000 quoted IDs", quoted_ids(10000), 1, 12, "is a string"),

@@ -1,6 +1,8 @@
 // The entry notifications, Load and Unload, the logger, and the wait for
 // pending share checks at unload.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -207,8 +210,29 @@ INSTANTIATE_TEST_SUITE_P(, LifecycleLoadFailureTest,
                     "Load failed: [json.exception.out_of_range.406] number overflow", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// `at` made a link to `target`, in a folder that is there.
+void LinkTo(const std::filesystem::path& target, const std::filesystem::path& at) {
+  std::filesystem::create_directories(at.parent_path());
+  std::filesystem::create_symlink(target, at);
+}
+
+// The terminal side of a pseudo-terminal that nobody writes to: a read of
+// it waits, as one of a named pipe does. Open for the test's whole run.
+std::filesystem::path SilentTerminal() {
+  static const int controller = [] {
+    const int opened = posix_openpt(O_RDWR | O_NOCTTY);
+    return opened >= 0 && grantpt(opened) == 0 && unlockpt(opened) == 0 ? opened : -1;
+  }();
+  if (controller < 0) {
+    throw std::system_error(errno, std::generic_category(), "no pseudo-terminal");
+  }
+  return ptsname(controller);
+}
+
 // A config.json that cannot be read fails the load with the path it was
-// looked for and why it was not read, and leaves Config null.
+// looked for and why it was not read, and leaves Config null. What would
+// hold the load (a named pipe without a writer, a terminal) is named, as a
+// device that reads endlessly (/dev/zero) is.
 TEST_F(LifecycleTest, ConfigThatCannotBeReadNamesThePathAndWhy) {
   const std::string start =
       "error Load failed: Can't open config.json (looked for " + ConfigPath() + "): ";
@@ -227,6 +251,16 @@ TEST_F(LifecycleTest, ConfigThatCannotBeReadNamesThePathAndWhy) {
          std::filesystem::create_symlink(at.filename(), at);
        },
        "it cannot be read (Too many levels of symbolic links)"},
+      {"a named pipe",
+       [](const std::filesystem::path& at) {
+         std::filesystem::create_directories(at.parent_path());
+         ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+       },
+       "it is a named pipe"},
+      {"a link to /dev/zero", [](const std::filesystem::path& at) { LinkTo("/dev/zero", at); },
+       "it is a device"},
+      {"a link to a terminal",
+       [](const std::filesystem::path& at) { LinkTo(SilentTerminal(), at); }, "it is a device"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -346,11 +346,15 @@ class ServerRun(ShowsOutputOnFailure):
     # config.json unreadable to the session's account, which is the
     # unprivileged "nobody" when the test runs as root (root reads every file)
     unreadable_config = False
+    # config.json a named pipe that nobody writes to
+    config_pipe = False
 
     @classmethod
     def setUpClass(cls):
         cls.root = os.path.join(WINE.path, cls.folder)
         lay_out_server(cls.root, cls.with_config)
+        if cls.config_pipe:
+            os.mkfifo(os.path.join(cls.root, "ArkApi", "Plugins", "Lendwatch", "config.json"))
         as_nobody = cls.unreadable_config and os.geteuid() == 0
         if cls.unreadable_config:
             os.chmod(os.path.join(cls.root, "ArkApi", "Plugins", "Lendwatch", "config.json"), 0)
@@ -630,6 +634,15 @@ class ServerWithConfigItMayNotRead(ServerLoadFails):
     problem = "it cannot be read (Permission denied)"
 
 
+class ServerWithConfigANamedPipe(ServerLoadFails):
+    """config.json is a named pipe, which a Linux folder that Wine shows
+    can hold: a reading of it would hold the load forever."""
+    folder = "server-config-pipe"
+    with_config = False
+    config_pipe = True
+    problem = "it is a named pipe"
+
+
 class AnsiHostInFolderOutsideCodePage(ServerLoadFails):
     """config.json is in place, but cp1252 cannot hold the folder's name:
     Windows gives "?" for each CJK letter and the look-alikes z, l, c for
@@ -711,6 +724,7 @@ class ExitWithPendingCheck(ShowsOutputOnFailure):
 TESTS = {"check-dll": ["DllTables"],
          "check-package": ["PackageContents", "PackagedDllTables"],
          "run": ["ServerWithConfig", "ServerWithoutConfig", "ServerWithConfigItMayNotRead",
+                 "ServerWithConfigANamedPipe",
                  "AnsiHostInFolderTheCodePageHolds",
                  "AnsiHostInFolderWhoseCodePageBytesAreUtf8", "AnsiHostInFolderOutsideCodePage",
                  "KeyNeverInTheLog", "ExitWithPendingCheck"]}

@@ -1,13 +1,13 @@
 #include "tools/lendwatch/checkconfig/ConfigParse.h"
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "config/ConfigFile.h"
+#include "config/OpenedFile.h"
 #include "plugin/WithoutFileText.h"
 #include "tools/lendwatch/checkconfig/ConfigEncoding.h"
 #include "tools/lendwatch/checkconfig/JsonRepairs.h"
@@ -107,7 +107,7 @@ Problem PathProblem(const std::string& path) {
   if (const Problem problem = UnreadableConfig(path)) {
     return fmt::format("{}: {}", path, *problem);
   }
-  if (!std::ifstream(ToFileSystemPath(path)).is_open()) {
+  if (!OpenedFile(ToFileSystemPath(path), std::ios::in).is_open()) {
     return fmt::format("{}: cannot be read", path);
   }
   return {};

@@ -1,14 +1,14 @@
 #include "tools/lendwatch/doctor/FileLookup.h"
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
+#include <ios>
 #include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "config/ConfigFile.h"
+#include "config/OpenedFile.h"
 #include "tools/lendwatch/checkconfig/NearMiss.h"
 #include "tools/lendwatch/input/Problem.h"
 #include "tools/lendwatch/input/Text.h"
@@ -21,20 +21,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // Why this account cannot read the file at `path`, which is there, or
-// none when it can. Only a regular file is opened: opening a named
-// pipe would wait for a writer, and what is not a regular file is reported
-// as such by the reading itself.
+// none when it can. The open does not wait on a named pipe; what is not a
+// regular file is reported as such by the reading itself.
 Problem AccessProblem(const std::string& path) {
   const fs::path name = ToFileSystemPath(path);
-  std::error_code error;
-  if (!fs::is_regular_file(name, error)) {
+  const OpenedFile file(name, std::ios::in);
+  if (file.is_open()) {
     return {};
   }
-  errno = 0;
-  if (std::ifstream(name).is_open()) {
-    return {};
-  }
-  return lendwatch::ReadProblem(name, errno);
+  return lendwatch::ReadProblem(name, file.error());
 }
 
 }  // namespace

@@ -31,8 +31,6 @@ constexpr std::string_view kNewMark = ".lendwatch-new-";
 // The most backups and new files looked for: far more than runs of --fix.
 constexpr int kMostNumbers = 1000;
 
-std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
-
 bool Exists(const std::string& path) {
   std::error_code error;
   return fs::symlink_status(ToFileSystemPath(path), error).type() != fs::file_type::not_found;
@@ -75,6 +73,10 @@ Problem Swap(const std::string& path, const std::string& fresh, const std::strin
   return {};
 }
 #else
+std::string SystemReason(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
 // Writes `bytes` to a new file at `path` with the owner and mode of the
 // file `like`, flushed to the disk; the reason when it cannot.
 Problem WriteNew(const std::string& path, std::string_view bytes, const struct stat& like) {

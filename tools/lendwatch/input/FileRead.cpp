@@ -2,69 +2,47 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include <fmt/format.h>
 
 #include "config/ConfigFile.h"
+#include "config/OpenedFile.h"
 
 namespace lendwatch::tool {
 
-namespace {
-
-// What a file that is not a regular one is, as a sentence names it.
-std::string_view KindOfNonFile(std::filesystem::file_type type) {
-  switch (type) {
-    case std::filesystem::file_type::fifo:
-      return "a named pipe";
-    case std::filesystem::file_type::character:
-    case std::filesystem::file_type::block:
-      return "a device";
-    case std::filesystem::file_type::socket:
-      return "a socket";
-    default:
-      return "something other than a file";
-  }
-}
-
-}  // namespace
-
 Problem UnreadableFile(const std::string& path, std::uintmax_t limit,
                            std::string_view what) {
-  std::error_code error;
-  const std::filesystem::path name = ToFileSystemPath(path);
-  const std::filesystem::file_status status = std::filesystem::status(name, error);
-  if (error) {
-    return {};  // what cannot be looked at cannot be opened either, and says so there
+  const OpenedFile file(ToFileSystemPath(path), std::ios::binary);
+  if (!file.is_open()) {
+    return {};  // what cannot be opened says so where it is read
   }
-  if (status.type() != std::filesystem::file_type::regular) {
-    return fmt::format("is {}, not {}", KindOfNonFile(status.type()), what);
+  if (file.kind() != FileKind::kFile) {
+    return fmt::format("is {}, not {}", KindName(file.kind()), what);
   }
-  const std::uintmax_t size = std::filesystem::file_size(name, error);
-  if (!error && size > limit) {
-    return fmt::format("is {} bytes, more than {} holds (at most {} MiB are read)", size, what,
-                       limit >> 20);
+  if (file.size() > limit) {
+    return fmt::format("is {} bytes, more than {} holds (at most {} MiB are read)", file.size(),
+                       what, limit >> 20);
   }
   return {};
 }
 
 std::optional<std::string> ReadFile(const std::string& path, std::size_t limit,
                                     std::ios::openmode mode) {
-  std::ifstream file(ToFileSystemPath(path), mode);
-  if (!file.is_open()) {
+  OpenedFile file(ToFileSystemPath(path), mode);
+  if (!file.is_open() || file.kind() != FileKind::kFile) {
     return std::nullopt;
   }
   // Read in pieces, so that memory grows with what the file holds, not
   // with the limit.
+  std::istream& stream = file.stream();
   std::string bytes;
   std::string piece(std::size_t{1} << 16, '\0');
-  while (file && bytes.size() < limit) {
-    file.read(piece.data(),
-              static_cast<std::streamsize>(std::min(piece.size(), limit - bytes.size())));
-    bytes.append(piece.data(), static_cast<std::size_t>(file.gcount()));
+  while (stream && bytes.size() < limit) {
+    stream.read(piece.data(),
+                static_cast<std::streamsize>(std::min(piece.size(), limit - bytes.size())));
+    bytes.append(piece.data(), static_cast<std::size_t>(stream.gcount()));
   }
-  if (file.bad()) {
+  if (stream.bad()) {
     return std::nullopt;
   }
   return bytes;

@@ -21,7 +21,8 @@ Problem UnreadableFile(const std::string& path, std::uintmax_t limit,
                            std::string_view what);
 
 // At most `limit` bytes of the file at `path`, opened in `mode`; null when
-// it cannot be opened or read.
+// it cannot be opened or read, or is no regular file. Both open without
+// waiting and judge what they opened, not what the path was a moment before.
 std::optional<std::string> ReadFile(const std::string& path, std::size_t limit,
                                     std::ios::openmode mode);
 
