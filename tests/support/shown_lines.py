@@ -41,7 +41,8 @@ def check_shown(test, output, line_count=None):
     """Every line of `output`, bytes, is well-formed UTF-8, holds no raw
     control or reordering character and is at most LONGEST_LINE bytes; with
     `line_count`, there are that many lines."""
-    text = output.decode("utf-8")  # raises on a byte that is not UTF-8
+    # Raises on a byte that is not UTF-8; Windows ends a line with CR LF.
+    text = output.decode("utf-8").replace("\r\n", "\n")
     lines = text.splitlines()
     test.assertIsNone(_UNESCAPED.search(text.replace("\n", "")), text)
     for line in lines:

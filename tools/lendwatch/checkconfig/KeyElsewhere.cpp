@@ -1,9 +1,13 @@
 #include "tools/lendwatch/checkconfig/KeyElsewhere.h"
 
 #include <cstddef>
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -14,30 +18,39 @@ namespace lendwatch::tool {
 
 namespace {
 
-// Where the text of the last "APIKey" member's value begins, after its
-// opening quote: the member the plugin reads. None when no member is
-// written so.
-std::optional<std::size_t> ApiKeyValueAt(std::string_view bytes) {
-  static const std::regex member(R"re("APIKey"[ \t\r\n]*:[ \t\r\n]*")re");
-  std::optional<std::size_t> at;
-  for (auto match = std::cregex_iterator(bytes.data(), bytes.data() + bytes.size(), member);
-       match != std::cregex_iterator(); ++match) {
-    at = static_cast<std::size_t>(match->position() + match->length());
-  }
-  return at;
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lowered;
 }
 
-// A warning for each place of `bytes` that holds `key` but the first at
-// or after `own`, the value of "APIKey".
-void CheckPlaces(std::string_view bytes, std::string_view key, std::optional<std::size_t> own,
-                 Findings& findings) {
-  bool own_seen = false;
+// The bytes [first, second) of the last "APIKey" member's text, between its
+// quotes: the member the plugin reads. None when no member is written so.
+std::optional<std::pair<std::size_t, std::size_t>> ApiKeyValue(std::string_view bytes) {
+  static const std::regex member(R"re("APIKey"[ \t\r\n]*:[ \t\r\n]*")re");
+  std::optional<std::size_t> begin;
+  for (auto match = std::cregex_iterator(bytes.data(), bytes.data() + bytes.size(), member);
+       match != std::cregex_iterator(); ++match) {
+    begin = static_cast<std::size_t>(match->position() + match->length());
+  }
+  if (!begin) {
+    return std::nullopt;
+  }
+  std::size_t end = *begin;
+  while (end < bytes.size() && bytes[end] != '"') {
+    end += bytes[end] == '\\' ? 2 : 1;  // an escaped character, a quote say
+  }
+  return std::pair(*begin, std::min(end, bytes.size()));
+}
+
+// A warning for each place of `bytes` that holds `key` outside `own`, the
+// text of "APIKey".
+void CheckPlaces(std::string_view bytes, std::string_view key,
+                 std::optional<std::pair<std::size_t, std::size_t>> own, Findings& findings) {
   for (const std::size_t at : KeyShapedRuns(bytes)) {
-    if (!SameLetters(bytes.substr(at, kKeySize), key)) {
-      continue;
-    }
-    if (!own_seen && own && at >= *own) {
-      own_seen = true;  // the first after the member's quote is its value
+    if (!SameLetters(bytes.substr(at, kKeySize), key) ||
+        (own && at >= own->first && at < own->second)) {
       continue;
     }
     const auto [line, column] = LineAndColumn(bytes, at + 1);
@@ -54,10 +67,14 @@ void CheckPlaces(std::string_view bytes, std::string_view key, std::optional<std
 }  // namespace
 
 void CheckKeyElsewhere(std::string_view bytes, std::string_view key, Findings& findings) {
-  const std::optional<std::size_t> own = ApiKeyValueAt(bytes);
-  // The key within "APIKey"'s text, when text stands around it there.
+  const auto own = ApiKeyValue(bytes);
+  // The key within "APIKey"'s text, when text stands around it there; each
+  // once.
+  std::set<std::string> keys;
   for (const std::size_t at : KeyShapedRuns(key)) {
-    CheckPlaces(bytes, key.substr(at, kKeySize), own, findings);
+    if (keys.insert(Lowered(key.substr(at, kKeySize))).second) {
+      CheckPlaces(bytes, key.substr(at, kKeySize), own, findings);
+    }
   }
 }
 
