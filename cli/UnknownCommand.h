@@ -4,6 +4,7 @@
 // library's code a third time.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,11 @@ inline std::string CommandList(const CLI::App& app) {
 
 // After a failed parse: names the first word when it is neither an option
 // nor one of `app`'s commands, or says that a command is needed when there
-// is no word at all, and lists the commands; otherwise an empty text, and
-// the parser's own message stands.
-inline std::string UnknownCommand(CLI::App& app, int argc, char** argv) {
+// is no word at all, and lists the commands; otherwise none, and the
+// parser's own message stands.
+inline std::optional<std::string> UnknownCommand(CLI::App& app, int argc, char** argv) {
   if (!app.get_subcommands().empty() || (argc >= 2 && argv[1][0] == '-')) {
-    return {};
+    return std::nullopt;
   }
   if (argc < 2) {
     return "a command is needed; " + CommandList(app);

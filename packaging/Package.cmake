@@ -45,7 +45,8 @@ file(MAKE_DIRECTORY ${link_maps})
 foreach(binary Lendwatch lendwatch)
   target_link_options(${binary} PRIVATE -Wl,-Map=${link_maps}/${binary}.map)
 endforeach()
-set_property(TARGET Lendwatch lendwatch lendwatch_reading lendwatch_core
+set_property(TARGET Lendwatch lendwatch lendwatch_config_reading lendwatch_answer_reading
+             lendwatch_frame lendwatch_screening
              PROPERTY EXPORT_COMPILE_COMMANDS ON)
 set(notices ${CMAKE_BINARY_DIR}/package/THIRD-PARTY-NOTICES.txt)
 add_custom_command(
@@ -67,8 +68,11 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_root}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${plugin_dir}
   COMMAND ${strip} -o ${plugin_dir}/Lendwatch.dll $<TARGET_FILE:Lendwatch>
+  # The template under a name of its own: unpacked over an installed
+  # plugin, the package never replaces the admin's config.json.
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/config.json
-          ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${notices} ${plugin_dir}/
+          ${plugin_dir}/config.template.json
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${notices} ${plugin_dir}/
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${plugin_dir}/LICENSE.txt
   COMMAND ${strip} -o ${package_root}/lendwatch.exe $<TARGET_FILE:lendwatch>
   COMMAND ${CMAKE_COMMAND} -E copy ${admin_guide} ${package_root}/

@@ -5,8 +5,10 @@
 #                           the libraries of the plugin and lendwatch-sim
 #   scripts/setup.sh [all]  everything to build and test: also the test and
 #                           benchmark libraries, clang for the fuzzers, the
-#                           Windows cross compiler and Wine, and the
-#                           locale sources the Wine tests make a locale from
+#                           Windows cross compiler and Wine, the locale
+#                           sources the Wine tests make a locale from, and
+#                           the curl command line, which the tests hold the
+#                           admin tool's reading of proxy settings against
 set -euo pipefail
 
 profile=${1:-all}
@@ -27,6 +29,7 @@ case "${profile}" in
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686
       locales
       valgrind
+      curl
     )
     ;;
   *)

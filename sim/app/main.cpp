@@ -4,6 +4,7 @@
 // Exit codes: 0 when the command ran, 1 when the host itself failed, 2 for
 // bad arguments or a bad scenario.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,8 @@ int Run(const SessionOptions& options) {
   if (options.server_dir.empty() && options.config_file.empty()) {
     return Fail(cli::kBadInput, "run needs --config FILE or --server-dir DIR");
   }
-  if (const std::string fault = BadRunPath(options); !fault.empty()) {
-    return Fail(cli::kBadInput, fault);
+  if (const std::optional<std::string> fault = BadRunPath(options)) {
+    return Fail(cli::kBadInput, *fault);
   }
   Scenario scenario;
   try {
@@ -112,8 +113,8 @@ int RunCommand(int argc, char** argv) {
     if (error.get_exit_code() == 0) {
       return app.exit(error);  // --help
     }
-    const std::string unknown = cli::UnknownCommand(app, argc, argv);
-    return Fail(cli::kBadInput, unknown.empty() ? error.what() : unknown);
+    const std::optional<std::string> unknown = cli::UnknownCommand(app, argc, argv);
+    return Fail(cli::kBadInput, unknown ? *unknown : error.what());
   }
   if (run_command->parsed()) {
     return Run(run);

@@ -28,7 +28,7 @@ const std::string& ReadApiKey(nlohmann::json& config) {
 
 std::string ReadKickMessage(const nlohmann::json& config) {
   const ConfigKey& key = config_key::kKickMessage;
-  return config.value(key.name, std::string(key.absent));
+  return config.value(key.name, std::string(*key.absent));
 }
 
 }  // namespace lendwatch

@@ -8,6 +8,7 @@
 // tests of the documents name each file that must show it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,8 @@ struct ConfigKey {
   nlohmann::json::value_t kind;   // the JSON kind the plugin expects
   std::string_view type;          // that kind in the admin's words
   // What stands in for an absent key: for a text key the text itself, for
-  // another kind the admin's word for it; empty for a key that must be given.
-  std::string_view absent;
+  // another kind the admin's word for it; none for a key that must be given.
+  std::optional<std::string_view> absent;
   std::string_view meaning;       // what the plugin does with the value
   // The plugin's own reading of the key from an object, Reading<its
   // reader>: it raises, as the reader does, for each value the plugin
@@ -32,8 +33,8 @@ struct ConfigKey {
   void (*read)(nlohmann::json& config);
   // The admin tool's words when that reading raises: "<name>" is <the
   // value>, not <wanted>, so <refused>; or "<name>" is missing, so
-  // <refused>. Empty for a key whose reading takes every value.
-  std::string_view wanted;
+  // <refused>. None for a key whose reading takes every value of an object.
+  std::optional<std::string_view> wanted;
   std::string_view refused;
   // What to write instead of a value the plugin cannot use or should not
   // be given.
@@ -79,7 +80,7 @@ void Reading(nlohmann::json& config) {
 namespace config_key {
 
 inline constexpr ConfigKey kApiKey{
-    "APIKey", nlohmann::json::value_t::string, "string", "",
+    "APIKey", nlohmann::json::value_t::string, "string", std::nullopt,
     "Steam Web API key; sent in the request URL (over HTTPS only)",
     Reading<ReadApiKey>, "text", "no player can be screened",
     "write the key in double quotes: \"APIKey\": \"<your key>\".",
@@ -93,10 +94,12 @@ inline constexpr ConfigKey kKickMessage{
     Reading<ReadKickMessage>, "text", "no player can be kicked",
     "write the message in double quotes, or delete \"KickMessage\" for the "
     "plugin's own message."};
+static_assert(kKickMessage.absent.has_value(),
+              "the plugin's own message stands in for an absent key");
 inline constexpr ConfigKey kWhitelist{
     "Whitelist", nlohmann::json::value_t::array,
     "array of Steam IDs as JSON integers", "empty", "players never screened",
-    Reading<FindWhitelist>, "", "",
+    Reading<FindWhitelist>, std::nullopt, "",
     "write \"Whitelist\": [76561198000000000, ...], the Steam IDs in square "
     "brackets."};
 

@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<int> live_handlers{0};
 std::atomic<bool> answers_ignored{false};
+std::atomic<WaitBegun> wait_begun{nullptr};
 
 }  // namespace
 
@@ -38,8 +39,14 @@ void StopIgnoringAnswers() noexcept { answers_ignored = false; }
 
 bool AnswersIgnored() noexcept { return answers_ignored.load(); }
 
+void TellWhenWaitBegins(WaitBegun told) noexcept { wait_begun = told; }
+
 bool WaitForPendingShareChecks(std::chrono::milliseconds bound) noexcept {
   const auto deadline = std::chrono::steady_clock::now() + bound;
+  if (const WaitBegun told = wait_begun.load();
+      told != nullptr && live_handlers.load() != 0) {
+    told();
+  }
   while (live_handlers.load() != 0) {
     if (std::chrono::steady_clock::now() >= deadline) {
       return false;

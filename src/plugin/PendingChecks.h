@@ -53,4 +53,13 @@ bool AnswersIgnored() noexcept;
 // none is.
 bool WaitForPendingShareChecks(std::chrono::milliseconds bound) noexcept;
 
+// Called on the waiting thread when WaitForPendingShareChecks finds a
+// handler alive and begins to wait for it.
+using WaitBegun = void (*)();
+
+// Makes `told` the function a wait calls as it begins (null: none), so that
+// a test can let go of a handler once an unload is inside its wait rather
+// than after a guess of how long that takes. Set before the wait runs.
+void TellWhenWaitBegins(WaitBegun told) noexcept;
+
 }  // namespace lendwatch

@@ -22,6 +22,10 @@ constexpr const char* kStartNewShooterPlayer =
 // How long Unload waits for the host to finish with pending share checks.
 constexpr std::chrono::seconds kUnloadWaitBound{5};
 
+// The detour's step; none until the join screening attaches itself. Set
+// while the library starts, before the detour exists, and only read after.
+constinit JoinScreening join_screening = nullptr;
+
 void* DetourAddress() {
   return reinterpret_cast<void*>(&StartNewShooterPlayerHook);
 }
@@ -30,7 +34,7 @@ void* DetourAddress() {
 // screening may reach it: the player then goes unscreened.
 void ScreenWithoutRaising(APlayerController* controller) noexcept {
   try {
-    ScreenJoiningPlayer(controller);
+    join_screening(controller);
   } catch (const std::exception& error) {
     LogErrorQuietly("Player start not screened", error.what());
   } catch (...) {
@@ -38,7 +42,7 @@ void ScreenWithoutRaising(APlayerController* controller) noexcept {
   }
 }
 
-// A start with a controller: the screening, then the game's own function.
+// A start to screen: the screening, then the game's own function.
 // Never inlined into the detour, so that a start without a controller does
 // not pay for what this one keeps across the screening.
 [[gnu::noinline]] void ScreenThenStart(AShooterGameMode* game_mode,
@@ -70,6 +74,10 @@ void AwaitHandlersOrWarn(std::chrono::milliseconds bound) {
 }  // namespace
 
 Game::StartNewShooterPlayerFn GameStartNewShooterPlayer = nullptr;
+
+void AttachJoinScreening(JoinScreening screening) noexcept {
+  join_screening = screening;
+}
 
 void Load() {
   StopIgnoringAnswers();
@@ -114,9 +122,10 @@ void UnloadAtProcessExit() {
 void StartNewShooterPlayerHook(AShooterGameMode* game_mode,
                                APlayerController* controller, bool flag1,
                                bool flag2, void* value1, void* value2) {
-  // The screening does nothing without a controller: such a start jumps
-  // straight to the game's own function.
-  if (controller == nullptr) {
+  // The screening does nothing without a controller: such a start, and
+  // every start when no screening is attached, jumps straight to the game's
+  // own function.
+  if (controller == nullptr || join_screening == nullptr) {
     GameStartNewShooterPlayer(game_mode, controller, flag1, flag2, value1,
                               value2);
     return;

@@ -32,20 +32,24 @@ void UnloadAtProcessExit();
 // written by the host when it installs the detour.
 extern Game::StartNewShooterPlayerFn GameStartNewShooterPlayer;
 
-// Entered by the game in place of its StartNewShooterPlayer: screens the
-// joining player, then calls the game's own function with the same arguments.
+// Entered by the game in place of its StartNewShooterPlayer: runs the
+// attached join screening for a start with a controller, then calls the
+// game's own function with the same arguments.
 void StartNewShooterPlayerHook(AShooterGameMode* game_mode,
                                APlayerController* controller, bool flag1,
                                bool flag2, void* value1, void* value2);
 
-// The step the detour runs between its entry and the game's own function,
-// declared here by the detour and defined by the join screening
-// (src/screening/Screening.cpp), so that the lifecycle builds on nothing of
-// the screening. Screens one player start: nothing for a null controller or
-// a whitelisted Steam ID, otherwise one share-check request handed to the
-// host. Never waits for the answer. Raises the JSON library's type errors
-// when Config is not an object or has no textual "APIKey", and whatever the
-// host raises.
-void ScreenJoiningPlayer(APlayerController* controller);
+// The step the detour runs between its entry and the game's own function:
+// given the controller of a start that has one, never waits for a share
+// check. An error it raises reaches no further than the detour, which logs
+// it and still calls the game's own function.
+using JoinScreening = void (*)(APlayerController* controller);
+
+// Makes `screening` the detour's step. The join screening (src/screening)
+// attaches itself while the library starts, before the attach notification
+// runs Load, so that the lifecycle needs nothing of it; a plugin built
+// without it has no step, and its detour passes every start straight
+// through.
+void AttachJoinScreening(JoinScreening screening) noexcept;
 
 }  // namespace lendwatch

@@ -57,6 +57,13 @@ const std::string& ConfiguredApiKey() {
   }
 }
 
+// Attaches ScreenJoiningPlayer to the detour while the library starts. The
+// plugin's link takes this file's object as it is, not from an archive, so
+// that nothing drops it for want of a reference.
+struct AttachedToTheDetour {
+  AttachedToTheDetour() noexcept { AttachJoinScreening(&ScreenJoiningPlayer); }
+} attached_to_the_detour;
+
 }  // namespace
 
 void ScreenJoiningPlayer(APlayerController* controller) {

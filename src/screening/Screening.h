@@ -1,6 +1,6 @@
-// The share-check handler that the join screening hands the host's request
-// service with each check. The screening itself, ScreenJoiningPlayer, is
-// declared by the detour that runs it (plugin/Plugin.h).
+// The join screening, which attaches itself to the detour (plugin/Plugin.h)
+// while the library starts, and the share-check handler it hands the host's
+// request service with each check.
 #pragma once
 
 #include <new>
@@ -10,6 +10,13 @@
 #include "plugin/PendingChecks.h"
 
 namespace lendwatch {
+
+// Screens one player start: nothing for a null controller or a whitelisted
+// Steam ID, otherwise one share-check request handed to the host. Never
+// waits for the answer. Raises the JSON library's type errors when Config
+// is not an object or has no textual "APIKey", and whatever the host
+// raises.
+void ScreenJoiningPlayer(APlayerController* controller);
 
 // The share-check handler as the host keeps it: OnShareCheckResponse bound
 // to the player's controller and Steam ID, by value.

@@ -3,7 +3,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
@@ -23,14 +22,20 @@ constexpr const char* kKickPlayerController =
     "AShooterGameMode.KickPlayerController";
 
 // The first allocator function the kick message needs that the game lacks,
-// or an empty view when it has both.
-std::string_view MissingAllocator() {
+// if it lacks one.
+std::optional<std::string> MissingAllocator() {
   for (const char* name : {"FMemory.Malloc", "FMemory.Free"}) {
     if (GetAddress(name) == nullptr) {
       return name;
     }
   }
-  return {};
+  return std::nullopt;
+}
+
+// Whether the kick message takes game memory: an empty text, one whose first
+// unit ends it, travels without storage.
+bool NeedsGameMemory(const ArkApi::WideString& text) {
+  return !text.empty() && text.front() != 0;
 }
 
 // Kicks the player of `controller` with Config's "KickMessage". Returns what
@@ -56,8 +61,10 @@ std::optional<std::string> TryKick(APlayerController* controller, SteamId steam_
   if (kick == nullptr) {
     return kKickPlayerController;
   }
-  if (const std::string_view missing = MissingAllocator(); !missing.empty()) {
-    return std::string(missing);
+  if (NeedsGameMemory(text)) {
+    if (std::optional<std::string> missing = MissingAllocator()) {
+      return missing;
+    }
   }
   GameString game_message(text.c_str());
   if (utils.FindPlayerFromSteamId(steam_id) == controller) {

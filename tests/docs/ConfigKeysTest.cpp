@@ -58,10 +58,10 @@ Problems KeyProblems(const std::string& file, const json& settings, bool every) 
 
 // The keys table's row for `key`, as the admin's guide writes it.
 std::string GuideRow(const ConfigKey& key) {
-  const std::string absent = key.absent.empty() ? "required"
+  const std::string absent = !key.absent ? "required"
                              : key.kind == json::value_t::string
-                                 ? fmt::format("`\"{}\"`", key.absent)
-                                 : std::string(key.absent);
+                                 ? fmt::format("`\"{}\"`", *key.absent)
+                                 : std::string(*key.absent);
   return fmt::format("| `{}` | {} | {} | {} |", key.name, key.type, absent, key.meaning);
 }
 

@@ -14,6 +14,8 @@ from reports import Report
 SIM = os.environ["LENDWATCH_SIM"]
 TOOL = os.environ["LENDWATCH_TOOL"]
 LEAKY_PLUGIN = os.environ.get("LENDWATCH_LEAKY_PLUGIN", "")
+# The plugin built without its join screening.
+UNSCREENED_PLUGIN = os.environ["LENDWATCH_UNSCREENED_PLUGIN"]
 EXAMPLES = os.environ["LENDWATCH_EXAMPLES"]
 # The project version, which every tool's --version gives.
 VERSION = os.environ["LENDWATCH_VERSION"]

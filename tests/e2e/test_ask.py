@@ -1,6 +1,7 @@
 """`lendwatch ask` against the Steam Web API stand-in."""
 
 import os
+import shutil
 import unittest
 
 from check_config_cases import KEY_CASES, expected_lines, file_bytes
@@ -27,6 +28,58 @@ ANSWERS = [
 # A lent player, answered so each time ask is asked for him.
 KICKED_PLAYER = 76561198000000030
 KICKED_ANSWERS = [(KICKED_PLAYER, {"lender": LENT[1]["lender"]}, None)] * 6
+
+# A proxy that answers the tunnel's request with 200 and then header lines
+# without end: more than libcurl takes of an answer's headers, then it closes.
+BREAKS_OFF_AFTER_200 = (
+    "breaks off after 200",
+    b"HTTP/1.1 200 Connection established\r\n" + b"X-Padding: x\r\n" * 25000,
+    "it answered the tunnel's request with HTTP 200 but broke off or never ended its answer, "
+    "so no tunnel opened")
+
+# Proxy settings that libcurl reads no address in, and why ask says so.
+UNREADABLE_PROXIES = [
+    (" http://127.0.0.1:3128", "it has a space before or after the address"),
+    ("http://127.0.0.1:3128 ", "it has a space before or after the address"),
+    ("http://proxy host:3128", "it holds a space"),
+    ("http://admin:p@ss@127.0.0.1:3128",
+     "it holds more than one @ (an @ in a user name or password is written %40)"),
+    ("http://127.0.0.1:65536", "its port is not a number from 0 to 65535"),
+    ("http://:3128", "it names no host"),
+    ("http://127.0.0.1:31\n28", "its character 20 is a control character, \\x0a"),
+    ("http://\x1b[2J127.0.0.1:3128", "its character 8 is a control character, \\x1b"),
+    ("http://pro_xy!:3128", "its host name is not valid"),
+]
+
+# The port libcurl takes for a proxy setting that names none.
+DEFAULT_PROXY_PORTS = [("http://127.0.0.1", "127.0.0.1:1080"), ("127.0.0.1", "127.0.0.1:1080"),
+                       ("socks5h://127.0.0.1", "127.0.0.1:1080"),
+                       ("https://127.0.0.1", "127.0.0.1:443")]
+
+# The environment's proxy variables, each row those set (True: to a proxy,
+# False: empty), for the curl command line to judge which one an https
+# request goes through.
+PROXY_VARIABLE_ROWS = [
+    {"https_proxy": True}, {"HTTPS_PROXY": True}, {"all_proxy": True}, {"ALL_PROXY": True},
+    {"http_proxy": True}, {"HTTP_PROXY": True},
+    {"https_proxy": True, "HTTPS_PROXY": True, "all_proxy": True, "ALL_PROXY": True},
+    {"HTTPS_PROXY": True, "all_proxy": True, "ALL_PROXY": True},
+    {"all_proxy": True, "ALL_PROXY": True},
+    {"https_proxy": False, "HTTPS_PROXY": True}, {"https_proxy": False, "all_proxy": True},
+    {"all_proxy": False, "ALL_PROXY": True}, {"https_proxy": False},
+]
+# no_proxy and NO_PROXY (None: unset), for the curl command line to judge
+# whether the Steam Web API's host goes past the proxy.
+NO_PROXY_ROWS = [
+    (None, None), ("", None), ("*", None), (None, "*"), ("", "*"), ("-", "*"),
+    ("{host}", None), ("{host}.", None), ("{host}..", None), (".{domain}", None),
+    ("..{domain}", None), ("{domain}", None), ("{domain}.", None), ("powered.com", None),
+    ("com", None), ("{HOST}", None), ("\t{host}", None), (" {host} ", None),
+    ("other.example, {host}", None), ("other.example {host}", None),
+    ("other.example\t{host}", None), (",,{host},", None), ("other.example\n,{host}", None),
+    ("*.{domain}", None), ("* ", None), ("*,other.example", None), ("{host}:443", None),
+    ("i.{host}", None), ("ap{domain}", None), (".", None), (None, "{host}"),
+]
 
 
 class Ask(SimTestCase):
@@ -174,8 +227,8 @@ class Ask(SimTestCase):
 
     def test_a_failing_proxy_is_named_with_its_setting_never_its_password(self):
         steam_id = NOT_LENT[0]
-        for name, answer, what in FAILING_PROXIES:
-            for variable in ("https_proxy", "HTTPS_PROXY", "ALL_PROXY"):
+        for name, answer, what in [*FAILING_PROXIES, BREAKS_OFF_AFTER_200]:
+            for variable in ("https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"):
                 with self.subTest(name, variable=variable):
                     address = (f"127.0.0.1:{closed_port()}" if answer == "closed port"
                                else FailingProxy(answer).address)
@@ -194,6 +247,77 @@ class Ask(SimTestCase):
         reason = proxy_failed("no-such-proxy.invalid:3128", "the environment's https_proxy",
                               "its name is not resolved")
         self.assertEqual(completed.stdout.splitlines(), [f"{steam_id}: no answer ({reason})"])
+        self.assertEqual(self.stand_in.stop(), [])
+
+    def test_a_proxy_setting_that_cannot_be_read_is_named_with_why(self):
+        steam_id = NOT_LENT[0]
+        for value, why in UNREADABLE_PROXIES:
+            for variable in ("https_proxy", "ALL_PROXY"):
+                with self.subTest(value, variable=variable):
+                    env = {k: v for k, v in os.environ.items() if not k.lower().endswith("proxy")}
+                    env[variable] = value
+                    completed = run([TOOL, "ask", "--timeout", "2", "--config", self.config,
+                                     str(steam_id)], env=env)
+                    self.assertEqual(completed.returncode, 1, completed.stderr)
+                    self.assertEqual(completed.stdout.splitlines(), [
+                        f"{steam_id}: no answer (the environment's {variable} cannot be read as "
+                        f"a proxy's address: {why}; the Steam Web API was not reached)"])
+                    self.assertNotIn("p@ss", completed.stdout)
+        self.assertEqual(self.stand_in.stop(), [])
+
+    def test_a_proxy_without_a_port_is_named_on_the_port_libcurl_takes(self):
+        steam_id = NOT_LENT[0]
+        for value, address in DEFAULT_PROXY_PORTS:
+            with self.subTest(value):
+                completed = self.ask(steam_id, timeout=2, env={"https_proxy": value})
+                self.assertTrue(completed.stdout.startswith(
+                    f"{steam_id}: no answer (the proxy {address}, named by the environment's "
+                    "https_proxy, failed: "), completed.stdout)
+
+    def test_the_proxy_and_no_proxy_are_read_as_the_curl_command_line_reads_them(self):
+        curl = shutil.which("curl")
+        self.assertIsNotNone(curl, "curl, which scripts/setup.sh installs, is not found")
+        variables = sorted({name for row in PROXY_VARIABLE_ROWS for name in row})
+        proxies = {name: ConnectProxy({}) for name in variables}
+        # Both go straight to a closed loopback port, or to a proxy on the
+        # loopback that refuses the tunnel: no name is ever looked up.
+        direct = f"127.0.0.1:{closed_port()}"
+        url = f"https://{STEAM_WEB_API_HOST}/"
+        programs = {
+            "curl": [curl, "-q", "-s", "-o", os.devnull, "--max-time", "5", "--connect-to",
+                     f"::{direct}", url],
+            "lendwatch": [TOOL, "ask", "--timeout", "5", "--config", self.config,
+                          "--connect-to", direct, str(NOT_LENT[0])],
+        }
+
+        def went_through(variables_set, no_proxy):
+            """The variable whose proxy each program went through, or None."""
+            env = {k: v for k, v in os.environ.items() if not k.lower().endswith("proxy")}
+            env.update({name: f"http://{proxies[name].address}" if to_proxy else ""
+                        for name, to_proxy in variables_set.items()})
+            env.update({name: value for name, value in zip(("no_proxy", "NO_PROXY"), no_proxy)
+                        if value is not None})
+            seen = {}
+            for program, command in programs.items():
+                before = {name: len(proxy.asked) for name, proxy in proxies.items()}
+                run(command, env=env)
+                asked = [name for name, proxy in proxies.items()
+                         if len(proxy.asked) > before[name]]
+                self.assertLessEqual(len(asked), 1, (program, asked))
+                seen[program] = asked[0] if asked else None
+            return seen
+
+        host = STEAM_WEB_API_HOST
+        for row in PROXY_VARIABLE_ROWS:
+            with self.subTest(variables=row):
+                seen = went_through(row, (None, None))
+                self.assertEqual(seen["lendwatch"], seen["curl"], seen)
+        for no_proxy in NO_PROXY_ROWS:
+            values = tuple(None if value is None else value.format(
+                host=host, HOST=host.upper(), domain=host.split(".", 1)[1]) for value in no_proxy)
+            with self.subTest(no_proxy=values):
+                seen = went_through({"https_proxy": True}, values)
+                self.assertEqual(seen["lendwatch"], seen["curl"], seen)
         self.assertEqual(self.stand_in.stop(), [])
 
     def test_no_proxy_naming_the_host_sends_it_past_the_proxy(self):
@@ -233,7 +357,7 @@ class Ask(SimTestCase):
              '"APIKey" is still a placeholder'),
             (["76561198000000010"], self.dir, "is a folder"),
             (["76561198000000010"], {"connect_to": "127.0.0.1"},
-             "lendwatch: --connect-to 127.0.0.1 is not HOST:PORT; give the host and its "
+             "lendwatch: --connect-to \"127.0.0.1\" is not HOST:PORT; give the host and its "
              "port, as in 127.0.0.1:8443"),
             (["76561198000000010"], {"connect_to": "127.0.0.1:65536"},
              "the port must be a number from 1 to 65535"),
@@ -252,6 +376,36 @@ class Ask(SimTestCase):
                 self.assertEqual(completed.stdout, "")
                 self.assertNotIn("json.exception", completed.stderr)
         self.assertEqual(self.stand_in.stop(), [])
+
+    def test_a_steam_id_refused_is_echoed_escaped_bounded_and_never_as_a_key(self):
+        shaped = "a text shaped like a Steam Web API key"
+        cases = [
+            ("a\nFAKE: not lent", '"a\\x0aFAKE: not lent" is not a Steam ID'),
+            ("\x1b[2J\u202eid", '"\\x1b[2J\\xe2\\x80\\xaeid" is not a Steam ID'),
+            ("1" * 1000, f'"{"1" * 80}..." (1000 bytes in all) is not a Steam ID'),
+            ("\u00e9" * 41, '"' + "\u00e9" * 40 + '..." (82 bytes in all) is not a Steam ID'),
+            (KEY, f"{shaped} is not a Steam ID"),
+            (KEY.lower(), f"{shaped} is not a Steam ID"),
+            (f"key={KEY}!", f"{shaped} is not a Steam ID"),
+            # A run of 33 has not the key's shape, nor has a run of 31.
+            ("FEDCBA9876543210" * 2 + "A", f'"{"FEDCBA9876543210" * 2}A" is not a Steam ID'),
+            ("fedcba9876543210fedcba987654321-x",
+             '"fedcba9876543210fedcba987654321-x" is not a Steam ID'),
+            ("0" * 32, f"{shaped} is no individual account's Steam ID"),
+        ]
+        for argument, said in cases:
+            with self.subTest(said):
+                completed = self.ask(argument)
+                self.assertEqual((completed.returncode, completed.stdout), (2, ""))
+                self.assertEqual(len(completed.stderr.splitlines()), 1, completed.stderr)
+                self.assertTrue(completed.stderr.startswith(f"lendwatch: {said}"),
+                                completed.stderr)
+                self.assertEqual(key_pieces(completed.stderr), [])
+        # Zeros before an account's 17 digits make a text of the key's shape.
+        padded = "0" * 15 + str(NOT_LENT[0])
+        completed = self.ask(padded)
+        self.assertEqual(completed.stdout.splitlines()[0], f"{NOT_LENT[0]} ({shaped}): not lent")
+        self.assertEqual(completed.returncode, 0, completed.stderr)
 
     def test_a_file_that_holds_the_key_where_the_reading_stops_never_shows_it(self):
         for name, content, _, findings in KEY_CASES:

@@ -60,7 +60,7 @@ class ToolCommands(unittest.TestCase):
 
     def test_help_shows_one_example_of_each_command(self):
         shown = tool("--help").stdout
-        examples = shown[shown.index("Examples, from the server's folder:"):].splitlines()[1:]
+        examples = shown[shown.index("Examples, from the server's binaries folder:"):].splitlines()[1:]
         examples = [line.strip() for line in examples if line.startswith("  lendwatch ")]
         self.assertEqual([line.split()[1] for line in examples], COMMANDS, shown)
         for command, example in zip(COMMANDS, examples):
@@ -77,6 +77,44 @@ class ToolCommands(unittest.TestCase):
                 for option in ("--connect-to", "--cacert"):
                     self.assertNotIn(option, admins)
                     self.assertIn(option, tests)
+
+    def test_help_and_argument_errors_speak_the_tools_words(self):
+        # The argument library's own words, which the tool's help replaces.
+        library_words = ("INT", "TEXT", "[1 - 600]", "=15", "REQUIRED", "SUBCOMMAND",
+                         "Positionals", "Print this help message", "Display program version")
+        for command in ([], *([name] for name in COMMANDS)):
+            with self.subTest(command=command):
+                shown = tool(*command, "--help").stdout
+                for words in library_words:
+                    self.assertNotIn(words, shown)
+        shown = tool("ask", "--help").stdout
+        for line in ("  STEAMID ...                 Steam IDs to check, one or more",
+                     "  --config FILE               config.json with the API key",
+                     "  --timeout SECONDS           Seconds to wait for each answer, from 1 to "
+                     "600 (default: 15)",
+                     "  --connect-to HOST:PORT      Connect to HOST:PORT instead"):
+            self.assertIn("\n" + line, shown)
+        for args, said in (
+                (["ask", "--config", "a", "--config", "b", "1"],
+                 "--config is given 2 times; give it once"),
+                (["doctor", "--ask", "1", "--ask", "2", "--ask", "3"],
+                 "--ask is given 3 times; give it once"),
+                (["ask", "1", "--config"], "--config needs a value after it: FILE"),
+                (["doctor", "--timeout"], "--timeout needs a value after it: SECONDS"),
+                (["doctor", "--timeout", "0"],
+                 '--timeout: takes a whole number of seconds from 1 to 600, not "0"'),
+                (["ask", "--timeout", "601", "1"],
+                 '--timeout: takes a whole number of seconds from 1 to 600, not "601"'),
+                (["doctor", "--timeout", "1.5"],
+                 '--timeout: takes a whole number of seconds from 1 to 600, not "1.5"'),
+                (["doctor", "--timeout", "9" * 30],
+                 f'--timeout: takes a whole number of seconds from 1 to 600, not "{"9" * 30}"'),
+                (["doctor", "--timeout", "\x1b[2J"],
+                 '--timeout: takes a whole number of seconds from 1 to 600, not "\\x1b[2J"')):
+            with self.subTest(args=args):
+                completed = tool(*args)
+                self.assertEqual((completed.returncode, completed.stdout), (2, ""))
+                self.assertEqual(completed.stderr, f"lendwatch: {said}\n")
 
     def test_a_missing_or_unknown_command_lists_the_commands(self):
         for args, said in ((["check"], 'unknown command "check"'),

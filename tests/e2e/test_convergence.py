@@ -14,8 +14,8 @@ import shutil
 import stat
 import unittest
 
-from broken_setups import CONFIG, SETUPS
-from doctor_cases import Files, make_folder
+from broken_setups import CONFIG, SETUPS, folder_setups
+from doctor_cases import Files, make_folder, with_version
 from finding_rows import ELSEWHERE, ROWS
 from keys import KEY, key_pieces
 from literal_admin import admins_own_only, carry_out, fixes
@@ -103,8 +103,26 @@ FILES = Files(plugin=os.path.join(FIXTURES, "plugin", "Lendwatch.dll"), version=
               wine_host=None, elf=None, imports=None, plugin_32=None, host_32=None)
 
 
+# The table's cases of the folder, over the fixture plugin and an older
+# build of it.
+FOLDER_SETUPS = folder_setups(FILES.plugin, with_version(FILES.plugin, 1, 1))
+
+
+def files_in(folder):
+    """Each file below `folder`, by its path there, with its bytes, but the
+    backups --fix keeps: what an admin and --fix make of a setup is held as
+    a whole, since a move changes where files are, not only what one holds."""
+    found = {}
+    for root, _, names in os.walk(folder):
+        for name in (name for name in names if ".lendwatch-backup-" not in name):
+            path = os.path.join(root, name)
+            found[os.path.relpath(path, folder)] = read(path)
+    return found
+
+
 class DoctorConvergence(SimTestCase):
-    """The same table, through doctor in a server's binaries folder."""
+    """The same table, and its cases of the folder, through doctor in a
+    server's binaries folder."""
 
     def doctor(self, folder, *options):
         completed = run([TOOL, "doctor", *options], cwd=folder)
@@ -116,7 +134,7 @@ class DoctorConvergence(SimTestCase):
         Convergence.assert_left(self, setup, code, lines)
 
     def test_printed_fixes_and_fix_converge(self):
-        for index, setup in enumerate(SETUPS):
+        for index, setup in enumerate(SETUPS + FOLDER_SETUPS):
             with self.subTest(setup.name):
                 hand = os.path.join(self.dir, f"hand{index}")
                 make_folder(hand, FILES, setup.files)
@@ -128,7 +146,44 @@ class DoctorConvergence(SimTestCase):
                 make_folder(fixed, FILES, setup.files)
                 self.doctor(fixed, "--fix")
                 self.assert_left(setup, *self.doctor(fixed))
-                self.assertEqual(read(os.path.join(fixed, CONFIG)), read(os.path.join(hand, CONFIG)))
+                self.assertEqual(files_in(fixed), files_in(hand))
+
+
+class MovesKeep(SimTestCase):
+    """What doctor --fix's moves keep: nothing moved when one cannot be,
+    and nothing on a second run."""
+
+    def test_a_move_this_account_may_not_make_moves_nothing_and_says_why(self):
+        setup = next(s for s in FOLDER_SETUPS if "straight in" in s.name)
+        folder = os.path.join(self.dir, "server")
+        make_folder(folder, FILES, setup.files)
+        # Root may write anywhere: the account is then the unprivileged nobody.
+        as_user = (["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+                   if os.geteuid() == 0 else [])
+        for root, folders, _ in os.walk(self.dir):
+            for name in [root, *(os.path.join(root, f) for f in folders)]:
+                os.chmod(name, 0o555)
+        self.addCleanup(lambda: [os.chmod(os.path.join(root, f), 0o755)
+                                 for root, folders, _ in os.walk(self.dir) for f in folders])
+        before = files_in(folder)
+        completed = run([*as_user, TOOL, "doctor", "--fix"], cwd=folder)
+        lines = completed.stdout.splitlines()
+        self.assertEqual(completed.returncode, 1, completed.stdout + completed.stderr)
+        self.assertEqual(files_in(folder), before)
+        plugins = os.path.join(folder, "ArkApi", "Plugins", "Lendwatch")
+        self.assertIn("ArkApi/Plugins/Lendwatch/Lendwatch.dll: error: nothing was moved: this "
+                      f"account may not write in {plugins}.", lines)
+
+    def test_a_second_run_moves_nothing(self):
+        for index, setup in enumerate(FOLDER_SETUPS):
+            with self.subTest(setup.name):
+                folder = os.path.join(self.dir, f"setup{index}")
+                make_folder(folder, FILES, setup.files)
+                run([TOOL, "doctor", "--fix"], cwd=folder)
+                once = files_in(folder)
+                completed = run([TOOL, "doctor", "--fix"], cwd=folder)
+                self.assertEqual(files_in(folder), once)
+                self.assertNotIn(": fixing: ", completed.stdout)
 
 
 class OneSeverity(SimTestCase):

@@ -4,12 +4,13 @@ account may not read, a folder named in Japanese and Polish, the arguments
 it refuses, and one share check against the stand-in."""
 
 import os
+import shutil
 import subprocess
 import sys
 import unittest
 
-from doctor_cases import (CONFIG, GOOD_CONFIG, HOST, IN_BINARIES, PLUGIN, VERDICT, WILL_LOAD,
-                          Files, cases, check_lines, make_folder, places, problems)
+from doctor_cases import (CONFIG, GOOD_CONFIG, HOST, IN_BINARIES, PLUGIN, REMOVED, VERDICT,
+                          WILL_LOAD, Files, cases, check_lines, make_folder, places, problems)
 from hostile_files import DOCTOR_CASES, check_lines as check_bounded, deep_whitelist, make
 from keys import KEY
 from programs import closed_port, run
@@ -117,6 +118,42 @@ class Doctor(SimTestCase):
         self.assertEqual(returned, case.code, errors)
         check_lines(self, lines, case.lines, "/", False, {"checked": folder},
                     prefix="Ark Server/")
+
+    def test_a_folder_named_with_a_final_quote_is_taken_as_given(self):
+        # Linux allows a " in a name: the folder of that name is the one meant.
+        case = cases(FILES)[0]
+        make_folder(os.path.join(self.dir, "Ark Server"), FILES, {HOST: REMOVED})
+        quoted = os.path.join(self.dir, 'Ark Server"')
+        make_folder(quoted, FILES, case.changes)
+        returned, lines, errors = self.doctor('Ark Server"', cwd=self.dir)
+        self.assertEqual(returned, case.code, errors)
+        check_lines(self, lines, case.lines, "/", False, {"checked": quoted},
+                    prefix='Ark Server"/')
+
+    def test_a_plugin_folder_linked_into_another_server_is_judged_where_the_admin_stands(self):
+        # The admin's server has no plugin host; its plugin folder is a link
+        # into a server that has one. The shell names the folder by the link.
+        other = os.path.join(self.dir, "other")
+        make_folder(other, FILES, {})
+        mine = os.path.join(self.dir, "mine")
+        make_folder(mine, FILES, {HOST: REMOVED})
+        plugin_folder = os.path.join(mine, "ArkApi", "Plugins", "Lendwatch")
+        shutil.rmtree(plugin_folder)
+        os.symlink(os.path.join(other, "ArkApi", "Plugins", "Lendwatch"), plugin_folder)
+        for pwd, checked, code in ((plugin_folder, mine, 1),
+                                   # A PWD that names another folder is not taken.
+                                   (self.dir, other, 0)):
+            with self.subTest(pwd=pwd):
+                completed = run([TOOL, "doctor"], cwd=plugin_folder,
+                                env={**os.environ, "PWD": pwd})
+                lines = completed.stdout.splitlines()
+                self.assertEqual(completed.returncode, code, completed.stdout + completed.stderr)
+                self.assertTrue(lines[0].startswith(
+                    f"Checking the server's binaries folder {checked}, which holds this folder, "
+                    f"{os.path.join(checked, 'ArkApi', 'Plugins', 'Lendwatch')}, "), lines)
+                if code:
+                    self.assertIn(f"{mine}/version.dll: error: there is no version.dll here, so "
+                                  "the server loads no plugins.", lines)
 
     def test_unusable_arguments_exit_2_with_one_line(self):
         absent = os.path.join(self.dir, "absent")

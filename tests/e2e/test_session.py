@@ -15,7 +15,8 @@ import unittest.mock
 from keys import masked_key
 from plugin_texts import DEFAULT_KICK_MESSAGE, DOWN_WARNING, KEY_WARNING
 from programs import closed_port
-from simtest import EXAMPLES, LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, TOOL, VERSION, SimTestCase
+from simtest import (EXAMPLES, LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, TOOL, UNSCREENED_PLUGIN,
+                     VERSION, SimTestCase)
 from standin import LENDER_ID
 from utf16 import grown_capacity
 
@@ -249,6 +250,42 @@ class Screening(SimTestCase):
         start, = session.of("start")
         self.assertEqual((start["player"], start["steamid"]), (0, None))
         self.assertEqual(session.summary["requests"], 0)
+
+
+def folder_contents(root):
+    """Every file below `root` with its bytes."""
+    contents = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as file:
+                contents[os.path.relpath(os.path.join(folder, name), root)] = file.read()
+    return contents
+
+
+class WithoutScreening(SimTestCase):
+    def test_plugin_built_without_the_screening_passes_every_start_through(self):
+        # The frame alone: it loads with a valid config.json and installs its
+        # detour, which hands each start on unchanged (run_session holds every
+        # start's arguments to the game's) and screens nobody.
+        server_dir = os.path.join(self.dir, "server")
+        plugin_dir = os.path.join(server_dir, "ArkApi", "Plugins", "Lendwatch")
+        os.makedirs(plugin_dir)
+        with open(os.path.join(plugin_dir, "config.json"), "w", encoding="utf-8") as file:
+            json.dump(config(Whitelist=[76561198000000031]), file)
+        before = folder_contents(server_dir)
+        session = self.run_session({"players": [
+            player(76561198000000030, answer=LENDER),
+            player(76561198000000031, answer=LENDER),
+            player(76561198000000032, answer={"status": 403, "body": "Forbidden"}),
+            player(76561198000000033, controller=False),
+        ]}, server_dir=server_dir, extra=("--plugin", UNSCREENED_PLUGIN))
+        summary = session.summary
+        self.assertIsNone(summary["plugin_inactive"])
+        self.assertEqual(len(session.of("start")), 4)
+        self.assertEqual((summary["starts"], summary["requests"], summary["kicks"],
+                          summary["log_lines"], summary["game_mallocs"]), (4, 0, 0, 0, 0))
+        self.assertEqual(session.of("log"), [])
+        self.assertEqual(folder_contents(server_dir), before)
 
 
 class Failures(SimTestCase):

@@ -83,7 +83,7 @@ class HostileNames(SimTestCase):
                     self.assertEqual(done.returncode, 2)
                     [line] = check_shown(self, done.stderr, 1)
                     if len(text) == 1000:
-                        self.assertIn("... (1000 bytes in all)", line)
+                        self.assertIn("(1000 bytes in all)", line)
                         self.assertLess(len(line), 300)
 
     def test_a_proxy_setting_stays_in_its_line(self):

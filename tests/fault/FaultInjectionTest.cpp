@@ -18,11 +18,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +34,7 @@
 #include "plugin/PendingChecks.h"
 #include "plugin/Plugin.h"
 #include "plugin/PluginLog.h"
+#include "tests/support/ReplacedAllocator.h"
 #include "tests/unit/PluginFixture.h"
 
 using lendwatch::Load;
@@ -46,7 +45,7 @@ using lendwatch::Unload;
 
 namespace {
 
-// The process's allocator, replaced below. While `counting`, it counts the
+// The plan of the process's replaced allocator. While `counting`, it counts the
 // allocations made outside the host's own work (the game's functions, the
 // host's record of calls) and fails the `fail_at`-th of them (from 1; 0
 // fails none), and every later one too when `out_of_memory`.
@@ -67,23 +66,16 @@ AllocationPlan allocation_plan;
 
 }  // namespace
 
-// The replaced operators pair malloc with free themselves; GCC takes their
-// free for one that does not match the operator new it sees inlined.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
+bool replaced_allocator::Allocating() noexcept {
   AllocationPlan& plan = allocation_plan;
   if (plan.counting && !recording_host::InHostsOwnWork() && plan.FailsNext()) {
     plan.failed = true;
-    throw std::bad_alloc();
+    return false;
   }
-  if (void* block = std::malloc(size == 0 ? 1 : size)) {
-    return block;
-  }
-  throw std::bad_alloc();
+  return true;
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+void replaced_allocator::Freeing() noexcept {}
 
 namespace {
 

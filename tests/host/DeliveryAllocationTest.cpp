@@ -2,31 +2,23 @@
 // every two starts, and mostly nothing has finished: such a delivery must
 // cost the game thread no allocation. A replaced operator new counts the
 // allocations of the calling thread, so this file is its own test program.
-#include <cstdlib>
-#include <new>
 
 #include <gtest/gtest.h>
 
 #include "hosts/common/Game.h"
 #include "hosts/linux/Requests.h"
+#include "tests/support/ReplacedAllocator.h"
 
 namespace {
 thread_local long allocations_on_this_thread = 0;
 }  // namespace
 
-// The replaced operators pair malloc with free themselves; GCC takes their
-// free for one that does not match the operator new it sees inlined.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
+bool replaced_allocator::Allocating() noexcept {
   ++allocations_on_this_thread;
-  if (void* block = std::malloc(size == 0 ? 1 : size)) {
-    return block;
-  }
-  throw std::bad_alloc();
+  return true;
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+void replaced_allocator::Freeing() noexcept {}
 
 namespace {
 

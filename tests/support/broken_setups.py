@@ -8,6 +8,7 @@ put a faulty config.json where the plugin reads it; cases of the folder
 import json
 from collections import namedtuple
 
+from doctor_cases import REMOVED
 from keys import KEY
 
 CONFIG = "ArkApi/Plugins/Lendwatch/config.json"
@@ -77,3 +78,53 @@ SETUPS = [Setup(name, *_config(*rest)) for name, *rest in _CASES] + [
     Setup("config.json in other letter case",
           {"ArkApi/Plugins/Lendwatch/Config.json": json.dumps({"APIKey": KEY}).encode()}, "clean"),
 ]
+
+
+# Cases of the folder: the plugin's files where the host does not look for
+# them. The fixture DLL stands for the plugin (`plugin`, a path); REMOVED
+# takes a file of the good folder away, as in doctor's table.
+PACKAGE = "Lendwatch-1.2.0-win64-mingw-host"
+OLDER_PACKAGE = "Lendwatch-1.1.0-win64-mingw-host"
+TEMPLATE = _json({"APIKey": "PUT-YOUR-STEAM-WEB-API-KEY-HERE", "Whitelist": []}).encode()
+CONFIGURED = _json({"APIKey": KEY, "Whitelist": [ID]}).encode()
+_PLUGIN = "ArkApi/Plugins/Lendwatch/Lendwatch.dll"
+TEMPLATE_PATH = "ArkApi/Plugins/Lendwatch/config.template.json"
+
+
+def folder_setups(plugin, older_plugin):
+    """The folder cases, over the plugin DLL at `plugin` and one of an older
+    version, `older_plugin` (bytes)."""
+    gone = {_PLUGIN: REMOVED, CONFIG: REMOVED, TEMPLATE_PATH: REMOVED}
+
+    def package(at, config=CONFIGURED, name=PACKAGE, dll=None):
+        return {f"{at}{name}/{_PLUGIN}": dll or plugin, f"{at}{name}/{CONFIG}": config}
+
+    return [
+        Setup("the package extracted into the binaries folder, its template as it came",
+              {**gone, **package("", TEMPLATE)}, "yours"),
+        Setup("the package extracted into ArkApi/Plugins", {**gone, **package("ArkApi/Plugins/")},
+              "clean"),
+        Setup("the package extracted into the plugin's own folder",
+              {**gone, **package("ArkApi/Plugins/Lendwatch/")}, "clean"),
+        # Moved first, then edited: by hand two rounds, with --fix one.
+        Setup("the plugin's files straight in ArkApi/Plugins, a Steam ID in quotes",
+              {**gone, "ArkApi/Plugins/Lendwatch.dll": plugin,
+               "ArkApi/Plugins/config.json": _json({"APIKey": KEY,
+                                                    "Whitelist": [str(ID)]}).encode()},
+              "clean"),
+        Setup("a newer and an older package in the binaries folder",
+              {**gone, **package(""), **package("", name=OLDER_PACKAGE, dll=older_plugin)},
+              "clean"),
+        # The plugin's own config.json is kept; the copies are named only.
+        Setup("copies of config.json beside the plugin's own",
+              {"ArkApi/Plugins/Lendwatch - Copy/config.json": CONFIGURED,
+               "ArkApi/Plugins/config.json": CONFIGURED, **package("ArkApi/Plugins/Lendwatch/")},
+              "clean"),
+        # A fresh install: the template is renamed, the key is the admin's.
+        Setup("the package unpacked where it belongs, its template not yet config.json",
+              {CONFIG: REMOVED}, "yours"),
+        # Which server the package is for is the admin's to say.
+        Setup("Downloads, the package one level down and no server",
+              {**gone, "ShooterGameServer.exe": REMOVED, "version.dll": REMOVED,
+               **package("")}, "yours"),
+    ]

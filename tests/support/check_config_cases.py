@@ -10,8 +10,12 @@ from keys import KEY
 
 ID = 76561198000000002
 _KEY = KEY.encode()
-_NOT_JSON = "this is not valid JSON, so the plugin does not load: parse error at line"
 _CORRECT = "correct the JSON at that place"
+# A text in quotes without its closing quote is named where it began: the
+# key's opening quote.
+_UNCLOSED = ("this is not valid JSON, so the plugin does not load: the text in quotes that "
+             "begins at line 2, column 13 has no closing quote ")
+_CLOSE = 'end that text with a " on its own line'
 _PLACEHOLDER = '"APIKey" is still a placeholder, not a key, so the Steam Web API refuses'
 _AROUND = '"APIKey" holds a key with text around it, '
 _INVISIBLE = '"APIKey" holds an invisible character that a copy brought along: '
@@ -22,7 +26,7 @@ _INVISIBLE = '"APIKey" holds an invisible character that a copy brought along: '
 # the key (each test checks its output for 8 characters of it in a row).
 KEY_WHERE_READING_STOPS = [
     ("a line end after the key", b'{\n  "APIKey": "' + _KEY + b'\n}', 1,
-     [("error", _NOT_JSON, _CORRECT)]),
+     [("error", _UNCLOSED + "before the end of its line.", _CLOSE)]),
     ("a carriage return after the key", b'{\n  "APIKey": "' + _KEY + b'\r",\n  "Whitelist": []\n}',
      1, [("error", "line 2, column 46: syntax error while parsing value - invalid string: "
                    "control character U+000D (CR) must be escaped", _CORRECT)]),
@@ -37,8 +41,7 @@ KEY_WHERE_READING_STOPS = [
      1, [("error", "line 2, column 47: syntax error while parsing value - invalid string: "
                    "forbidden character after backslash.", _CORRECT)]),
     ("the file's end inside the key", b'{\n  "APIKey": "' + _KEY, 1,
-     [("error", "line 2, column 46: syntax error while parsing value - invalid string: "
-                "missing closing quote.", _CORRECT)]),
+     [("error", _UNCLOSED + "before the end of the file.", _CLOSE)]),
     ("a key without quotes, read as a number too large",
      b'{\n  "APIKey": 1E999' + _KEY + b'\n}', 1,
      [("error", "the number at line 2, column 27 is too large for the plugin's JSON "
@@ -71,6 +74,14 @@ CASES = [
     ("a comma before }", b'{\n  "APIKey": "k",\n}', 1,
      [("error", "a comma before a closing bracket, the first at line 2, column 16; JSON takes "
                 "none there", ", line 2, column 16: delete \u2039,\u203a")]),
+    ("a text without its closing quote, named where it began",
+     b'{\n  "APIKey": "' + _KEY + b'",\n  "KickMessage": "Bye\n}', 1,
+     [("error", "the text in quotes that begins at line 3, column 18 has no closing quote "
+                "before the end of its line.", _CLOSE)]),
+    ("a carriage return inside a text is no missing quote",
+     b'{"APIKey": "' + _KEY + b'", "KickMessage": "Bye\r!"}', 1,
+     [("error", "line 1, column 67: syntax error while parsing value - invalid string: "
+                "control character U+000D (CR)", _CORRECT)]),
     # Curly quotes, named by their place and never by the text beside them;
     # a curly apostrophe inside a value stays the message's own.
     ("curly quotes around the key's name and value",

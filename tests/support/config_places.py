@@ -29,7 +29,7 @@ FOUND_NONE = (f"found no server's binaries folder from {CASE}: it holds neither 
               f"{HOST}, nor does a {BINARIES} in it, and it is not the plugin's folder "
               "ArkApi/Plugins/Lendwatch or one above it")
 TEMPLATE = ("is the release package unpacked, not a server's binaries folder, and its "
-            "config.json is a template the plugin never reads")
+            "config.template.json is a template the plugin never reads")
 
 
 class Place:

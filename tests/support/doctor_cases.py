@@ -15,11 +15,19 @@ HOST = "version.dll"
 SERVER = "ShooterGameServer.exe"
 PLUGIN = "ArkApi/Plugins/Lendwatch/Lendwatch.dll"
 CONFIG = "ArkApi/Plugins/Lendwatch/config.json"
+# The release package's template, beside Lendwatch.dll, as the package has it.
+TEMPLATE = "ArkApi/Plugins/Lendwatch/config.template.json"
+TEMPLATE_CONFIG = json.dumps({"APIKey": "PUT-YOUR-STEAM-WEB-API-KEY-HERE", "Whitelist": []},
+                             indent=2).encode()
 GOOD_CONFIG = json.dumps({"APIKey": KEY}).encode()
 # Where a server's binaries folder lies in the server's folder, and the
 # folder Explorer's "Extract All" makes of the release package.
 BINARIES = "ShooterGame/Binaries/Win64"
 UNPACKED = "Lendwatch-1.0.0-win64-mingw-host"
+OLDER = "Lendwatch-0.9.0-win64-mingw-host"
+# The plugin's files straight in ArkApi/Plugins, not in its own folder.
+STRAIGHT_PLUGIN = "ArkApi/Plugins/Lendwatch.dll"
+STRAIGHT_CONFIG = "ArkApi/Plugins/config.json"
 # In the expected lines, the full paths of the binaries folder doctor
 # checks and of the folder it was run in, as the tool writes them.
 CHECKED = "{checked}"
@@ -119,6 +127,16 @@ def with_machine(path, machine):
     return bytes(image)
 
 
+def with_version(path, major, minor):
+    """The DLL's bytes with its file version set to major.minor.0.0."""
+    with open(path, "rb") as file:
+        image = bytearray(file.read())
+    # VS_FIXEDFILEINFO: its signature, its own version, then the file's.
+    at = image.index(b"\xbd\x04\xef\xfe") + 8
+    image[at:at + 8] = ((major << 16) | minor).to_bytes(4, "little") + bytes(4)
+    return bytes(image)
+
+
 def cases(files):
     """The Cases, the good folder first."""
     n = files.imports
@@ -154,11 +172,46 @@ def cases(files):
         return [first, host_ok, (PLUGIN, f"error: cannot be read as a DLL: {said}"), plugin_fix,
                 config_ok, problems(1)]
 
-    def from_folder(name, run_in, given_as):
-        return Case(f"run from {name}", {}, 0,
+    def from_folder(name, run_in, given_as, changes=None):
+        return Case(f"run from {name}", changes or {}, 0,
                     [(VERDICT, f"Checking the server's binaries folder {CHECKED}, {given_as}."),
                      *good], binaries=BINARIES, run_in=run_in)
 
+    binaries_named = (f"the server's binaries folder, the one that holds {SERVER} ({BINARIES} in "
+                      "the server's folder)")
+    or_given = "or give that folder's path: lendwatch doctor FOLDER."
+    no_server_first = (VERDICT, f"Checking {CHECKED}: no server's binaries folder, it holds "
+                                f"neither {SERVER} nor {HOST}.")
+
+    def copy_note(path):
+        return (f"{CHECKED}/{path}",
+                f"note: another copy of config.json, which the plugin never reads: it reads "
+                f"{CHECKED}/{CONFIG} alone, so edit that one.")
+
+    def extracted_into(name, folder):
+        """Explorer's "Extract All" into `folder` of the binaries folder:
+        the package one level down, moved into the plugin's folder."""
+        package = f"{folder}{UNPACKED}"
+        return Case(f"the package extracted into {name}",
+                    {PLUGIN: REMOVED, CONFIG: REMOVED, TEMPLATE: REMOVED,
+                     f"{package}/{PLUGIN}": files.plugin,
+                     f"{package}/{CONFIG}": GOOD_CONFIG}, 1,
+                    [first, host_ok,
+                     (PLUGIN, f"error: there is no Lendwatch.dll here, but the release package "
+                              f"unpacked in {CHECKED}/{package} holds one, "
+                              f"{CHECKED}/{package}/{PLUGIN}: Explorer's \"Extract All\" puts "
+                              "the package in a folder named after the zip, and the host does "
+                              "not load it there."),
+                     (PLUGIN, f"fix: move {CHECKED}/{package}/{PLUGIN} to {CHECKED}/{PLUGIN}"),
+                     (CONFIG, f"error: there is no config.json here, but the release package "
+                              f"unpacked in {CHECKED}/{package} holds one"),
+                     (CONFIG, f"fix: move {CHECKED}/{package}/{CONFIG} to {CHECKED}/{CONFIG}"),
+                     problems(2)])
+
+    extracted_one_level_down = [
+        extracted_into("the binaries folder", ""),
+        extracted_into("ArkApi/Plugins", "ArkApi/Plugins/"),
+        extracted_into("the plugin's own folder", "ArkApi/Plugins/Lendwatch/")]
     package_error = (GIVEN, "error: this is the release package unpacked, not yet in the "
                             "server: the server loads the plugin only from its binaries folder.")
     package_first = (VERDICT, f"Checking {GIVEN}: the release package, unpacked, not a server's "
@@ -215,12 +268,23 @@ def cases(files):
              [first, host_ok, (PLUGIN, "ok: a 64-bit Windows DLL,"),
               (PLUGIN, "error: imports nothing from the plugin host's version.dll, so it is no "
                        "plugin of this host."), plugin_fix, libraries, config_ok, problems(1)]),
-        Case("no config.json", {CONFIG: REMOVED}, 1,
+        # The package's template has a name of its own, so that a package
+        # unpacked over the plugin never replaces config.json.
+        Case("no config.json, its template beside", {CONFIG: REMOVED}, 1,
+             [first, host_ok, plugin_ok, imports_ok, libraries,
+              (CONFIG, "error: there is no config.json beside Lendwatch.dll, so the plugin stops "
+                       "at load (\"Load failed: Can't open config.json\"); the release "
+                       "package's template, config.template.json, is there, under a name of its "
+                       "own, so that a newer package unpacked over it never replaces your "
+                       "config.json."),
+              (CONFIG, f"fix: rename {CHECKED}/{TEMPLATE} to {CHECKED}/{CONFIG}"), problems(1)]),
+        Case("no config.json, nor its template", {CONFIG: REMOVED, TEMPLATE: REMOVED}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, "error: there is no config.json beside Lendwatch.dll, so the plugin stops "
                        "at load (\"Load failed: Can't open config.json\")."),
-              (CONFIG, f"fix: yours to do: copy the release package's config.json into "
-                       f"{CHECKED}/ArkApi/Plugins/Lendwatch and put"), problems(1)]),
+              (CONFIG, f"fix: yours to do: copy the release package's config.template.json into "
+                       f"{CHECKED}/ArkApi/Plugins/Lendwatch as config.json and put"),
+              problems(1)]),
         Case("config.json saved by Notepad as config.json.txt",
              {CONFIG: REMOVED, CONFIG + ".txt": GOOD_CONFIG}, 1,
              [first, host_ok, plugin_ok, imports_ok, libraries,
@@ -274,8 +338,7 @@ def cases(files):
                         f"folder, {GIVEN}, as ArkApi/Plugins/Lendwatch."),
               host_ok, plugin_ok, imports_ok, libraries,
               (CONFIG, "error: there is no config.json beside Lendwatch.dll"),
-              (CONFIG, f"fix: yours to do: copy the release package's config.json into "
-                       f"{CHECKED}/ArkApi/Plugins/Lendwatch and put"), problems(1)],
+              (CONFIG, f"fix: rename {CHECKED}/{TEMPLATE} to {CHECKED}/{CONFIG}"), problems(1)],
              binaries=BINARIES, run_in=f"{BINARIES}/ArkApi/Plugins/Lendwatch"),
         Case("the package unpacked, not yet in a server", {HOST: REMOVED, SERVER: REMOVED}, 1,
              [package_first, package_error,
@@ -300,16 +363,75 @@ def cases(files):
         # then makes the package unpacked.
         Case("a folder that holds none of the server",
              {HOST: REMOVED, SERVER: REMOVED, PLUGIN: REMOVED, CONFIG: REMOVED}, 1,
-             [(VERDICT, f"Checking {CHECKED} as the server's binaries folder: it holds neither "
-                        f"{SERVER} nor {HOST}."),
-              (HOST, "error: there is no version.dll here"),
-              (HOST, f"fix: yours to do: install the ArkApi plugin host in {CHECKED}"),
-              (PLUGIN, "error: there is no Lendwatch.dll here."),
-              (PLUGIN, f"fix: yours to do: unpack the release package into {CHECKED}"),
-              (CONFIG, "error: there is no config.json beside Lendwatch.dll"),
-              (CONFIG, f"fix: yours to do: copy the release package's config.json into {CHECKED}/"),
-              problems(3)],
+             [no_server_first,
+              (CHECKED, f"error: found no server here: the plugin loads only from a server's "
+                        f"binaries folder, the one that holds {SERVER}."),
+              (CHECKED, f"fix: yours to do: run lendwatch doctor in {binaries_named}, {or_given}"),
+              problems(1)],
              windows_lines=[package_first, package_error, (GIVEN, copy), problems(1)]),
+        # Downloads, where the zip was unpacked: the package is one level
+        # down, and what to do is the admin's, since doctor does not guess
+        # which server it is for.
+        Case("a folder that holds the package one level down and none of a server",
+             {HOST: REMOVED, SERVER: REMOVED}, 1,
+             [(VERDICT, f"Checking {GIVEN}: no server's binaries folder, it holds neither "
+                        f"{SERVER} nor {HOST}."),
+              (GIVEN, f"error: found no server here, only the release package unpacked in "
+                      f"{CHECKED}: the plugin loads only from a server's binaries folder"),
+              (GIVEN, f"fix: yours to do: copy what {CHECKED} holds (the ArkApi folder, lendwatch.exe and "
+                      f"the guide) into {binaries_named}, then run lendwatch doctor there, "
+                      f"{or_given}"),
+              problems(1)],
+             binaries=UNPACKED, run_in=""),
+        from_folder("the plugin's folder named in other letter case",
+                    f"{BINARIES}/arkapi/plugins/lendwatch",
+                    f"which holds this folder, {GIVEN}, as ArkApi/Plugins/Lendwatch",
+                    {"arkapi/plugins/lendwatch": FOLDER}),
+        *extracted_one_level_down,
+        Case("the plugin's files straight in ArkApi/Plugins",
+             {PLUGIN: REMOVED, CONFIG: REMOVED, TEMPLATE: REMOVED, STRAIGHT_PLUGIN: files.plugin,
+              STRAIGHT_CONFIG: GOOD_CONFIG}, 1,
+             [first, host_ok,
+              (PLUGIN, f"error: there is no Lendwatch.dll here, but there is one straight in "
+                       f"ArkApi/Plugins, {CHECKED}/{STRAIGHT_PLUGIN}, and the host does not "
+                       "load it there: the plugin's files go in its own folder, "
+                       "ArkApi/Plugins/Lendwatch."),
+              (PLUGIN, f"fix: move {CHECKED}/{STRAIGHT_PLUGIN} to {CHECKED}/{PLUGIN}"),
+              (CONFIG, f"error: there is no config.json here, but there is one straight in "
+                       f"ArkApi/Plugins, {CHECKED}/{STRAIGHT_CONFIG}, and the plugin never "
+                       "reads it there"),
+              (CONFIG, f"fix: move {CHECKED}/{STRAIGHT_CONFIG} to {CHECKED}/{CONFIG}"),
+              problems(2)]),
+        # A move never replaces the plugin's own files: what is not moved
+        # is named, so that the admin edits the file the plugin reads.
+        Case("copies of the plugin's files under ArkApi/Plugins",
+             {"ArkApi/Plugins/Lendwatch - Copy/config.json": GOOD_CONFIG,
+              f"ArkApi/Plugins/Lendwatch/{UNPACKED}/{PLUGIN}": files.plugin,
+              f"ArkApi/Plugins/Lendwatch/{UNPACKED}/{CONFIG}": GOOD_CONFIG,
+              STRAIGHT_CONFIG: GOOD_CONFIG}, 0,
+             [first, *good[:-1],
+              (f"{CHECKED}/ArkApi/Plugins/Lendwatch/{UNPACKED}/{PLUGIN}",
+               f"note: another copy of Lendwatch.dll, which the host does not load: it loads "
+               f"{CHECKED}/{PLUGIN} alone."),
+              copy_note(f"ArkApi/Plugins/Lendwatch/{UNPACKED}/{CONFIG}"),
+              copy_note("ArkApi/Plugins/Lendwatch - Copy/config.json"),
+              copy_note(STRAIGHT_CONFIG), (VERDICT, WILL_LOAD)]),
+        Case("an older package beside the newer one, both in the binaries folder",
+             {PLUGIN: REMOVED, CONFIG: REMOVED, TEMPLATE: REMOVED,
+              f"{UNPACKED}/{PLUGIN}": files.plugin, f"{UNPACKED}/{CONFIG}": GOOD_CONFIG,
+              f"{OLDER}/{PLUGIN}": with_version(files.plugin, 0, 9),
+              f"{OLDER}/{CONFIG}": GOOD_CONFIG}, 1,
+             [first, host_ok,
+              (PLUGIN, f"error: there is no Lendwatch.dll here, but the release package "
+                       f"unpacked in {CHECKED}/{UNPACKED} holds one"),
+              (PLUGIN, f"fix: move {CHECKED}/{UNPACKED}/{PLUGIN} to {CHECKED}/{PLUGIN}"),
+              (CONFIG, f"error: there is no config.json here, but the release package "
+                       f"unpacked in {CHECKED}/{UNPACKED} holds one"),
+              (CONFIG, f"fix: move {CHECKED}/{UNPACKED}/{CONFIG} to {CHECKED}/{CONFIG}"),
+              (f"{CHECKED}/{OLDER}", f"note: an older release package, unpacked (its "
+                                     f"Lendwatch.dll is version 0.9.0.0, the newer one "
+                                     f"{files.version}): nothing is moved from it."),
+              problems(2)]),
     ]
     # A file of each kind of check-config's that hold the key: doctor gives a
     # line for each of check-config's findings and its fix (their words, on
@@ -326,7 +448,7 @@ def cases(files):
     if files.wine_host:
         table.append(
             Case("Wine's own version.dll", {HOST: files.wine_host}, 1,
-                 [first, (HOST, "error: is Windows' own version.dll, the library of file "
+                 [first, (HOST, "error: this version.dll is Windows' own, the library of file "
                                 "versions (it exports GetFileVersionInfoW, VerQueryValueW, ...), "
                                 "not the ArkApi plugin host, so the server loads no plugins."),
                   host_fix, plugin_ok, not_checked, libraries, config_ok, problems(1)]))
@@ -336,7 +458,8 @@ def cases(files):
 def make_folder(folder, files, changes):
     """Lays out the good binaries folder in `folder` (kept where it is
     there), then applies `changes`."""
-    good = {HOST: files.host, SERVER: b"MZ", PLUGIN: files.plugin, CONFIG: GOOD_CONFIG}
+    good = {HOST: files.host, SERVER: b"MZ", PLUGIN: files.plugin, CONFIG: GOOD_CONFIG,
+            TEMPLATE: TEMPLATE_CONFIG}
     for path, source in {**good, **changes}.items():
         target = os.path.join(folder, *path.split("/"))
         os.makedirs(os.path.dirname(target), exist_ok=True)

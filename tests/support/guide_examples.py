@@ -21,7 +21,7 @@ import json
 import os
 import re
 
-from doctor_cases import CONFIG, HOST, REMOVED, SERVER as SERVER_PROGRAM
+from doctor_cases import CONFIG, HOST, REMOVED, SERVER as SERVER_PROGRAM, TEMPLATE as TEMPLATE_PATH
 from keys import KEY
 
 # "FOLDER> lendwatch ARGUMENTS", the first line of an example.
@@ -45,7 +45,7 @@ MSVC_SERVER = "C:\\OtherServer\\ShooterGame\\Binaries\\Win64"
 # That of a third server, whose whitelist holds a Steam ID in quotes.
 QUOTED_SERVER = "D:\\Servers\\Island\\ShooterGame\\Binaries\\Win64"
 # The folder Explorer's "Extract All" makes of the package in Downloads.
-DOWNLOADED = "C:\\Users\\Admin\\Downloads\\Lendwatch-1.1.0-win64-mingw-host"
+DOWNLOADED = "C:\\Users\\Admin\\Downloads\\Lendwatch-1.2.0-win64-mingw-host"
 # An admin's own folder, which holds none of a server.
 HOME = "C:\\Users\\Admin"
 SET_UP_CONFIG = json.dumps({"APIKey": KEY, "Whitelist": [76561198000000001]}).encode()
@@ -62,7 +62,7 @@ class Folder:
     binaries folder, laid out as doctor_cases.make_folder lays out a good
     one, then `changes` ({path: source}; a text names a file of
     doctor_cases.Files, "msvc_host" the fixture host that exports MSVC's
-    names; TEMPLATE keeps the package's file, doctor_cases.REMOVED removes
+    names; TEMPLATE puts the package's template there, doctor_cases.REMOVED removes
     it); the command runs in `run_in` there ("/" between names; the binaries
     folder itself when empty), so the prompt's folder ends in `run_in` and
     the binaries folder is what comes before it. With `server` False the
@@ -108,7 +108,7 @@ def folder_changes(prompt, files, package):
     changes = {}
     for path, source in FOLDERS[prompt].changes.items():
         if source is TEMPLATE:
-            source = os.path.join(package, *path.split("/"))
+            source = os.path.join(package, *TEMPLATE_PATH.split("/"))
         elif isinstance(source, str):
             source = getattr(files, source)
         changes[path] = source

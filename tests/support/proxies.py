@@ -67,10 +67,13 @@ class FailingProxy(LoopbackServer):
         head = b""
         while b"\r\n\r\n" not in head and (data := client.recv(4096)):
             head += data
-        if self.answer is None:
-            client.recv(1)  # until the tool gives up
-        else:
-            client.sendall(self.answer)
+        try:
+            if self.answer is None:
+                client.recv(1)  # until the tool gives up
+            else:
+                client.sendall(self.answer)
+        except OSError:
+            pass  # the tool gave up on an answer it would read no further
         client.close()
 
 

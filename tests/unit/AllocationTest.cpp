@@ -3,8 +3,6 @@
 // operator new: this file is its own test program so that the count covers
 // nothing else. Each suite starts with the name of the unit it tests.
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,8 @@
 #include "plugin/PendingChecks.h"
 #include "plugin/Plugin.h"
 #include "plugin/ShownText.h"
+#include "screening/Screening.h"
+#include "tests/support/ReplacedAllocator.h"
 #include "tests/unit/PluginFixture.h"
 
 using lendwatch::Config;
@@ -28,32 +28,18 @@ std::atomic<long> allocations{0};
 std::atomic<bool> watch_frees{false};
 std::vector<int> pending_at_free;
 
-void Freeing() {
+}  // namespace
+
+bool replaced_allocator::Allocating() noexcept {
+  ++allocations;
+  return true;
+}
+
+void replaced_allocator::Freeing() noexcept {
   if (watch_frees.exchange(false)) {
     pending_at_free.push_back(PendingShareCheckCount());
     watch_frees = true;
   }
-}
-}  // namespace
-
-// The replaced operators pair malloc with free themselves; GCC takes their
-// free for one that does not match the operator new it sees inlined.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* block = std::malloc(size == 0 ? 1 : size)) {
-    return block;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept {
-  Freeing();
-  std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  Freeing();
-  std::free(block);
 }
 
 namespace {

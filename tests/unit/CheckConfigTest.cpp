@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -43,7 +44,8 @@ unsigned ReadKickDelaySeconds(const json& config) {
 }
 
 constexpr ConfigKey kKickDelaySeconds{
-    "KickDelaySeconds", json::value_t::number_unsigned, "whole number of seconds, 0 to 600", "",
+    "KickDelaySeconds", json::value_t::number_unsigned, "whole number of seconds, 0 to 600",
+    std::nullopt,
     "how long a player with a lent copy plays before the kick",
     Reading<ReadKickDelaySeconds>, "a whole number of seconds from 0 to 600",
     "no player can be kicked", "write the seconds as a whole number without quotes: "

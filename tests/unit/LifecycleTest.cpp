@@ -28,6 +28,7 @@
 #include "plugin/Plugin.h"
 #include "plugin/PluginLog.h"
 #include "tests/unit/PluginFixture.h"
+#include "tests/unit/WaitBegun.h"
 
 using lendwatch::Config;
 using lendwatch::GameStartNewShooterPlayer;
@@ -470,18 +471,18 @@ TEST_F(LifecycleTest, UnloadWaitsForTheHostsHandlerCopyAndItsLateAnswerDoesNothi
   ASSERT_EQ(host.RequestCount(), 1u);
   ASSERT_EQ(PendingShareCheckCount(), 1);
 
-  // The request service answers a while after Unload began, then lets go.
+  // The request service answers once Unload, the detour removed, waits for
+  // it, then lets go.
+  WaitBegun wait_begun;
   std::atomic<bool> let_go{false};
   std::thread service([&] {
-    while (host.CountOf(kRemove) == 0) {
-      std::this_thread::sleep_for(1ms);
-    }
-    std::this_thread::sleep_for(50ms);
+    wait_begun.Await();
     let_go = true;
     host.Answer(0, true, LenderAnswer("76561198000000002"));
   });
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
   EXPECT_TRUE(let_go) << "Unload returned while the host held a handler";
+  wait_begun.Release();
   service.join();
 
   EXPECT_EQ(PendingShareCheckCount(), 0);
@@ -550,17 +551,16 @@ TEST_P(LifecycleFailedRemovalTest, UnloadStillWaitsForTheHostsHandlerCopy) {
   host.calls.clear();
   host.Fail(GetParam(), recording_host::Failure::StandardError);
 
+  WaitBegun wait_begun;
   std::atomic<bool> let_go{false};
   std::thread service([&] {
-    while (host.CountOf("GetHooks") == 0) {  // Unload began
-      std::this_thread::sleep_for(1ms);
-    }
-    std::this_thread::sleep_for(50ms);
+    wait_begun.Await();
     let_go = true;
     host.Release(0);
   });
   EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr), TRUE);
   EXPECT_TRUE(let_go) << "Unload returned while the host held a handler";
+  wait_begun.Release();
   service.join();
   EXPECT_EQ(Lines(), Texts{"error Unload failed: injected failure"});
 }

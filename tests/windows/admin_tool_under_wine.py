@@ -84,11 +84,11 @@ def start_wine():
                    stderr=subprocess.DEVNULL, check=True)
 
 
-def run_tool(*tool_args, cwd=None, tool=None):
-    """Runs lendwatch.exe (or `tool`); returns its exit code, stdout lines
-    and stderr."""
-    done = run(wine_command(ARGS.wine, tool or ARGS.tool, *tool_args), env=WINE.env,
-               cwd=cwd, errors="replace")
+def run_tool(*tool_args, cwd=None, tool=None, env=None):
+    """Runs lendwatch.exe (or `tool`), with the variables `env` set too;
+    returns its exit code, stdout lines and stderr."""
+    done = run(wine_command(ARGS.wine, tool or ARGS.tool, *tool_args),
+               env={**WINE.env, **(env or {})}, cwd=cwd, errors="replace")
     return done.returncode, done.stdout.splitlines(), done.stderr
 
 
@@ -134,6 +134,15 @@ class CheckConfigUnderWine(unittest.TestCase):
                 self.assertEqual(code, 0)
                 self.assertRegex("\n".join(lines), rf"^lendwatch {re.escape(ARGS.version)}, "
                                                    r"built from source revision \S+$")
+
+    def test_slash_question_mark_shows_the_help(self):
+        for command in ([], ["doctor"], ["check-config"]):
+            with self.subTest(command=command):
+                asked = run_tool(*command, "/?")
+                self.assertEqual(asked, run_tool(*command, "--help"))
+                code, lines, errors = asked
+                self.assertEqual((code, errors), (0, ""))
+                self.assertIn(f"Usage: lendwatch {' '.join(command)}".strip(), lines[1])
 
     def test_no_command_lists_the_commands(self):
         code, _, errors = run_tool()
@@ -227,7 +236,7 @@ class CheckConfigUnderWine(unittest.TestCase):
         server = os.path.join(WINE.path, "server")
         with zipfile.ZipFile(ARGS.package) as package:
             package.extractall(server)
-        template = os.path.join("ArkApi", "Plugins", "Lendwatch", "config.json")
+        template = os.path.join("ArkApi", "Plugins", "Lendwatch", "config.template.json")
         code, lines, errors = run_tool("check-config", template, cwd=server,
                                        tool=os.path.join(server, "lendwatch.exe"))
         self.assertEqual(code, 1, errors)
@@ -336,9 +345,9 @@ class AskThroughWinHttp(unittest.TestCase):
             cls.stand_in.process.kill()
             cls.stand_in.process.wait()
 
-    def ask(self, *steam_ids):
+    def ask(self, *steam_ids, env=None):
         return run_tool("ask", "--timeout", "5", "--config", "config.json",
-                        *map(str, steam_ids), cwd=WINE.path)
+                        *map(str, steam_ids), cwd=WINE.path, env=env)
 
     def set_default_proxy(self, proxy):
         done = run(wine_command(ARGS.wine, ARGS.set_proxy, proxy), env=WINE.env, errors="replace")
@@ -346,9 +355,9 @@ class AskThroughWinHttp(unittest.TestCase):
                          f"the prefix's default WinHTTP proxy is {proxy} "
                          f"({done.stderr.strip()!r})")
 
-    def expect_no_answer(self, *reasons):
+    def expect_no_answer(self, *reasons, env=None):
         steam_id = ANSWERS[1][0]
-        code, lines, errors = self.ask(steam_id)
+        code, lines, errors = self.ask(steam_id, env=env)
         self.assertEqual(code, 1, errors)
         self.assertIn(lines, [[f"{steam_id}: no answer ({reason})"] for reason in reasons],
                       errors)
@@ -357,6 +366,17 @@ class AskThroughWinHttp(unittest.TestCase):
         self.set_default_proxy("no-such-proxy.invalid:3128")
         self.expect_no_answer(proxy_failed("no-such-proxy.invalid:3128", SYSTEM_PROXY,
                                            "its name is not resolved"))
+
+    def test_1b_a_proxy_of_the_environment_is_said_to_be_unread(self):
+        # Set to a proxy that would tunnel nowhere: WinHTTP never reads it.
+        reason = proxy_failed("no-such-proxy.invalid:3128", SYSTEM_PROXY,
+                              "its name is not resolved")
+        for variable in ("https_proxy", "HTTPS_PROXY", "all_proxy"):
+            with self.subTest(variable):
+                self.expect_no_answer(
+                    f"{reason}; lendwatch.exe goes through the system's WinHTTP proxy, not the "
+                    f"environment's {variable.lower()}: netsh winhttp show proxy shows it",
+                    env={variable: f"http://127.0.0.1:{closed_port()}"})
 
     def test_2_a_failing_proxy_is_named(self):
         for name, answer, what in FAILING_PROXIES:

@@ -26,8 +26,8 @@ must show none of the key; then once more with config.json, exiting
 without FreeLibrary while a share check is pending, and checks how long the
 exit took. Every run has a French locale, which Wine turns into the ANSI
 code page 1252; the test makes it with localedef in its throw-away folder.
-With --package, the plugin and config.json are the release zip's, unpacked
-into the fresh server folder.
+With --package, the plugin and config.json (its template, renamed) are the
+release zip's, unpacked into the fresh server folder.
 Wine's own messages on stderr, its error messages among them, are shown when a
 check of a run fails (with the exit code and how long the run took), never
 taken for a failure.
@@ -61,7 +61,7 @@ EXIT_BOUND_MS = 5000
 RUNTIME_DLLS = {"libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"}
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winhttp.dll"}
 PACKAGE_FILES = {"ArkApi/Plugins/Lendwatch/Lendwatch.dll",
-                 "ArkApi/Plugins/Lendwatch/config.json",
+                 "ArkApi/Plugins/Lendwatch/config.template.json",
                  "ArkApi/Plugins/Lendwatch/CHANGELOG.md",
                  "ArkApi/Plugins/Lendwatch/LICENSE.txt",
                  "ArkApi/Plugins/Lendwatch/THIRD-PARTY-NOTICES.txt",
@@ -242,8 +242,10 @@ def lay_out_server(root, with_config, config_bytes=None):
     if ARGS.package:
         with zipfile.ZipFile(ARGS.package) as package:
             package.extractall(root)
-        if not with_config:
-            os.remove(os.path.join(plugin_dir, "config.json"))
+        # The template has a name of its own: the admin makes it config.json.
+        if with_config:
+            os.rename(os.path.join(plugin_dir, "config.template.json"),
+                      os.path.join(plugin_dir, "config.json"))
     else:
         os.makedirs(plugin_dir)
         shutil.copy(ARGS.plugin, os.path.join(plugin_dir, "Lendwatch.dll"))
@@ -321,7 +323,7 @@ def run_server(root, extra=(), host_gives="utf8", as_nobody=False):
 def read_config():
     if ARGS.package:
         with zipfile.ZipFile(ARGS.package) as package:
-            return json.loads(package.read("ArkApi/Plugins/Lendwatch/config.json"))
+            return json.loads(package.read("ArkApi/Plugins/Lendwatch/config.template.json"))
     with open(ARGS.config, encoding="utf-8") as config_file:
         return json.load(config_file)
 

@@ -16,6 +16,7 @@
 #include "tools/lendwatch/checkconfig/SteamIdNotations.h"
 #include "tools/lendwatch/input/Lines.h"
 #include "tools/lendwatch/input/Problem.h"
+#include "tools/lendwatch/input/ShownArgument.h"
 
 namespace lendwatch::tool {
 
@@ -80,13 +81,20 @@ struct AskedId {
 };
 
 // "7656...", or "7656... (as given)" when it was given in another form than
-// its digits, which is shown as every argument is.
+// its digits. A
+// form other than the 17 digits has passed SteamIdProblem, which takes only
+// letters, digits and punctuation, so it is shown as it is, unless it has
+// the shape of a Steam Web API key (zeros before the 17 digits).
 std::string Named(SteamId id, const std::string& given) {
   const std::string digits = fmt::format("{}", id);
-  // The ID with a leading zero is the ID itself: shown without it.
+  // The ID with a leading zero is the ID itself: shown without it, unless
+  // its zeros give it the shape of a key, which is said.
   const bool only_digits = given.find_first_not_of("0123456789") == std::string::npos;
-  return given == digits || only_digits ? digits
-                                        : fmt::format("{} ({})", digits, Outside(given));
+  if (given == digits || (only_digits && !HoldsKeyShapedText(given))) {
+    return digits;
+  }
+  return fmt::format("{} ({})", digits,
+                     HoldsKeyShapedText(given) ? ShownArgument(given) : given);
 }
 
 // What becomes of a player the answer names a lender for.

@@ -1,6 +1,7 @@
 #include "tools/lendwatch/checkconfig/ConfigParse.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -58,6 +59,46 @@ void NotJson(const json::exception& error, Findings& findings) {
                  "comma or quote, a comma before } or ], or a comment."});
 }
 
+// Where the text in quotes that `offset` stands in began, when it stands in
+// one: the offset of its opening quote.
+std::optional<std::size_t> OpeningQuoteBefore(std::string_view text, std::size_t offset) {
+  std::optional<std::size_t> opening;
+  for (std::size_t at = 0; at < offset && at < text.size(); ++at) {
+    if (opening && text[at] == '\\') {
+      ++at;  // the escaped character
+    } else if (text[at] == '"') {
+      opening = opening ? std::nullopt : std::optional(at);
+    }
+  }
+  return opening;
+}
+
+// A text in quotes whose closing quote is missing: the JSON library stops
+// at the end of its line, or of the file, and names that place; the place
+// to mend is where the text began. Says so and returns true, or returns
+// false for any other error.
+bool UnclosedText(std::string_view text, const json::parse_error& error, Findings& findings) {
+  const std::size_t stop = error.byte - 1;  // the character the reading stopped at
+  const bool at_line_end =
+      stop < text.size() && (text[stop] == '\n' || text.substr(stop, 2) == "\r\n");
+  if (!at_line_end && stop < text.size()) {
+    return false;
+  }
+  const std::optional<std::size_t> opening = OpeningQuoteBefore(text, stop);
+  if (!opening) {
+    return false;
+  }
+  const auto [line, column] = LineAndColumn(text, *opening + 1);
+  findings.Add(finding::kNotJson,
+               fmt::format("this is not valid JSON, so the plugin does not load: the text "
+                           "in quotes that begins at line {}, column {} has no closing quote "
+                           "before the end of {}.",
+                           line, column, at_line_end ? "its line" : "the file"),
+               Advice{"end that text with a \" on its own line; a line break inside a text is "
+                      "written \\n."});
+  return true;
+}
+
 }  // namespace
 
 std::string ReadAsThePlugin(const std::string& path) {
@@ -78,7 +119,8 @@ std::optional<json> ParseLikeThePlugin(const std::string& path, std::string_view
   try {
     ParseConfigFile(path, config);
   } catch (const json::parse_error& error) {
-    if (!StoppedByEncoding(bytes, error, findings) && !RepairableQuotesAndCommas(findings)) {
+    if (!StoppedByEncoding(bytes, error, findings) && !RepairableQuotesAndCommas(findings) &&
+        !UnclosedText(bytes, error, findings)) {
       NotJson(error, findings);
     }
     return std::nullopt;

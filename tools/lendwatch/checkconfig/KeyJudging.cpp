@@ -113,9 +113,11 @@ bool ReadsValue(json& config, const ConfigKey& key, Findings& findings) {
     key.read(config);
     return true;
   } catch (const std::exception&) {
+    // Only a key with words for what it wants refuses a value of an object,
+    // and IsScreenable has found the document one.
     if (given) {
       findings.Add(row, fmt::format("\"{}\" is {}, not {}, so {}.", key.name,
-                                 Described(config.at(key.name), key), key.wanted, key.refused),
+                                 Described(config.at(key.name), key), *key.wanted, key.refused),
                      Advice{std::string(key.fix)});
     } else {
       findings.Add(row, fmt::format("\"{}\" is missing, so {}.", key.name, key.refused),

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "tools/lendwatch/input/Lines.h"
+#include "tools/lendwatch/input/ShownArgument.h"
 
 namespace lendwatch::tool {
 
@@ -113,18 +114,19 @@ Problem SteamIdProblem(const std::string& text, SteamId& id) {
   }
   const auto decimal = Decimal(text);
   if (IsHiddenKey(text)) {
-    return fmt::format("\"{}\" is not a Steam ID: it is the key of \"APIKey\", which stands "
-                       "in the wrong place here; ask for the player's 17-digit Steam ID, "
+    return fmt::format("{} is not a Steam ID: it is the key of \"APIKey\", which stands in "
+                       "the wrong place here; ask for the player's 17-digit Steam ID, "
                        "7656119..., and keep the key out of command lines, which others see",
-                       Outside(text));
+                       ShownArgument(text));
   }
   if (!decimal) {
-    return fmt::format("\"{}\" is not a Steam ID; ask for the player's 17-digit Steam "
-                       "ID, 7656119...", Outside(text));
+    return fmt::format("{} is not a Steam ID; ask for the player's 17-digit Steam "
+                       "ID, 7656119...", ShownArgument(text));
   }
   const std::optional<SteamId> account = OfAccountId(*decimal);
-  return fmt::format("{} is no individual account's Steam ID ({}); {}", Outside(text),
-                     kAccountRange,
+  // Digits alone, and 20 at most, unless zeros lead them.
+  return fmt::format("{} is no individual account's Steam ID ({}); {}",
+                     HoldsKeyShapedText(text) ? ShownArgument(text) : text, kAccountRange,
                      account ? fmt::format("if it is a 32-bit account ID, ask for {}.", *account)
                              : std::string("ask for the player's 17-digit Steam ID, 7656119..."));
 }

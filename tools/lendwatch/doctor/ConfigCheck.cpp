@@ -5,12 +5,15 @@
 
 #include <fmt/format.h>
 
+#include "config/ConfigFile.h"
 #include "config/ConfigKeys.h"
+#include "host/PluginFiles.h"
 #include "tools/lendwatch/ask/Ask.h"
 #include "tools/lendwatch/checkconfig/CheckConfig.h"
 #include "tools/lendwatch/checkconfig/ConfigParse.h"
 #include "tools/lendwatch/checkconfig/NearMiss.h"
 #include "tools/lendwatch/doctor/FileLookup.h"
+#include "tools/lendwatch/doctor/MisplacedChecks.h"
 #include "tools/lendwatch/fixes/ConfigFix.h"
 #include "tools/lendwatch/fixes/SafeReplace.h"
 #include "tools/lendwatch/input/Problem.h"
@@ -50,10 +53,12 @@ void NoteBackups(Checklist& report, const std::string& path) {
 }  // namespace
 
 bool CheckConfigFile(Checklist& report, const std::string& path, const std::string& binaries,
-                     bool carry_out_fixes) {
-  const std::string fix = fmt::format("copy the release package's config.json into {} and put "
-                                      "your Steam Web API key in it.",
-                                      InFolder(binaries, kPluginFolder));
+                     const std::optional<Stray>& stray, bool carry_out_fixes) {
+  const std::string fix =
+      fmt::format("copy the release package's {} into {} as config.json and put your Steam Web "
+                  "API key in it.",
+                  Shown(ToFileSystemPath(std::string(kConfigTemplate)).filename()),
+                  InFolder(binaries, kPluginFolder));
   if (carry_out_fixes && Look(path) == Presence::kMissing) {
     // Printed and counted as it is fixed, or left as it is.
     if (!RenamedNearMiss(path, path, stdout) && NearMissFinding(path)) {
@@ -63,7 +68,8 @@ bool CheckConfigFile(Checklist& report, const std::string& path, const std::stri
   }
   switch (Look(path)) {
     case Presence::kMissing:
-      if (ReportedNearMiss(report, path)) {
+      if (ReportedNearMiss(report, path) ||
+          ReportedStray(report, path, InFolder(binaries, lendwatch::kConfigPath), stray)) {
         return false;
       }
       report.Error(path,

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "tools/lendwatch/doctor/MisplacedChecks.h"
 #include "tools/lendwatch/input/Text.h"
 #include "tools/lendwatch/server/ServerFolder.h"
 
@@ -103,16 +104,16 @@ bool CheckHost(Checklist& report, const DllFile& host, const DllFile& plugin,
   }
   if (Exports(*host.image, "GetFileVersionInfo")) {
     report.Error(host.path,
-                 "is Windows' own version.dll, the library of file versions (it exports "
+                 "this version.dll is Windows' own, the library of file versions (it exports "
                  "GetFileVersionInfoW, VerQueryValueW, ...), not the ArkApi plugin host, so the "
                  "server loads no plugins.",
                  Advice{fix});
     return false;
   }
   report.Error(host.path,
-               fmt::format("is another program's version.dll, not the ArkApi plugin host: it "
-                           "exports none of the host's functions ({} exported: {}), so the "
-                           "server loads no plugins.",
+               fmt::format("this version.dll is another program's, not the ArkApi plugin "
+                           "host: it exports none of the host's functions ({} exported: {}), "
+                           "so the server loads no plugins.",
                            host.image->exports.size(),
                            host.image->exports.empty() ? std::string("none")
                                                        : FirstNames(host.image->exports)),
@@ -120,9 +121,11 @@ bool CheckHost(Checklist& report, const DllFile& host, const DllFile& plugin,
   return false;
 }
 
-void CheckPlugin(Checklist& report, const DllFile& plugin, const std::string& binaries) {
+void CheckPlugin(Checklist& report, const DllFile& plugin, const std::string& binaries,
+                 const std::optional<Stray>& stray) {
   if (plugin.presence == Presence::kMissing) {
-    if (ReportedNearMiss(report, plugin.path)) {
+    if (ReportedNearMiss(report, plugin.path) ||
+        ReportedStray(report, plugin.path, InFolder(binaries, kPluginFile), stray)) {
       return;
     }
     report.Error(plugin.path, "there is no Lendwatch.dll here.",

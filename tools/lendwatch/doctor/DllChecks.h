@@ -3,10 +3,12 @@
 // plugin host, and it exports what the plugin imports from it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tools/lendwatch/doctor/Checklist.h"
 #include "tools/lendwatch/doctor/DllFile.h"
+#include "tools/lendwatch/doctor/Misplaced.h"
 
 namespace lendwatch::tool {
 
@@ -16,7 +18,10 @@ namespace lendwatch::tool {
 bool CheckHost(Checklist& report, const DllFile& host, const DllFile& plugin,
                const std::string& binaries);
 
-void CheckPlugin(Checklist& report, const DllFile& plugin, const std::string& binaries);
+// Reports what `plugin` is; when it is not there, the file that is to be
+// moved to its place, `stray`, when one was found.
+void CheckPlugin(Checklist& report, const DllFile& plugin, const std::string& binaries,
+                 const std::optional<Stray>& stray);
 
 // What the plugin imports from the host, held against what `host` exports
 // when `is_host`.

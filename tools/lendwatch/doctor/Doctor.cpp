@@ -12,6 +12,8 @@
 #include "tools/lendwatch/doctor/DllChecks.h"
 #include "tools/lendwatch/doctor/DllFile.h"
 #include "tools/lendwatch/doctor/FolderArguments.h"
+#include "tools/lendwatch/doctor/Misplaced.h"
+#include "tools/lendwatch/doctor/MisplacedChecks.h"
 #include "tools/lendwatch/doctor/PlaceCheck.h"
 #include "tools/lendwatch/doctor/SystemLibraries.h"
 #include "tools/lendwatch/input/Lines.h"
@@ -48,13 +50,26 @@ int Doctor(const DoctorOptions& given) {
     report.Verdict();
     return kFoundWrong;
   }
+  if (!place.given_as && !IsBinariesFolder(place.folder)) {
+    CheckNoServer(report, Shown(place.folder));
+    report.Verdict();
+    return kFoundWrong;
+  }
+  Misplaced misplaced = FindMisplaced(place.folder);
+  if (options.fix &&
+      MovedStrays(report, misplaced, place.folder, InFolder(folder, kPluginFile), config)) {
+    misplaced = FindMisplaced(place.folder);
+  }
   const DllFile host = ReadDll(InFolder(folder, kHostFile));
   const DllFile plugin = ReadDll(InFolder(folder, kPluginFile));
   const bool is_host = CheckHost(report, host, plugin, binaries);
-  CheckPlugin(report, plugin, binaries);
+  CheckPlugin(report, plugin, binaries, misplaced.plugin);
   CheckHostImports(report, plugin, host, is_host);
   CheckSystemLibraries(report, plugin);
-  const bool config_usable = CheckConfigFile(report, config, binaries, options.fix);
+  const bool config_usable =
+      CheckConfigFile(report, config, binaries, misplaced.config, options.fix);
+  NoteCopies(report, misplaced, InFolder(binaries, kPluginFile),
+             InFolder(binaries, lendwatch::kConfigPath));
   if (!options.ask_steam_id.empty()) {
     AskSteam(report, options, config, config_usable);
   }

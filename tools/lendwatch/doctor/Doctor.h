@@ -14,7 +14,9 @@ struct DoctorOptions {
   std::string folder;        // the server's binaries folder; empty for the current one
   std::string ask_steam_id;  // a Steam ID to send one share check for; empty for none
   HttpsSettings https;
-  bool fix = false;  // carry out config.json's fixes that are edits, as check-config --fix
+  // Move the plugin's files found astray into its folder, and carry out
+  // config.json's fixes that are edits, as check-config --fix.
+  bool fix = false;
 };
 
 // Prints one line a check, each fault followed by its fix, and a last line

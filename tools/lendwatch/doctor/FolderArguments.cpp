@@ -50,7 +50,7 @@ Problem FolderProblem(const std::string& folder) {
 }  // namespace
 
 std::string FolderMeant(const std::string& folder) {
-  if (!folder.ends_with('"')) {
+  if (!folder.ends_with('"') || IsFolder(folder)) {
     return folder;
   }
   const std::string without = folder.substr(0, folder.size() - 1);

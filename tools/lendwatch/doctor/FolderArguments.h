@@ -11,7 +11,8 @@ namespace lendwatch::tool {
 
 // cmd.exe takes a backslash before a closing quote for a quote inside the
 // argument, so "C:\Ark Server\" arrives as C:\Ark Server". The folder meant,
-// without that quote, when there is one of that name; else `folder`.
+// without that quote, when there is one of that name and none of the name
+// as given (Linux allows a " in a name); else `folder`.
 std::string FolderMeant(const std::string& folder);
 
 // Why the arguments cannot be used, or none.

@@ -20,9 +20,9 @@ void SayPlace(const Place& place) {
   } else if (IsBinariesFolder(place.folder)) {
     PrintLine(stdout, fmt::format("Checking the server's binaries folder {}.", folder));
   } else {
-    PrintLine(stdout,
-              fmt::format("Checking {} as the server's binaries folder: it holds neither {} nor {}.",
-                          folder, kServerProgram, kHostFile));
+    PrintLine(stdout, fmt::format("Checking {}: no server's binaries folder, it holds neither {} "
+                                  "nor {}.",
+                                  folder, kServerProgram, kHostFile));
   }
 }
 

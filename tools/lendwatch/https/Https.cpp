@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "host/LargestAnswer.h"
+#include "plugin/ShownText.h"
 #include "tools/lendwatch/input/FileRead.h"
+#include "tools/lendwatch/input/ShownArgument.h"
 
 namespace lendwatch::tool {
 
@@ -24,7 +26,7 @@ Problem ConnectToProblem(const std::string& connect_to) {
   if (colon == std::string::npos || colon == 0) {
     return fmt::format("--connect-to {} is not HOST:PORT; give the host and its port, "
                        "as in 127.0.0.1:8443 (lendwatch-sim stand-in prints its own when "
-                       "it starts)", connect_to);
+                       "it starts)", ShownArgument(connect_to));
   }
   const char* const begin = connect_to.data() + colon + 1;
   const char* const end = connect_to.data() + connect_to.size();
@@ -32,7 +34,7 @@ Problem ConnectToProblem(const std::string& connect_to) {
   const auto [stop, error] = std::from_chars(begin, end, port);
   if (begin == end || error != std::errc() || stop != end || port == 0 || port > 65535) {
     return fmt::format("--connect-to {} is not HOST:PORT; the port must be a number from "
-                       "1 to 65535", connect_to);
+                       "1 to 65535", ShownArgument(connect_to));
   }
   return {};
 }
@@ -81,24 +83,32 @@ std::string ProxyFailure(const HttpsReply& reply) {
       return "it did not answer in time";
     case HttpsReply::Failure::kTunnelRefused:
       return fmt::format("it refused the tunnel to the Steam Web API (HTTP {})", reply.status);
+    case HttpsReply::Failure::kTunnelBroken:
+      return fmt::format("it answered the tunnel's request with HTTP {} but broke off or never "
+                         "ended its answer, so no tunnel opened",
+                         reply.status);
     case HttpsReply::Failure::kNotHttp:
       return "it answered with what is not HTTP";
     case HttpsReply::Failure::kConnectionClosed:
     case HttpsReply::Failure::kAnswerCut:
       return "it closed the connection without opening the tunnel";
     default:
-      return fmt::format("it opened no tunnel ({})", reply.detail);
+      return fmt::format("it opened no tunnel ({})", ShownText(reply.detail).Text());
   }
 }
 
-}  // namespace
-
-std::string FailureReason(const HttpsReply& reply) {
+// Why no answer came, without what the environment may say of the proxy.
+std::string ReasonOfFailure(const HttpsReply& reply) {
+  if (reply.failure == HttpsReply::Failure::kProxyUnreadable) {
+    return fmt::format("{} cannot be read as a proxy's address: {}; the Steam Web API was not "
+                       "reached",
+                       reply.failed_proxy->source, reply.detail);
+  }
   if (reply.failed_proxy) {
     return fmt::format("the proxy {}, named by {}, failed: {}; the Steam Web API was not "
                        "reached",
-                       reply.failed_proxy->address, reply.failed_proxy->source,
-                       ProxyFailure(reply));
+                       ShownText(reply.failed_proxy->address).Text(),
+                       reply.failed_proxy->source, ProxyFailure(reply));
   }
   switch (reply.failure) {
     case HttpsReply::Failure::kNone:
@@ -119,12 +129,26 @@ std::string FailureReason(const HttpsReply& reply) {
     case HttpsReply::Failure::kAnswerTooLarge:
       return fmt::format("answer larger than {} MiB, which the plugin's host takes for a "
                          "failed request", kLargestAnswerBody >> 20);
-    case HttpsReply::Failure::kTunnelRefused:
-    case HttpsReply::Failure::kNotHttp:  // only ever a proxy's
+    case HttpsReply::Failure::kTunnelRefused:  // only ever a proxy's
+    case HttpsReply::Failure::kTunnelBroken:
+    case HttpsReply::Failure::kNotHttp:
+    case HttpsReply::Failure::kProxyUnreadable:
     case HttpsReply::Failure::kOther:
       break;
   }
-  return reply.detail;
+  return std::string(ShownText(reply.detail).Text());
+}
+
+}  // namespace
+
+std::string FailureReason(const HttpsReply& reply) {
+  const std::string reason = ReasonOfFailure(reply);
+  if (reply.unread_proxy_variable.empty()) {
+    return reason;
+  }
+  return fmt::format("{}; lendwatch.exe goes through the system's WinHTTP proxy, not the "
+                     "environment's {}: netsh winhttp show proxy shows it",
+                     reason, reply.unread_proxy_variable);
 }
 
 }  // namespace lendwatch::tool

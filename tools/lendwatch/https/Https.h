@@ -22,7 +22,7 @@ struct HttpsSettings {
 // A proxy as the admin is told of it: its host and port (never a user or
 // password its setting holds) and the setting that names it.
 struct Proxy {
-  std::string address;  // "HOST:PORT"
+  std::string address;  // "HOST:PORT"; empty when the setting cannot be read
   std::string source;   // "the environment's https_proxy", ...
 };
 
@@ -38,6 +38,8 @@ struct HttpsReply {
     kAnswerCut,         // after the headers, before the answer's end
     kAnswerTooLarge,    // a body beyond what the plugin's host takes
     kTunnelRefused,     // a proxy answered the tunnel's request with `status`
+    kTunnelBroken,      // a proxy's answer of `status` 2xx broke off or never ended
+    kProxyUnreadable,   // no address can be read in the proxy's setting, for `detail`
     kNotHttp,           // a proxy answered with what is not HTTP
     kOther,
   };
@@ -46,6 +48,9 @@ struct HttpsReply {
   // `failure` then says what the proxy did.
   std::optional<Proxy> failed_proxy;
   std::string detail;  // the HTTP client's own words, for kOther
+  // Windows: the proxy variable of the environment that is set (libcurl's
+  // https_proxy, ...), which WinHTTP never reads; empty when none is.
+  std::string unread_proxy_variable;
   int status = 0;      // the answer's HTTP status; 0 before its headers came
   std::string body;    // the whole body of an answer, else empty
 };

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cwchar>
 #include <iterator>
 #include <memory>
@@ -197,6 +198,19 @@ std::optional<Proxy> DefaultProxy(std::wstring_view host) {
   return Proxy{HttpsProxyOf(proxy.get()), "the system's default WinHTTP proxy"};
 }
 
+// The proxy variable of the environment that libcurl, and the admin used
+// to it, would take, when one is set: WinHTTP never reads it. Windows reads
+// the names of the environment in any letter case.
+std::string UnreadProxyVariable() {
+  for (const char* variable : {"https_proxy", "all_proxy"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      return variable;
+    }
+  }
+  return {};
+}
+
 // Whether a failure is met at the proxy: the request never went past it,
 // and the failure is no secure connection's. A secure connection that fails
 // may be the Steam Web API's through the tunnel, or a proxy's refusal that
@@ -337,6 +351,9 @@ HttpsReply HttpsGet(const std::string& url, const HttpsSettings& settings) {
   }
   if (proxy && reply.failure != HttpsReply::Failure::kNone && IsProxyFailure(reply, notes)) {
     reply.failed_proxy = proxy;
+  }
+  if (reply.failure != HttpsReply::Failure::kNone && reply.status == 0) {
+    reply.unread_proxy_variable = UnreadProxyVariable();
   }
   return reply;
 }

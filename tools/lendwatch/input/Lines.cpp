@@ -21,10 +21,6 @@ std::vector<std::string>& HiddenKeys() {
 
 }  // namespace
 
-std::string Outside(std::string_view text) {
-  return ShownString(WithoutKeyShapes(text), kOutsideBound);
-}
-
 void HideKey(std::string_view key) {
   for (const std::size_t at : KeyShapedRuns(key)) {
     HiddenKeys().emplace_back(key.substr(at, kKeySize));

@@ -4,20 +4,11 @@
 // a line stays one line of text, and never showing the server's key.
 #pragma once
 
-#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace lendwatch::tool {
-
-// The most bytes a text from outside takes in a line before it is cut.
-inline constexpr std::size_t kOutsideBound = 100;
-
-// A text of the file, an argument or a setting of the environment as a line
-// quotes it: each text shaped like a Steam Web API key written as what it
-// is, escaped, and cut with its length said when it is long.
-std::string Outside(std::string_view text);
 
 // Hides the key-shaped texts of `key`, the value of a config.json's
 // "APIKey", from every line printed from now on, wherever they stand: a
@@ -29,8 +20,9 @@ void HideKey(std::string_view key);
 bool IsHiddenKey(std::string_view text);
 
 // Prints `line` and a line end: each hidden key written as what it is, and
-// every character escaped as Outside escapes it; never cut, since a path
-// in it names what to act on.
+// every character escaped as the plugin's log lines escape it; never cut,
+// since a path in it names what to act on. A text of the file or an
+// argument is cut before it is put in a line (ShownText, ShownArgument).
 void PrintLine(std::FILE* to, std::string_view line);
 
 }  // namespace lendwatch::tool

@@ -20,7 +20,7 @@ namespace {
 std::string PackageConfigProblem(const Place& place) {
   const std::string problem =
       fmt::format("{} is the release package unpacked, not a server's binaries folder, and its "
-                  "config.json is a template the plugin never reads",
+                  "config.template.json is a template the plugin never reads",
                   Shown(place.folder));
   if (!place.server) {
     return problem;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <iterator>
 #include <system_error>
 
@@ -38,11 +39,6 @@ bool Holds(const fs::path& folder, std::string_view relative) {
   return fs::exists(folder / ToFileSystemPath(std::string(relative)), error);
 }
 
-// The release package unpacked where the server does not run.
-bool IsUnpackedPackage(const fs::path& folder) {
-  return !IsBinariesFolder(folder) && (Holds(folder, kPluginFile) || Holds(folder, kToolFile));
-}
-
 // The binaries folder found in `folder`, or `folder` when none is.
 fs::path BinariesBelow(const fs::path& folder) {
   for (const std::string_view path : kFoldersAbove) {
@@ -67,6 +63,24 @@ std::optional<fs::path> FolderAbove(const fs::path& folder, std::string_view rel
     at = at.parent_path();
   }
   return at;
+}
+
+// The current folder as the admin named it. A shell keeps the path it was
+// told in PWD, while the system's current folder is the one that path leads
+// to: through a link into another server's folder they differ, and the
+// admin's is the server the admin stands in. PWD is taken only while it
+// names the current folder itself; Windows keeps the path as given.
+fs::path CurrentFolder() {
+  std::error_code error;
+  const fs::path current = fs::current_path(error);
+#if !defined(_WIN32)
+  if (const char* shell = std::getenv("PWD"); shell != nullptr && shell[0] == '/') {
+    if (fs::equivalent(shell, current, error)) {
+      return shell;
+    }
+  }
+#endif
+  return current;
 }
 
 Place PackagePlace(const fs::path& package) {
@@ -107,11 +121,25 @@ bool IsBinariesFolder(const fs::path& folder) {
   return Holds(folder, kServerProgram) || Holds(folder, kHostFile);
 }
 
-fs::path FullPath(const std::string& folder) {
+bool IsUnpackedPackage(const fs::path& folder) {
+  return !IsBinariesFolder(folder) && (Holds(folder, kPluginFile) || Holds(folder, kToolFile));
+}
+
+std::vector<fs::path> PackagesIn(const fs::path& folder) {
+  std::vector<fs::path> packages;
   std::error_code error;
-  fs::path full =
-      fs::absolute(ToFileSystemPath(folder.empty() ? std::string(".") : folder), error)
-          .lexically_normal();
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    if (entry.is_directory(error) && IsUnpackedPackage(entry.path())) {
+      packages.push_back(entry.path());
+    }
+  }
+  std::sort(packages.begin(), packages.end());
+  return packages;
+}
+
+fs::path FullPath(const std::string& folder) {
+  const fs::path given = ToFileSystemPath(folder.empty() ? std::string(".") : folder);
+  fs::path full = (given.is_absolute() ? given : CurrentFolder() / given).lexically_normal();
   return full.has_relative_path() && full.filename().empty() ? full.parent_path() : full;
 }
 

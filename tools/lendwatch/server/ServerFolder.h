@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lendwatch::tool {
 
@@ -16,6 +17,11 @@ inline constexpr std::string_view kServerProgram = "ShooterGameServer.exe";
 inline constexpr std::string_view kHostFile = "version.dll";
 inline constexpr std::string_view kPluginFolder = "ArkApi/Plugins/Lendwatch";
 inline constexpr std::string_view kPluginFile = "ArkApi/Plugins/Lendwatch/Lendwatch.dll";
+// The release package's template of config.json, beside Lendwatch.dll:
+// under a name of its own, so that unpacking a newer package over the
+// plugin never replaces the admin's config.json.
+inline constexpr std::string_view kConfigTemplate =
+    "ArkApi/Plugins/Lendwatch/config.template.json";
 // The admin tool, which the release package holds beside the ArkApi folder.
 inline constexpr std::string_view kToolFile = "lendwatch.exe";
 // The binaries folder, from the server's folder.
@@ -34,6 +40,15 @@ std::string WithSeparator(std::string_view relative);
 // A folder the server runs from: its program or the plugin host is there.
 bool IsBinariesFolder(const std::filesystem::path& folder);
 
+// The release package unpacked where the server does not run: it holds the
+// plugin or lendwatch.exe, but is no binaries folder.
+bool IsUnpackedPackage(const std::filesystem::path& folder);
+
+// The release packages unpacked in the folders `folder` holds, one level
+// down (Explorer's "Extract All" makes a folder named after the zip), in
+// the order of their names.
+std::vector<std::filesystem::path> PackagesIn(const std::filesystem::path& folder);
+
 // The folder found, and how the folder the tool was run in stands to it.
 struct Place {
   std::filesystem::path folder;  // the binaries folder, or the unpacked package
@@ -44,7 +59,9 @@ struct Place {
 };
 
 // `folder`, a path in UTF-8 (empty for the current folder), made full and
-// without "." and "..".
+// without "." and "..": a relative one from the current folder as the
+// admin's shell names it (PWD, while it names that folder), so that a link
+// on the way is judged where the admin stands, not where it leads.
 std::filesystem::path FullPath(const std::string& folder);
 
 // The binaries folder that `given`, a full path, is or lies in or holds:

@@ -1,0 +1,2 @@
+// Needs nothing of the screening.
+int Setting() { return 1; }

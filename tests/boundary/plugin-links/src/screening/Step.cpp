@@ -1,0 +1,2 @@
+// Defined here and named by the frame.
+void Screen() {}
