@@ -49,10 +49,6 @@ std::vector<std::size_t> KeyShapedRuns(std::string_view text) {
   return runs;
 }
 
-bool IsKeyShaped(std::string_view text) {
-  return text.size() == kKeySize && std::all_of(text.begin(), text.end(), IsHexDigit);
-}
-
 std::string WithoutKeyShapes(std::string_view text) {
   return Replaced(text, KeyShapedRuns(text));
 }

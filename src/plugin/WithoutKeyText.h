@@ -22,9 +22,6 @@ inline constexpr std::size_t kKeySize = 32;
 // offset of each run, in order.
 std::vector<std::size_t> KeyShapedRuns(std::string_view text);
 
-// Whether `text` is one such run and nothing else.
-bool IsKeyShaped(std::string_view text);
-
 // `text` with each key-shaped run written "<a text shaped like a Steam Web
 // API key>": for a text of the file or the command line.
 std::string WithoutKeyShapes(std::string_view text);
