@@ -90,9 +90,9 @@ bool UnclosedText(std::string_view text, const json::parse_error& error, Finding
   }
   const auto [line, column] = LineAndColumn(text, *opening + 1);
   findings.Add(finding::kNotJson,
-               fmt::format("this is not valid JSON, so the plugin does not load: the text "
-                           "in quotes that begins at line {}, column {} has no closing quote "
-                           "before the end of {}.",
+               fmt::format("this is not valid JSON, so the plugin does not load: the text in "
+                           "quotes that begins at line {}, column {} has no closing quote before "
+                           "the end of {}.",
                            line, column, at_line_end ? "its line" : "the file"),
                Advice{"end that text with a \" on its own line; a line break inside a text is "
                       "written \\n."});
