@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <optional>
 
 #include <fmt/format.h>
@@ -40,9 +43,12 @@ bool IsReordering(char32_t c) {
 
 bool IsEscaped(char32_t c) { return IsControl(c) || IsReordering(c); }
 
-}  // namespace
-
-ShownText::ShownText(std::string_view text) noexcept {
+// Shows `text` into `out`, which appends bytes as they are, bytes escaped,
+// and the cut: the one rule of ShownText and ShownString. Cuts where the
+// shown text would pass `bound` bytes.
+template <typename Out>
+void Show(std::string_view text, std::size_t bound, Out& out) {
+  std::size_t shown = 0;
   Iterator at = text.begin();
   while (at != text.end()) {
     const Iterator start = at;
@@ -53,16 +59,41 @@ ShownText::ShownText(std::string_view text) noexcept {
     const std::string_view bytes(start, at);
     const bool escaped = !c || IsEscaped(*c);
     const std::size_t width = escaped ? 4 * bytes.size() : bytes.size();
-    if (size_ + width > kBound) {
-      AppendCut(text.size());
+    if (shown + width > bound) {
+      out.AppendCut(text.size());
       return;
     }
+    shown += width;
     if (escaped) {
-      AppendEscaped(bytes);
+      out.AppendEscaped(bytes);
     } else {
-      Append(bytes);
+      out.Append(bytes);
     }
   }
+}
+
+// A std::string that ShownString shows text into.
+struct StringOut {
+  void Append(std::string_view part) { text.append(part); }
+  void AppendEscaped(std::string_view bytes) {
+    for (const char byte : bytes) {
+      fmt::format_to(std::back_inserter(text), "\\x{:02x}", static_cast<std::uint8_t>(byte));
+    }
+  }
+  void AppendCut(std::size_t text_size) {
+    fmt::format_to(std::back_inserter(text), "... ({} bytes in all)", text_size);
+  }
+  std::string text;
+};
+
+}  // namespace
+
+ShownText::ShownText(std::string_view text) noexcept { Show(text, kBound, *this); }
+
+std::string ShownString(std::string_view text, std::size_t bound) {
+  StringOut out;
+  Show(text, bound, out);
+  return std::move(out.text);
 }
 
 void ShownText::Append(std::string_view part) noexcept {

@@ -2,12 +2,13 @@
 // tool shows it: one line of text that cannot split, forge, colour or
 // reorder the log, and short enough that a flood of large answers cannot
 // fill the disk. It shows an answer's body in the error line about it, the
-// reason of a failed load, which may quote the config file, and the admin
-// tool's lines about a config file.
+// reason of a failed load, which may quote the config file, and every line
+// of the admin tool.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace lendwatch {
@@ -31,16 +32,24 @@ class ShownText {
 
   std::string_view Text() const noexcept { return {text_.data(), size_}; }
 
- private:
-  static constexpr std::string_view kLongestCut =
-      "... (18446744073709551615 bytes in all)";
-
+  // The steps of the showing, taken in ShownText.cpp by the rule that
+  // ShownString shares.
   void Append(std::string_view part) noexcept;
   void AppendEscaped(std::string_view bytes) noexcept;
   void AppendCut(std::size_t text_size) noexcept;
 
+ private:
+  static constexpr std::string_view kLongestCut =
+      "... (18446744073709551615 bytes in all)";
+
   std::array<char, kBound + kLongestCut.size()> text_;
   std::size_t size_ = 0;
 };
+
+// `text` shown by ShownText's rule into a string, cut where it would pass
+// `bound` bytes; never cut when `bound` is std::string_view::npos. The
+// admin tool shows a path whole, since a line names it to be acted on, and
+// cuts a text from outside much shorter than a log line.
+std::string ShownString(std::string_view text, std::size_t bound);
 
 }  // namespace lendwatch

@@ -51,6 +51,17 @@ class CheckConfig(SimTestCase):
         self.assertEqual((completed.returncode, completed.stdout),
                          (1, f"{ID}: no answer (connection refused)\n"), completed.stderr)
 
+    def test_findings_of_a_kind_are_listed_up_to_five_and_the_rest_counted(self):
+        for count in (5, 6, 8):
+            with self.subTest(count=count):
+                lines = self.check({"APIKey": KEY, "Whitelist": [str(ID)] * count})[1]
+                listed = [line for line in lines if ": error: whitelist entry " in line]
+                counted = [line.split(": error: ")[1] for line in lines
+                           if " more whitelist entries are strings" in line]
+                self.assertEqual(len(listed), 5, lines)
+                self.assertEqual([text.split()[0] for text in counted],
+                                 [str(count - 5)] if count > 5 else [], lines)
+
     def test_strict_fails_on_warnings(self):
         for content, code in (({"APIKey": KEY, "Whitelist": ["1"]}, 1),
                               ({"APIKey": KEY, "Whitelist": [ID]}, 0)):

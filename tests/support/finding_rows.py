@@ -41,6 +41,7 @@ ROWS = [
     ("key-not-a-key", _json({"APIKey": "abc"}), "cannot be a Steam Web API key"),
     ("kick-message-empty", _with(KickMessage=""), '"KickMessage" is empty'),
     ("kick-message-nul", _with(KickMessage="Bye\u0000"), "holds \\u0000"),
+    ("key-elsewhere", _json({"APIKey": KEY, "KickMessage": KEY}), "stands in the wrong place"),
     ("unread-key", _with(Colour=1), 'never reads "Colour"'),
     ("key-letter-case", _with(whitelist=[]), 'never reads "whitelist"'),
     ("whitelist-shape", _with(Whitelist=None), '"Whitelist" is null'),

@@ -10,7 +10,10 @@ console as given. No output shows 8 characters of the test key in a row,
 and ask, given the files of that table that hold the key, gives their
 findings and none of the key. Given no file, check-config reads the
 plugin's config.json of the server it is run in, from each place of
-tests/support/config_places.py.
+tests/support/config_places.py. Folders named with bidirectional controls,
+the byte-order mark and a C1 control, and arguments with control
+characters, stay one escaped line in every line of check-config, doctor and
+ask, and the key pasted into the file or typed as a Steam ID never shows.
 
 ask: share checks through WinHTTP against the Steam Web API stand-in
 (lendwatch-sim stand-in), through the throw-away prefix's default WinHTTP
@@ -44,6 +47,7 @@ from config_places import (PLACES, WHITELISTED as PLACE_WHITELISTED, check_found
                            check_refused, make_place)
 from keys import KEY, key_pieces
 from programs import closed_port, run
+from shown_lines import HOSTILE, WINDOWS_NAMEABLE, check_shown
 from proxies import FAILING_PROXIES, ConnectProxy, FailingProxy, proxy_failed
 from standin import (DROPPED_WITHOUT_LENGTH, KEY_REFUSED, LENT, NAME_NOT_RESOLVED, NOT_LENT,
                      PARTIAL_ANSWERS, REDIRECTS, StandIn, stand_in_scenario)
@@ -274,6 +278,54 @@ WINE_PROXY_GAPS = {"refuses the tunnel"}
 WINE_UNTRUSTED = "secure connection failed, WinHTTP error 12157"
 
 
+def run_bytes(*tool_args, cwd=None):
+    """Runs lendwatch.exe; returns its exit code, stdout as bytes and the
+    lines of stderr that are the tool's own (Wine's notes aside)."""
+    done = subprocess.run(wine_command(ARGS.wine, ARGS.tool, *tool_args), env=WINE.env,
+                          cwd=cwd, capture_output=True)
+    own = [line for line in done.stderr.split(b"\n") if line.startswith(b"lendwatch:")]
+    return done.returncode, done.stdout, b"".join(line + b"\n" for line in own)
+
+
+class ShownLinesUnderWine(unittest.TestCase):
+    """What comes from outside, through lendwatch.exe's UTF-16 names and
+    arguments, stays one escaped line in every line it prints; the key
+    pasted in the file or typed as a Steam ID is never printed."""
+
+    def server(self, name):
+        folder = os.path.join(WINE.path, "shown", name)
+        plugin = os.path.join(folder, "ArkApi", "Plugins", "Lendwatch")
+        os.makedirs(plugin)
+        open(os.path.join(folder, "ShooterGameServer.exe"), "wb").close()
+        with open(os.path.join(plugin, "config.json"), "w") as file:
+            json.dump({"APIKey": KEY, "Whitelist": ["1", KEY], KEY: 1}, file)
+        return folder
+
+    def test_a_folders_name_stays_in_its_lines(self):
+        counts = {}
+        for name, text in [("plain", "plain"), *WINDOWS_NAMEABLE.items()]:
+            folder = self.server(text)
+            for command in ("check-config", "doctor"):
+                with self.subTest(name, command=command):
+                    code, out, errors = run_bytes(command, cwd=folder)
+                    lines = check_shown(self, out + errors, counts.get(command))
+                    counts.setdefault(command, len(lines))
+                    self.assertEqual(key_pieces("\n".join(lines)), [], lines)
+                    self.assertTrue(any("stands in the wrong place" in line for line in lines))
+
+    def test_an_argument_stays_in_its_line(self):
+        folder = self.server("arguments")
+        for name, text in [*HOSTILE.items(), ("the key", KEY), ("1,000 digits", "1" * 1000)]:
+            with self.subTest(name):
+                code, out, errors = run_bytes("ask", text, cwd=folder)
+                self.assertEqual(code, 2, errors)
+                # The line of the config.json read, and the argument's.
+                reading, line = check_shown(self, out + errors, 2)
+                self.assertEqual(key_pieces(line), [], line)
+                if text == KEY:
+                    self.assertIn("stands in the wrong place", line)
+
+
 class AskThroughWinHttp(unittest.TestCase):
     maxDiff = None
     """The steps build up the set-up in the order of their numbers, each on
@@ -431,8 +483,9 @@ def main():
     ask_parser.add_argument("--set-proxy", required=True, help="SetDefaultProxy.exe")
     ask_parser.add_argument("--sim", required=True, help="lendwatch-sim of the Linux build")
     ARGS, rest = parser.parse_known_args()
-    tests = "CheckConfigUnderWine" if ARGS.command == "check-config" else "AskThroughWinHttp"
-    unittest.main(argv=[sys.argv[0], *rest, tests], verbosity=2)
+    tests = (["CheckConfigUnderWine", "ShownLinesUnderWine"] if ARGS.command == "check-config"
+             else ["AskThroughWinHttp"])
+    unittest.main(argv=[sys.argv[0], *rest, *tests], verbosity=2)
 
 
 if __name__ == "__main__":

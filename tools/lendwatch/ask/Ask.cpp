@@ -14,6 +14,7 @@
 #include "tools/lendwatch/checkconfig/CheckConfig.h"
 #include "tools/lendwatch/checkconfig/KickMessageText.h"
 #include "tools/lendwatch/checkconfig/SteamIdNotations.h"
+#include "tools/lendwatch/input/Lines.h"
 #include "tools/lendwatch/input/Problem.h"
 #include "tools/lendwatch/input/ShownArgument.h"
 
@@ -87,7 +88,7 @@ struct AskedId {
 std::string Named(SteamId id, const std::string& given) {
   const std::string digits = fmt::format("{}", id);
   // The ID with a leading zero is the ID itself: shown without it, unless
-  // it is shaped like a key, which is never shown.
+  // its zeros give it the shape of a key, which is said.
   const bool only_digits = given.find_first_not_of("0123456789") == std::string::npos;
   if (given == digits || (only_digits && !HoldsKeyShapedText(given))) {
     return digits;
@@ -108,14 +109,14 @@ std::string Kicked(const std::optional<std::string>& message) {
 
 int Ask(const AskOptions& options) {
   if (const Problem problem = SettingsProblem(options.https)) {
-    fmt::print(stderr, "lendwatch: {}\n", *problem);
+    PrintLine(stderr, "lendwatch: " + *problem);
     return cli::kBadInput;
   }
   std::vector<AskedId> ids;
   for (const std::string& text : options.steam_ids) {
     SteamId id = 0;
     if (const Problem problem = SteamIdProblem(text, id)) {
-      fmt::print(stderr, "lendwatch: {}\n", *problem);
+      PrintLine(stderr, "lendwatch: " + *problem);
       return cli::kBadInput;
     }
     ids.push_back({id, text});
@@ -132,11 +133,11 @@ int Ask(const AskOptions& options) {
     // player without the whitelist.
     const Verdict verdict =
         Judge(HttpsGet(fmt::format(ShareCheckUrlTemplate, config.key, id), options.https));
-    fmt::print("{}: {}{}\n", Named(id, given), verdict.text,
-               IsOnWhitelist(config.whitelist, id)
-                   ? "; whitelisted, so the plugin never asks for this player"
-               : verdict.lent ? Kicked(config.kick_message)
-                              : "");
+    PrintLine(stdout, fmt::format("{}: {}{}", Named(id, given), verdict.text,
+                                  IsOnWhitelist(config.whitelist, id)
+                                      ? "; whitelisted, so the plugin never asks for this player"
+                                  : verdict.lent ? Kicked(config.kick_message)
+                                                 : ""));
     all_answered = all_answered && verdict.answered;
   }
   return all_answered ? kAllAnswered : kNotAllAnswered;

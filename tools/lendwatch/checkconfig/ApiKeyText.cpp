@@ -15,6 +15,7 @@
 #include <utf8.h>
 
 #include "config/ConfigKeys.h"
+#include "plugin/WithoutKeyText.h"
 #include "tools/lendwatch/checkconfig/JsonPlaces.h"
 #include "tools/lendwatch/fixes/Fix.h"
 #include "tools/lendwatch/input/Text.h"

@@ -11,9 +11,11 @@
 #include "config/ConfigFile.h"
 #include "tools/lendwatch/checkconfig/ConfigParse.h"
 #include "tools/lendwatch/checkconfig/JsonWords.h"
+#include "tools/lendwatch/checkconfig/KeyElsewhere.h"
 #include "tools/lendwatch/checkconfig/KeyJudging.h"
 #include "tools/lendwatch/checkconfig/StrictScan.h"
 #include "tools/lendwatch/checkconfig/WhitelistCheck.h"
+#include "tools/lendwatch/input/Lines.h"
 
 namespace lendwatch::tool {
 
@@ -71,12 +73,31 @@ std::vector<Finding> CheckConfig(const std::string& path, std::span<const Config
   }
   const std::set<SteamId> ids = JudgeValues(*config, keys, findings);
   CheckKeys(*config, keys, findings);
+  if (const auto key = config->find(config_key::kApiKey.name);
+      key != config->end() && key->is_string()) {
+    CheckKeyElsewhere(bytes, key->get_ref<const std::string&>(), findings);
+  }
   const bool has_error = findings.HasError();
   std::vector<Finding> list = findings.Take();
   if (!has_error) {
     list.push_back(Finding{&finding::kNote, CountLine(ids.size()), std::nullopt});
   }
   return list;
+}
+
+void HideKeyOf(const std::string& path) {
+  if (PathProblem(path)) {
+    return;
+  }
+  const std::string raw = ReadBytes(path);
+  Findings findings(path, raw);
+  std::optional<json> config = ParseLikeThePlugin(path, ReadAsThePlugin(path), findings);
+  if (config && config->is_object()) {
+    if (const auto key = config->find(config_key::kApiKey.name);
+        key != config->end() && key->is_string()) {
+      HideKey(key->get_ref<const std::string&>());
+    }
+  }
 }
 
 std::vector<Finding> ReadAskConfig(const std::string& path, AskConfig& ask) {

@@ -26,6 +26,12 @@ std::vector<Finding> CheckConfig(const std::string& path,
 // `path` made full, in UTF-8, as a fix names a file.
 std::string FullName(const std::string& path);
 
+// Hides the key of the config.json at `path` from every line printed from
+// now on (HideKey), before any line names the file: a folder on its path
+// may be named by the key. Nothing when the file cannot be read, or has no
+// key as text.
+void HideKeyOf(const std::string& path);
+
 // What ask needs of a config.json.
 struct AskConfig {
   std::string key;            // the key the plugin would send

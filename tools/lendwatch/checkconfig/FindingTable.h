@@ -67,6 +67,7 @@ inline constexpr FindingRow kKickMessageEmpty{"kick-message-empty", Severity::kW
                                               Effect::kNone};
 inline constexpr FindingRow kKickMessageNul{"kick-message-nul", Severity::kWarning,
                                             Effect::kNone};
+inline constexpr FindingRow kKeyElsewhere{"key-elsewhere", Severity::kWarning, Effect::kNone};
 inline constexpr FindingRow kUnreadKey{"unread-key", Severity::kWarning, Effect::kNone};
 inline constexpr FindingRow kKeyLetterCase{"key-letter-case", Severity::kWarning,
                                            Effect::kNone};

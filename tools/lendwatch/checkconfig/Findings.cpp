@@ -6,15 +6,20 @@
 #include <fmt/format.h>
 
 #include "plugin/ShownText.h"
+#include "plugin/WithoutKeyText.h"
+#include "tools/lendwatch/input/Lines.h"
 
 namespace lendwatch::tool {
 
 void Findings::Add(const FindingRow& row, std::string text, Fix fix) {
-  list_.push_back(Finding{&row, std::move(text), std::move(fix)});
+  if (Advice* advice = std::get_if<Advice>(&fix)) {
+    advice->text = WithoutKeyShapes(advice->text);
+  }
+  list_.push_back(Finding{&row, WithoutKeyShapes(text), std::move(fix)});
 }
 
 void Findings::Note(std::string text) {
-  list_.push_back(Finding{&finding::kNote, std::move(text), std::nullopt});
+  list_.push_back(Finding{&finding::kNote, WithoutKeyShapes(text), std::nullopt});
 }
 
 void Findings::Add(const FindingRow& row, std::string text, Fix fix, std::string_view kind) {
@@ -68,11 +73,12 @@ void PrintFindings(const std::string& path, const std::vector<Finding>& findings
   for (const Finding& finding : findings) {
     // A finding may quote the file: a setting's name holding an escape
     // sequence, say. Shown as the plugin shows outside text, it stays one
-    // line of text.
-    fmt::print(to, "{}: {}: {}\n", path, Label(finding.severity()),
-               ShownText(finding.text).Text());
+    // line of text. The paths in a line are shown whole; a fix quotes the
+    // file's text as Quoted cuts it.
+    PrintLine(to, fmt::format("{}: {}: {}", path, Label(finding.severity()),
+                              ShownText(finding.text).Text()));
     if (finding.fix) {
-      fmt::print(to, "{}: fix: {}\n", path, ShownText(Rendered(*finding.fix)).Text());
+      PrintLine(to, fmt::format("{}: fix: {}", path, Rendered(*finding.fix)));
     }
   }
 }

@@ -25,6 +25,8 @@ struct Finding {
 
 // The findings as they are made, in order, on one file whose text is
 // `text` and whose full path is `file`: the place a fix names and edits.
+// Each text shaped like a Steam Web API key in a finding's text is written
+// as what it is (plugin/WithoutKeyText.h), since the text quotes the file.
 class Findings {
  public:
   // How many findings of one kind are listed; one line after them counts

@@ -4,6 +4,7 @@
 #include <utf8.h>
 
 #include "plugin/ShownText.h"
+#include "plugin/WithoutKeyText.h"
 #include "tools/lendwatch/input/Text.h"
 
 namespace lendwatch::tool {
@@ -46,7 +47,7 @@ std::string ShownKickMessage(std::string_view message) {
   // No limit of the game's on a kick message's length is known: its length
   // is said instead, as the game counts it.
   const std::size_t length = Utf16Length(seen);
-  return fmt::format("\"{}\" ({} character{})", ShownText(seen).Text(), length,
+  return fmt::format("\"{}\" ({} character{})", ShownText(WithoutKeyShapes(seen)).Text(), length,
                      length == 1 ? "" : "s");
 }
 

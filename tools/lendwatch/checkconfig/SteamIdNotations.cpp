@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "tools/lendwatch/input/Lines.h"
 #include "tools/lendwatch/input/ShownArgument.h"
 
 namespace lendwatch::tool {
@@ -112,6 +113,12 @@ Problem SteamIdProblem(const std::string& text, SteamId& id) {
                        kWhereTheIdIs);
   }
   const auto decimal = Decimal(text);
+  if (IsHiddenKey(text)) {
+    return fmt::format("{} is not a Steam ID: it is the key of \"APIKey\", which stands in "
+                       "the wrong place here; ask for the player's 17-digit Steam ID, "
+                       "7656119..., and keep the key out of command lines, which others see",
+                       ShownArgument(text));
+  }
   if (!decimal) {
     return fmt::format("{} is not a Steam ID; ask for the player's 17-digit Steam "
                        "ID, 7656119...", ShownArgument(text));

@@ -31,6 +31,7 @@
 #include "tools/lendwatch/doctor/Doctor.h"
 #include "tools/lendwatch/fixes/ConfigFix.h"
 #include "tools/lendwatch/https/Https.h"
+#include "tools/lendwatch/input/Lines.h"
 #include "tools/lendwatch/input/Problem.h"
 #include "tools/lendwatch/input/ShownArgument.h"
 #include "tools/lendwatch/server/PluginConfig.h"
@@ -180,7 +181,7 @@ void AddExampleFooters(CLI::App& app) {
 }
 
 int Fail(const std::string& message) {
-  fmt::print(stderr, "lendwatch: {}\n", message);
+  PrintLine(stderr, "lendwatch: " + message);
   return cli::kBadInput;
 }
 
@@ -188,9 +189,11 @@ int Fail(const std::string& message) {
 int FixConfigFile(const std::string& path, bool strict) {
   const ConfigFixed fixed = FixConfig(path, path, stdout);
   if (fixed.changed) {
-    fmt::print("{}\n", kReadAtStart);
+    PrintLine(stdout, kReadAtStart);
   } else if (!fixed.refused) {
-    fmt::print("{}: note: --fix changed nothing; what is left above is yours to do.\n", path);
+    PrintLine(stdout,
+              fmt::format("{}: note: --fix changed nothing; what is left above is yours to do.",
+                          path));
   }
   return fixed.refused ? 1 : ExitCode(fixed.findings, strict);
 }

@@ -10,6 +10,7 @@
 #include <fmt/ranges.h>
 
 #include "tools/lendwatch/fixes/ConfigFix.h"
+#include "tools/lendwatch/input/Lines.h"
 #include "tools/pe/ReadableName.h"
 
 namespace lendwatch::tool {
@@ -44,7 +45,7 @@ std::string_view Follows(Effect effect, std::size_t problems) {
 }  // namespace
 
 void Checklist::Ok(const std::string& path, const std::string& text) {
-  fmt::print("{}: ok: {}\n", path, text);
+  PrintLine(stdout, fmt::format("{}: ok: {}", path, text));
 }
 
 void Checklist::Note(const std::string& path, const std::string& text) {
@@ -83,13 +84,14 @@ std::size_t Checklist::problems() const {
 
 void Checklist::Verdict() const {
   if (problems_ == 0) {
-    fmt::print("The plugin will load and screen players here.\n");
+    PrintLine(stdout, "The plugin will load and screen players here.");
   } else {
-    fmt::print("{} {} to fix: until then {}.\n", problems_,
-               problems_ == 1 ? "problem" : "problems", Follows(effect_, problems_));
+    PrintLine(stdout, fmt::format("{} {} to fix: until then {}.", problems_,
+                                  problems_ == 1 ? "problem" : "problems",
+                                  Follows(effect_, problems_)));
   }
   if (config_changed_) {
-    fmt::print("{}\n", kReadAtStart);
+    PrintLine(stdout, kReadAtStart);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "cli/ExitCode.h"
 #include "host/PluginFiles.h"
+#include "tools/lendwatch/checkconfig/CheckConfig.h"
 #include "tools/lendwatch/doctor/Checklist.h"
 #include "tools/lendwatch/doctor/ConfigCheck.h"
 #include "tools/lendwatch/doctor/DllChecks.h"
@@ -15,6 +16,7 @@
 #include "tools/lendwatch/doctor/MisplacedChecks.h"
 #include "tools/lendwatch/doctor/PlaceCheck.h"
 #include "tools/lendwatch/doctor/SystemLibraries.h"
+#include "tools/lendwatch/input/Lines.h"
 #include "tools/lendwatch/input/Problem.h"
 #include "tools/lendwatch/server/ServerFolder.h"
 
@@ -30,11 +32,17 @@ constexpr int kFoundWrong = 1;
 int Doctor(const DoctorOptions& given) {
   DoctorOptions options = given;
   options.folder = FolderMeant(given.folder);
+  const Place place = FindPlace(FullPath(options.folder));
+  // Run in the binaries folder, the lines name the files as the admin gave
+  // it; run elsewhere, by their full paths.
+  const std::string binaries = Shown(place.folder);
+  const std::string folder = place.given_as ? binaries : options.folder;
+  const std::string config = InFolder(folder, lendwatch::kConfigPath);
+  HideKeyOf(config);
   if (const Problem problem = ArgumentProblem(options)) {
-    fmt::print(stderr, "lendwatch: {}\n", *problem);
+    PrintLine(stderr, "lendwatch: " + *problem);
     return cli::kBadInput;
   }
-  const Place place = FindPlace(FullPath(options.folder));
   SayPlace(place);
   Checklist report;
   if (place.package) {
@@ -47,11 +55,6 @@ int Doctor(const DoctorOptions& given) {
     report.Verdict();
     return kFoundWrong;
   }
-  // Run in the binaries folder, the lines name the files as the admin gave
-  // it; run elsewhere, by their full paths.
-  const std::string binaries = Shown(place.folder);
-  const std::string folder = place.given_as ? binaries : options.folder;
-  const std::string config = InFolder(folder, lendwatch::kConfigPath);
   Misplaced misplaced = FindMisplaced(place.folder);
   if (options.fix &&
       MovedStrays(report, misplaced, place.folder, InFolder(folder, kPluginFile), config)) {

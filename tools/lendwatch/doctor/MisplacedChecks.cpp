@@ -11,6 +11,7 @@
 #include "host/PluginFiles.h"
 #include "plugin/ShownText.h"
 #include "tools/lendwatch/fixes/FileMoves.h"
+#include "tools/lendwatch/input/Lines.h"
 #include "tools/lendwatch/input/Text.h"
 #include "tools/lendwatch/server/ServerFolder.h"
 
@@ -90,14 +91,14 @@ bool MovedStrays(Checklist& report, const Misplaced& misplaced, const std::files
     }
   }
   for (const auto& [path, finding] : found) {
-    fmt::print("{}: fixing: {}\n", path, ShownText(Rendered(*finding.fix)).Text());
+    PrintLine(stdout, fmt::format("{}: fixing: {}", path, Rendered(*finding.fix)));
   }
   if (moves.empty()) {
     return false;
   }
   if (const Problem problem = CarryOutMoves(moves, binaries)) {
-    fmt::print("{}: error: nothing was moved: {}.\n", found.front().first,
-               ShownText(*problem).Text());
+    PrintLine(stdout, fmt::format("{}: error: nothing was moved: {}.", found.front().first,
+                                  ShownText(*problem).Text()));
     return false;
   }
   report.ConfigChanged();

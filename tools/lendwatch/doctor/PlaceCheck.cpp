@@ -4,20 +4,25 @@
 
 #include <fmt/format.h>
 
+#include "tools/lendwatch/input/Lines.h"
+
 namespace lendwatch::tool {
 
 void SayPlace(const Place& place) {
   const std::string folder = Shown(place.folder);
   if (place.package) {
-    fmt::print("Checking {}: the release package, unpacked, not a server's binaries folder.\n",
-               folder);
+    PrintLine(stdout, fmt::format("Checking {}: the release package, unpacked, not a "
+                                  "server's binaries folder.",
+                                  folder));
   } else if (place.given_as) {
-    fmt::print("Checking the server's binaries folder {}, {}.\n", folder, *place.given_as);
+    PrintLine(stdout,
+              fmt::format("Checking the server's binaries folder {}, {}.", folder, *place.given_as));
   } else if (IsBinariesFolder(place.folder)) {
-    fmt::print("Checking the server's binaries folder {}.\n", folder);
+    PrintLine(stdout, fmt::format("Checking the server's binaries folder {}.", folder));
   } else {
-    fmt::print("Checking {}: no server's binaries folder, it holds neither {} nor {}.\n", folder,
-               kServerProgram, kHostFile);
+    PrintLine(stdout, fmt::format("Checking {}: no server's binaries folder, it holds neither {} "
+                                  "nor {}.",
+                                  folder, kServerProgram, kHostFile));
   }
 }
 

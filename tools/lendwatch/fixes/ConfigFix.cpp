@@ -17,6 +17,7 @@
 #include "tools/lendwatch/checkconfig/NearMiss.h"
 #include "tools/lendwatch/fixes/Recoding.h"
 #include "tools/lendwatch/fixes/SafeReplace.h"
+#include "tools/lendwatch/input/Lines.h"
 
 namespace lendwatch::tool {
 
@@ -139,7 +140,7 @@ const Finding* NewFault(const std::vector<Finding>& before, const std::vector<Fi
 }
 
 void Say(std::FILE* to, const std::string& shown, std::string_view label, const std::string& text) {
-  fmt::print(to, "{}: {}: {}\n", shown, label, ShownText(text).Text());
+  PrintLine(to, fmt::format("{}: {}: {}", shown, label, ShownText(text).Text()));
 }
 
 }  // namespace

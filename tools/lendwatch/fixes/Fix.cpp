@@ -4,10 +4,14 @@
 
 #include <fmt/format.h>
 
+#include "plugin/ShownText.h"
+#include "plugin/WithoutKeyText.h"
+
 namespace lendwatch::tool {
 
 std::string Quoted(std::string_view text) {
-  return fmt::format("{}{}{}", kOpening, text, kClosing);
+  return fmt::format("{}{}{}", kOpening,
+                     ShownString(WithoutKeyShapes(text), ShownText::kBound), kClosing);
 }
 
 namespace {

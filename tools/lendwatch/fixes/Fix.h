@@ -65,9 +65,10 @@ using Fix = std::variant<Advice, Edits, Recode, Move, Rename>;
 inline constexpr std::string_view kOpening = "\u2039";  // ‹
 inline constexpr std::string_view kClosing = "\u203a";  // ›
 
-// `text` between kOpening and kClosing, as a fix line quotes it. The line
-// is shown as every line of the tool is, so that a control character in
-// the text is written \xhh there.
+// `text` between kOpening and kClosing, as a fix line quotes it: shown as
+// every text of the file is (plugin/ShownText.h, plugin/WithoutKeyText.h),
+// a control character written \xhh, a text shaped like a Steam Web API key
+// written as what it is, and cut at ShownText's bound.
 std::string Quoted(std::string_view text);
 
 // Whether `text` can be quoted so that a reader finds its end: it holds

@@ -1,16 +1,13 @@
 #include "tools/lendwatch/input/ShownArgument.h"
 
-#include <cctype>
-
 #include <fmt/format.h>
 
 #include "plugin/ShownText.h"
+#include "plugin/WithoutKeyText.h"
 
 namespace lendwatch::tool {
 
 namespace {
-
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 // Where the character that starts at or before `at` begins: a cut there
 // splits no UTF-8 character.
@@ -23,24 +20,11 @@ std::size_t CharacterStart(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-bool HoldsKeyShapedText(std::string_view text) {
-  std::size_t run = 0;
-  for (std::size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && IsHexDigit(text[at])) {
-      ++run;
-      continue;
-    }
-    if (run == 32) {
-      return true;
-    }
-    run = 0;
-  }
-  return false;
-}
+bool HoldsKeyShapedText(std::string_view text) { return !KeyShapedRuns(text).empty(); }
 
 std::string ShownArgument(std::string_view text) {
   if (HoldsKeyShapedText(text)) {
-    return "a text shaped like a Steam Web API key";
+    return std::string(kKeyShaped);
   }
   if (text.size() <= kLongestShownArgument) {
     return fmt::format("\"{}\"", ShownText(text).Text());

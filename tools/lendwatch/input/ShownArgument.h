@@ -12,7 +12,7 @@ inline constexpr std::size_t kLongestShownArgument = 80;
 
 // Whether `text` holds a run of exactly 32 characters of 0-9 and A-F, in
 // either letter case, with no such character on either side: the shape of
-// a Steam Web API key.
+// a Steam Web API key, as plugin/WithoutKeyText.h finds it.
 bool HoldsKeyShapedText(std::string_view text);
 
 // `text` in double quotes, escaped by the rule every line of the tool

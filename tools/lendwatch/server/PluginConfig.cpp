@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "host/PluginFiles.h"
+#include "tools/lendwatch/checkconfig/CheckConfig.h"
+#include "tools/lendwatch/input/Lines.h"
 #include "tools/lendwatch/server/ServerFolder.h"
 
 namespace lendwatch::tool {
@@ -53,17 +55,18 @@ PluginConfig FindPluginConfig() {
 
 std::optional<std::string> ConfigToRead(const std::string& given, std::string_view usage) {
   if (!given.empty()) {
+    HideKeyOf(given);
     return given;
   }
   const PluginConfig config = FindPluginConfig();
   if (!config.path) {
-    fmt::print(stderr,
-               "lendwatch: {}; run lendwatch in the server's binaries folder, or give the "
-               "file's path: {}\n",
-               config.said, usage);
+    PrintLine(stderr, fmt::format("lendwatch: {}; run lendwatch in the server's binaries "
+                                  "folder, or give the file's path: {}",
+                                  config.said, usage));
     return std::nullopt;
   }
-  fmt::print("{}\n", config.said);
+  HideKeyOf(*config.path);
+  PrintLine(stdout, config.said);
   return config.path;
 }
 
