@@ -32,6 +32,12 @@ std::optional<std::string> MissingAllocator() {
   return std::nullopt;
 }
 
+// Whether the kick message takes game memory: an empty text, one whose first
+// unit ends it, travels without storage.
+bool NeedsGameMemory(const ArkApi::WideString& text) {
+  return !text.empty() && text.front() != 0;
+}
+
 // Kicks the player of `controller` with Config's "KickMessage". Returns what
 // the game lacked when it could not, or nothing; a player who has left or
 // rejoined since the check began is left alone.
@@ -55,8 +61,10 @@ std::optional<std::string> TryKick(APlayerController* controller, SteamId steam_
   if (kick == nullptr) {
     return kKickPlayerController;
   }
-  if (std::optional<std::string> missing = MissingAllocator()) {
-    return missing;
+  if (NeedsGameMemory(text)) {
+    if (std::optional<std::string> missing = MissingAllocator()) {
+      return missing;
+    }
   }
   GameString game_message(text.c_str());
   if (utils.FindPlayerFromSteamId(steam_id) == controller) {

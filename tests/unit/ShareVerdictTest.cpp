@@ -434,6 +434,19 @@ TEST_F(ShareVerdictTest, LooksEverythingUpAnewForEachKick) {
   EXPECT_EQ(host.CountOf("GetAddress FMemory.Free"), 4);
 }
 
+// An empty message travels without storage, so a game without the
+// allocator still kicks with it.
+TEST_F(ShareVerdictTest, EmptyMessageKicksWithoutTheAllocator) {
+  Config["KickMessage"] = "";
+  host.missing_functions = {"FMemory.Malloc", "FMemory.Free"};
+  Answer(true, LenderAnswer("12"));
+
+  ASSERT_EQ(host.kicks.size(), 1u);
+  EXPECT_FALSE(host.kicks[0].had_storage);
+  EXPECT_EQ(host.kicks[0].count, 0);
+  EXPECT_TRUE(Lines().empty());
+}
+
 // The player may go at any moment the game thread runs: the one check that
 // the controller is still the player's comes after everything that can fail
 // or take time, and right before the kick.
