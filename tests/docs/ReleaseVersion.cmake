@@ -1,13 +1,11 @@
 # Fails unless the documents name the version being built: CHANGELOG.md's
-# newest section of a version (below the "## Unreleased" of changes not yet
-# released, when there is one) is that version with its date, and every package name and
+# newest section is that version with its date, and every package name and
 # "Version X.Y.Z" in README.md and the admin guide is that version's.
 # Run as: cmake -DVERSION=<x.y.z> -DCHANGELOG=<path> -DREADME=<path> -DGUIDE=<path>
 #         -P ReleaseVersion.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(READ ${CHANGELOG} changelog)
-string(REGEX REPLACE "\n## Unreleased\n" "\n" changelog "${changelog}")
 string(REGEX MATCH "\n## [^\n]*" newest "${changelog}")
 string(REGEX REPLACE "\\." "\\\\." version_pattern "${VERSION}")
 if(NOT newest MATCHES "^\n## ${version_pattern} — [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
