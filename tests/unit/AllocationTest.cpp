@@ -16,6 +16,7 @@
 #include "screening/Screening.h"
 #include "tests/support/ReplacedAllocator.h"
 #include "tests/unit/PluginFixture.h"
+#include "tests/unit/Samples.h"
 
 using lendwatch::Config;
 using lendwatch::PendingShareCheckCount;
@@ -43,8 +44,6 @@ void replaced_allocator::Freeing() noexcept {
 }
 
 namespace {
-
-constexpr SteamId kPlayer = 76561198000000001;
 
 class ScreeningAllocationTest : public PluginFixture {
  protected:

@@ -22,7 +22,7 @@ namespace {
 
 // What reading a body gives: the lender, or the kind of the error raised
 // (the JSON library's error id, or the conversion's error class).
-std::string Outcome(SteamId (*read)(const std::string&), const std::string& body) {
+std::string ReadOutcome(SteamId (*read)(const std::string&), const std::string& body) {
   try {
     return "lender " + std::to_string(read(body));
   } catch (const json::exception& error) {
@@ -268,8 +268,8 @@ TEST(AnswerTest, GeneratedAnswersReadAsTheirDocumentsDo) {
   int differences = 0;
   for (int i = 0; i < kAnswers; ++i) {
     const std::string body = answers.Next();
-    const std::string expected = Outcome(&DocumentLender, body);
-    const std::string read = Outcome(&ReadLender, body);
+    const std::string expected = ReadOutcome(&DocumentLender, body);
+    const std::string read = ReadOutcome(&ReadLender, body);
     ++outcomes[Kind(expected)];
     if (read != expected && ++differences <= 10) {
       ADD_FAILURE() << "answer " << i << ": " << Printable(body) << "\n  document: "

@@ -28,6 +28,7 @@
 #include "plugin/Plugin.h"
 #include "plugin/PluginLog.h"
 #include "tests/unit/PluginFixture.h"
+#include "tests/unit/Samples.h"
 #include "tests/unit/WaitBegun.h"
 
 using lendwatch::Config;
@@ -36,7 +37,6 @@ using lendwatch::PendingShareCheckCount;
 using lendwatch::PluginLog;
 using lendwatch::StartNewShooterPlayerHook;
 using lendwatch::UnloadWaitingAtMost;
-
 
 namespace {
 
@@ -116,7 +116,6 @@ struct LoadFailure {
 
 // A key of the Steam Web API's form, which the files of the load failures
 // hold where the JSON library stops.
-const std::string kKey = "0123456789ABCDEF0123456789ABCDEF";
 
 // The runs of 8 consecutive characters of kKey that `line` holds: none in
 // a line that keeps the key secret.

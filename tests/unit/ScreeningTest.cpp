@@ -11,6 +11,7 @@
 #include "plugin/PendingChecks.h"
 #include "screening/ShareCheckUrl.h"
 #include "tests/unit/PluginFixture.h"
+#include "tests/unit/Samples.h"
 
 using lendwatch::Config;
 using lendwatch::PendingShareCheckCount;
@@ -20,8 +21,6 @@ namespace {
 
 using recording_host::Failure;
 using recording_host::Op;
-
-constexpr SteamId kPlayer = 76561198000000001;
 
 std::string Url(std::string_view key, SteamId steam_id) {
   return fmt::format(

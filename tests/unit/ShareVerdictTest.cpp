@@ -17,6 +17,7 @@
 #include "hosts/common/OneMebibyteStack.h"
 #include "plugin/ShownText.h"
 #include "tests/unit/PluginFixture.h"
+#include "tests/unit/Samples.h"
 
 using lendwatch::Config;
 using lendwatch::DefaultKickMessage;
@@ -27,8 +28,6 @@ namespace {
 using recording_host::Failure;
 using recording_host::Op;
 using recording_host::Wide;
-
-constexpr SteamId kPlayer = 76561198000000001;
 
 const std::string kApiDown =
     "warning API Limit reached(100.000 per 24h) / Steam API down";

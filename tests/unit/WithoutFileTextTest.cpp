@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "plugin/WithoutFileText.h"
+#include "tests/unit/Samples.h"
 
 using lendwatch::WithoutFileText;
 
@@ -41,31 +42,30 @@ TEST_P(WithoutFileTextTest, KeepsTheLibrarysWordsAndThePlaceAlone) {
   EXPECT_EQ(WithoutFileText(MessageAbout(c.file)), c.shown);
 }
 
-const std::string kKey = "0123456789ABCDEF0123456789ABCDEF";
-const std::string kParseError = "[json.exception.parse_error.101] parse error at ";
+const std::string kParseErrorStart = "[json.exception.parse_error.101] parse error at ";
 
 INSTANTIATE_TEST_SUITE_P(
     , WithoutFileTextTest,
     ::testing::Values(
         FileCase{"LineEndInTheKey", "{\"APIKey\": \"" + kKey + "\n\"}",
-                 kParseError + "line 2, column 0: syntax error while parsing value - "
+                 kParseErrorStart + "line 2, column 0: syntax error while parsing value - "
                  "invalid string: control character U+000A (LF) must be escaped to "
                  "\\u000A or \\n"},
         FileCase{"FileEndsInTheKey", "{\"APIKey\": \"" + kKey,
-                 kParseError + "line 1, column 45: syntax error while parsing value - "
+                 kParseErrorStart + "line 1, column 45: syntax error while parsing value - "
                  "invalid string: missing closing quote"},
         // The file's text after the words is the token, whatever it holds;
         // the library's "expected ..." that may follow it goes too.
         FileCase{"TokenHoldingTheWords", "{\"APIKey\": \"; last read: '" + kKey + "\n\"}",
-                 kParseError + "line 2, column 0: syntax error while parsing value - "
+                 kParseErrorStart + "line 2, column 0: syntax error while parsing value - "
                  "invalid string: control character U+000A (LF) must be escaped to "
                  "\\u000A or \\n"},
         FileCase{"SingleQuotesWhereAKeyGoes", "{'APIKey': '" + kKey + "'}",
-                 kParseError + "line 1, column 2: syntax error while parsing object key - "
+                 kParseErrorStart + "line 1, column 2: syntax error while parsing object key - "
                  "invalid literal"},
         // A message that quotes nothing of the file stays whole.
         FileCase{"UnexpectedToken", "{\"APIKey\" \"" + kKey + "\"}",
-                 kParseError + "line 1, column 44: syntax error while parsing object "
+                 kParseErrorStart + "line 1, column 44: syntax error while parsing object "
                  "separator - unexpected string literal; expected ':'"},
         FileCase{"NumberBeyondDouble", "{\"APIKey\": 1E999" + kKey + "}",
                  "[json.exception.out_of_range.406] number overflow"}),

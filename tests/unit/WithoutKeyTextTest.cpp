@@ -7,6 +7,7 @@
 
 #include "plugin/ShownText.h"
 #include "plugin/WithoutKeyText.h"
+#include "tests/unit/Samples.h"
 
 using lendwatch::KeyShapedRuns;
 using lendwatch::ShownString;
@@ -15,7 +16,6 @@ using lendwatch::WithoutKeyShapes;
 
 namespace {
 
-const std::string kKey = "0123456789ABCDEF0123456789ABCDEF";
 const std::string kSaid = "<a text shaped like a Steam Web API key>";
 
 struct RunCase {
