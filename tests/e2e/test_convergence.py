@@ -10,11 +10,13 @@ nothing, and a second run changes nothing."""
 import json
 import os
 import re
+import resource
 import shutil
+import signal
 import stat
 import unittest
 
-from broken_setups import CONFIG, SETUPS, folder_setups
+from broken_setups import CONFIG, SETUPS as ANY_SYSTEM_SETUPS, ansi_setups, folder_setups
 from doctor_cases import Files, make_folder, with_version
 from finding_rows import ELSEWHERE, ROWS
 from keys import KEY, key_pieces
@@ -23,6 +25,8 @@ from programs import run
 from simtest import TOOL, SimTestCase
 
 ROUNDS = 2
+# Linux has no ANSI code page: a file saved in one stays the admin's to save.
+SETUPS = ANY_SYSTEM_SETUPS + ansi_setups(recodable=False)
 # A text shaped like a Steam Web API key: exactly 32 characters of 0-9 and
 # A-F, with none on either side.
 KEY_SHAPED = re.compile(r"(?<![0-9A-Fa-f])[0-9A-Fa-f]{32}(?![0-9A-Fa-f])")
@@ -280,6 +284,27 @@ class FixKeeps(SimTestCase):
         self.assertEqual(read(path), SETUPS[0].files[CONFIG])
         self.assertEqual(sorted(os.listdir(os.path.dirname(path))), listed)
         self.assertIn(f"{CONFIG}: error: nothing was changed: {CONFIG} is read-only.", lines)
+
+    def test_a_write_that_fails_midway_changes_nothing_and_says_why(self):
+        # A limit on the size of a file written stands for a full disk: the
+        # new text's write fails after its first bytes.
+        folder = os.path.join(self.dir, "full")
+        path = lay_out(folder, SETUPS[0])
+        listed = sorted(os.listdir(os.path.dirname(path)))
+
+        def small_files_only():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (16, 16))
+
+        completed = run([TOOL, "check-config", "--fix", CONFIG], cwd=folder,
+                        preexec_fn=small_files_only)
+        lines = completed.stdout.splitlines()
+        self.assertEqual(completed.returncode, 1, lines)
+        self.assertEqual(read(path), SETUPS[0].files[CONFIG])
+        self.assertEqual(sorted(os.listdir(os.path.dirname(path))), listed)
+        self.assertTrue(any(line.startswith(f"{CONFIG}: error: nothing was changed: ") and
+                            line.endswith("cannot be written: File too large.")
+                            for line in lines), lines)
 
     def test_a_second_run_changes_nothing(self):
         # Renamed into place too.

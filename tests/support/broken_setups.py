@@ -80,6 +80,22 @@ SETUPS = [Setup(name, *_config(*rest)) for name, *rest in _CASES] + [
 ]
 
 
+def ansi_setups(recodable):
+    """Saved by Notepad as "ANSI": re-encoded where the system has an ANSI
+    code page (`recodable`: Windows, whose page the tests' locale makes
+    1252), and then only when the page defines every byte; elsewhere the
+    admin's to save as UTF-8."""
+    def saved(message):
+        return {CONFIG: b'{"APIKey": "' + _KEY + b'", "KickMessage": "' + message + b'"}'}
+
+    return [
+        Setup("saved in Windows-1252", saved("D\u00e9sol\u00e9, pas de pr\u00eat".encode("cp1252")),
+              "clean" if recodable else "yours"),
+        Setup("saved in Windows-1252 with a byte it does not define",
+              saved(b"D\xe9sol\xe9 \x81"), "yours"),
+    ]
+
+
 # Cases of the folder: the plugin's files where the host does not look for
 # them. The fixture DLL stands for the plugin (`plugin`, a path); REMOVED
 # takes a file of the good folder away, as in doctor's table.

@@ -5,8 +5,14 @@ the same findings; each file is tried with LF and with CRLF line ends, as
 Notepad saves it."""
 
 import json
+from collections import namedtuple
 
 from keys import KEY
+
+# A fix line's part that differs between the systems: Windows re-encodes a
+# file saved in its ANSI code page (1252 in the tests' Wine prefixes), which
+# Linux has none of.
+BySystem = namedtuple("BySystem", "linux windows")
 
 ID = 76561198000000002
 _KEY = KEY.encode()
@@ -64,7 +70,7 @@ KEY_CASES = KEY_WHERE_READING_STOPS + KEY_LIKE_A_PLACEHOLDER
 
 # (name, file content: a JSON value or bytes, exit code, the findings in
 # order as (label, part of the text) with the fix line that follows each
-# error and warning checked for a part of its own).
+# error and warning checked for a part of its own, or one for each system).
 CASES = [
     ("clean", {"APIKey": KEY, "Whitelist": [ID, ID]}, 0,
      [("note", "1 Steam ID is whitelisted.", None)]),
@@ -114,7 +120,8 @@ CASES = [
     # reads as one character each.
     ("saved in a Windows code page",
      b'{\n "APIKey": "' + KEY.encode() + b'",\n "KickMessage": "d\xe9sol\xe9"\n}', 1,
-     [("error", "not saved as UTF-8 (byte 0xE9 on line 3 is not UTF-8", "save it as UTF-8")]),
+     [("error", "not saved as UTF-8 (byte 0xE9 on line 3 is not UTF-8",
+       BySystem(linux="save it as UTF-8", windows="from Windows-1252 to UTF-8"))]),
     ("a code-page byte after a JSON error is not what stops the plugin",
      b'{"APIKey": "k" 1}\n"d\xe9sol\xe9"', 1,
      [("error", "line 1, column 16", "missing comma or quote")]),
@@ -295,12 +302,15 @@ def file_bytes(content, line_end):
     return content.replace(b"\n", line_end)
 
 
-def expected_lines(path, findings):
-    """(start, part) for each line the findings give, in order: each finding
-    as "PATH: LABEL: ..." and, for an error or a warning, its fix line."""
+def expected_lines(path, findings, system="linux"):
+    """(start, part) for each line the findings give on `system` ("linux" or
+    "windows"), in order: each finding as "PATH: LABEL: ..." and, for an
+    error or a warning, its fix line."""
     wanted = []
     for label, text, fix in findings:
         wanted.append((f"{path}: {label}: ", text))
+        if isinstance(fix, BySystem):
+            fix = getattr(fix, system)
         if fix is not None:
             wanted.append((f"{path}: fix: ", fix))
     return wanted

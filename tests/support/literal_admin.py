@@ -13,7 +13,7 @@ YOURS = "yours to do: "
 _QUOTED = f"{OPENING}([^{CLOSING}]*){CLOSING}"
 _EDIT = re.compile(rf"line (\d+), column (\d+): (?:replace {_QUOTED} with {_QUOTED}|delete {_QUOTED})")
 _EDITS = re.compile(rf"in (.+?), ((?:line \d+, column \d+: .*)+)$")
-_RECODE = re.compile(r"re-encode (.+) from (UTF-16) to UTF-8$")
+_RECODE = re.compile(r"re-encode (.+) from (UTF-16|Windows-\d+) to UTF-8$")
 _MOVE = re.compile(r"(move|rename) (.+?) to ((?:[A-Za-z]:\\|/).+)$")
 
 
@@ -75,8 +75,9 @@ def carry_out(fix):
     if kind == "edits":
         _edit(fix[1], fix[2])
     elif kind == "recode":
+        encoding = "utf-16" if fix[2] == "UTF-16" else fix[2].replace("Windows-", "cp")
         with open(fix[1], "rb") as file:
-            text = file.read().decode("utf-16")
+            text = file.read().decode(encoding)
         with open(fix[1], "wb") as file:
             file.write(text.encode("utf-8"))
     elif kind in ("move", "rename"):

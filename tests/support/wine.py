@@ -7,6 +7,7 @@ import tempfile
 import unittest
 
 from logs import TIME_ZONE
+from programs import run
 
 
 def wine_environment(prefix):
@@ -81,3 +82,25 @@ def module_wine_folder(name, end):
 def windows_path(path):
     """The path as Wine shows it to Windows programs (drive Z: is /)."""
     return "Z:" + path.replace("/", "\\")
+
+
+# Wine takes the system's ANSI code page from the language of the locale
+# (French: 1252) and reads Linux file names in the locale's character set,
+# UTF-8. The locale is made from Debian's locale sources (package locales)
+# into the run's folder, which LOCPATH names.
+ANSI_LOCALE = "fr_FR.UTF-8"
+ANSI_CODE_PAGE = 1252
+
+
+def ansi_locale_env(wine_folder):
+    """What a Wine program's environment adds for ANSI_LOCALE, made once in
+    `wine_folder` (a WineFolder)."""
+    folder = os.path.join(wine_folder.path, "locales")
+    if not os.path.isdir(os.path.join(folder, ANSI_LOCALE)):
+        os.makedirs(folder, exist_ok=True)
+        done = run(["localedef", "-i", "fr_FR", "-f", "UTF-8",
+                    os.path.join(folder, ANSI_LOCALE)])
+        if done.returncode != 0:
+            raise AssertionError(f"localedef could not make {ANSI_LOCALE} (is the package "
+                                 f"locales installed?):\n{done.stdout}{done.stderr}")
+    return {"LOCPATH": folder, "LC_ALL": ANSI_LOCALE}

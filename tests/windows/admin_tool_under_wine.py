@@ -165,7 +165,7 @@ class CheckConfigUnderWine(unittest.TestCase):
                     file.write(file_bytes(content, line_end))
                 code, lines, errors = run_tool("check-config", path, cwd=WINE.path)
                 self.assertEqual(code, expected_code, lines + [errors])
-                wanted = expected_lines(path, findings)
+                wanted = expected_lines(path, findings, "windows")
                 self.assertEqual(len(lines), len(wanted), lines)
                 for line, (prefix, text) in zip(lines, wanted):
                     self.assertTrue(line.startswith(prefix) and text in line, (line, text))
@@ -183,7 +183,7 @@ class CheckConfigUnderWine(unittest.TestCase):
                                                cwd=WINE.path)
                 said = [line for line in errors.splitlines() if line.startswith(path)]
                 self.assertEqual((code, lines), (2, []), errors)
-                wanted = expected_lines(path, findings)
+                wanted = expected_lines(path, findings, "windows")
                 self.assertEqual(len(said), len(wanted), errors)
                 for line, (prefix, text) in zip(said, wanted):
                     self.assertTrue(line.startswith(prefix) and text in line, (line, text))

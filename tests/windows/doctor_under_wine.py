@@ -25,12 +25,12 @@ import sys
 import unittest
 import zipfile
 
-from broken_setups import folder_setups
+from broken_setups import SETUPS, ansi_setups, folder_setups
 from doctor_cases import (LIBRARIES, PLUGIN, Files, cases, check_lines, make_folder, places,
                           with_version)
 from literal_admin import admins_own_only, carry_out, fixes
 from programs import run
-from wine import module_wine_folder, windows_path, wine_command
+from wine import ansi_locale_env, module_wine_folder, windows_path, wine_command
 
 ARGS = None
 WINE = None
@@ -65,9 +65,9 @@ def server_folder(name, changes, fixture_files):
     return folder
 
 
-def doctor(folder, *args, cwd=None):
+def doctor(folder, *args, cwd=None, env=None):
     done = run(wine_command(ARGS.wine, os.path.join(folder, "lendwatch.exe"), "doctor", *args),
-               env=WINE.env, cwd=cwd or folder, errors="replace")
+               env=env or WINE.env, cwd=cwd or folder, errors="replace")
     return done.returncode, done.stdout.splitlines(), done.stderr
 
 
@@ -168,36 +168,54 @@ class DoctorUnderWine(unittest.TestCase):
         self.assertNotIn("version.dll", libraries)
 
 
-class FolderCasesConvergeUnderWine(unittest.TestCase):
-    """Run as a test of its own: each case takes a few runs of Wine."""
+class ConvergesUnderWine(unittest.TestCase):
+    """Each part runs as a test of its own: a case takes a few runs of Wine.
+    The tool runs in a locale whose ANSI code page is 1252, as a Western
+    European Windows has it."""
 
     @classmethod
     def setUpClass(cls):
         with zipfile.ZipFile(ARGS.package) as package:
             package.extractall(os.path.join(WINE.path, "package"))
         cls.files = files()
+        cls.env = dict(WINE.env, **ansi_locale_env(WINE))
 
-    def test_the_folder_cases_converge_by_the_printed_fixes_and_with_fix(self):
-        # The plugin's files astray: each printed move or rename carried out
-        # as written gives a passing doctor, or only the admin's own fixes,
-        # within two rounds; --fix gets the same files in one.
-        older = with_version(self.files.plugin, 1, 1)
-        for index, setup in enumerate(folder_setups(self.files.plugin, older)):
+    def assert_converge(self, setups, name):
+        # Each printed fix carried out as written gives a passing doctor, or
+        # only the admin's own fixes, within two rounds; --fix gets the same
+        # files in one.
+        for index, setup in enumerate(setups):
             with self.subTest(setup.name):
-                hand = server_folder(f"hand{index}", setup.files, self.files)
+                hand = server_folder(f"{name}-hand{index}", setup.files, self.files)
                 for _ in range(2):
-                    for fix in fixes(doctor(hand)[1]):
+                    for fix in fixes(doctor(hand, env=self.env)[1]):
                         carried_out(fix)
-                fixed = server_folder(f"fixed{index}", setup.files, self.files)
-                doctor(fixed, "--fix")
+                fixed = server_folder(f"{name}-fixed{index}", setup.files, self.files)
+                doctor(fixed, "--fix", env=self.env)
                 for folder in (hand, fixed):
-                    code, lines, errors = doctor(folder)
+                    code, lines, errors = doctor(folder, env=self.env)
                     if setup.left == "clean":
                         self.assertEqual((code, fixes(lines)), (0, []),
                                          "\n".join(lines) + errors)
                     else:
                         self.assertTrue(fixes(lines) and admins_own_only(lines), lines)
                 self.assertEqual(files_in(fixed), files_in(hand))
+
+
+class ConfigCasesConvergeUnderWine(ConvergesUnderWine):
+    def test_the_config_cases_converge_by_the_printed_fixes_and_with_fix(self):
+        # config.json's faults, and a file saved in the ANSI code page: the
+        # part of them that --part names.
+        part, parts = (int(number) for number in ARGS.part.split("/"))
+        setups = (SETUPS + ansi_setups(recodable=True))[part - 1::parts]
+        self.assert_converge(setups, "config")
+
+
+class FolderCasesConvergeUnderWine(ConvergesUnderWine):
+    def test_the_folder_cases_converge_by_the_printed_fixes_and_with_fix(self):
+        # The plugin's files astray.
+        older = with_version(self.files.plugin, 1, 1)
+        self.assert_converge(folder_setups(self.files.plugin, older), "folder")
 
 
 def main():
@@ -212,6 +230,8 @@ def main():
     parser.add_argument("--fixtures", required=True, help="the fixture DLLs' folder")
     parser.add_argument("--imports-list", required=True, help="src/host/imports-windows.txt")
     parser.add_argument("--linux-tool", help="lendwatch of the Linux build")
+    parser.add_argument("--part", default="1/1",
+                        help="K/N: of the config cases that converge, every N-th from the K-th")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 

@@ -53,7 +53,8 @@ from plugin_texts import DEFAULT_KICK_MESSAGE, DOWN_WARNING, START_NEW_SHOOTER_P
 from programs import ShowsOutputOnFailure, run
 from reports import Report
 from utf16 import grown_capacity, utf16_units
-from wine import module_wine_folder, windows_path, wine_command
+from wine import (ANSI_CODE_PAGE, ANSI_LOCALE, ansi_locale_env, module_wine_folder,
+                  windows_path, wine_command)
 
 # During process termination the plugin does not wait for the share checks
 # the host holds; a plugin that waited would take the whole of its 5 s bound.
@@ -78,30 +79,12 @@ WINE = None
 # ANSI code page is cp1252 (ANSI_LOCALE).
 SERVER_ENV = None
 
-# Wine takes the system's ANSI code page from the language of the locale
-# (French: 1252) and reads Linux file names in the locale's character set,
-# UTF-8. The locale is made from Debian's locale sources (package locales)
-# into the run's folder, which LOCPATH names.
-ANSI_LOCALE = "fr_FR.UTF-8"
-ANSI_CODE_PAGE = 1252
-
-
-def ansi_locale_env():
-    folder = os.path.join(WINE.path, "locales")
-    os.makedirs(folder)
-    done = run(["localedef", "-i", "fr_FR", "-f", "UTF-8",
-                os.path.join(folder, ANSI_LOCALE)])
-    if done.returncode != 0:
-        raise AssertionError(f"localedef could not make {ANSI_LOCALE} (is the package "
-                             f"locales installed?):\n{done.stdout}{done.stderr}")
-    return {"LOCPATH": folder, "LC_ALL": ANSI_LOCALE}
-
 
 def setUpModule():
     global WINE, SERVER_ENV
     WINE = module_wine_folder("lendwatch-wine-", "-w" if ARGS.command == "run" else None)
     if ARGS.command == "run":
-        SERVER_ENV = dict(WINE.env, WINEDEBUG="-all,err+all", **ansi_locale_env())
+        SERVER_ENV = dict(WINE.env, WINEDEBUG="-all,err+all", **ansi_locale_env(WINE))
 
 
 def objdump(option, path):

@@ -32,6 +32,17 @@ bool StoppedAtNonUtf8(const json::parse_error& error, std::string_view bytes) {
   return at && *at < error.byte;
 }
 
+// A file Notepad saved as "ANSI" is re-encoded from the system's code page
+// where every byte of it is defined there; elsewhere it is the admin's to
+// save again.
+Fix AnsiFix(std::string_view bytes, const std::string& file) {
+  const std::optional<std::string> page = SystemCodePage();
+  if (page && AnsiAsUtf8(bytes)) {
+    return Recode{file, *page};
+  }
+  return Advice{kSaveAsUtf8};
+}
+
 void NotUtf8(std::string_view bytes, Findings& findings) {
   const std::size_t at = *FirstNonUtf8(bytes);
   const std::size_t line = LineOf(bytes, at);
@@ -39,7 +50,7 @@ void NotUtf8(std::string_view bytes, Findings& findings) {
                              "not UTF-8; a Windows code page writes letters such as \"\u00e9\" "
                              "so); the plugin reads UTF-8 only, so it does not load.",
                              static_cast<unsigned char>(bytes[at]), line),
-                 Advice{kSaveAsUtf8});
+                 AnsiFix(bytes, findings.file()));
 }
 
 void NulStopsReading(std::string_view bytes, std::size_t at, Findings& findings) {

@@ -41,14 +41,16 @@ class CheckedCopy {
   CheckedCopy(const CheckedCopy&) = delete;
   CheckedCopy& operator=(const CheckedCopy&) = delete;
 
-  // The findings on `text` as the file named `named`; none when the copy
-  // cannot be written.
-  std::optional<std::vector<Finding>> Check(const std::string& text, const std::string& named) {
+  // Sets `findings` to those on `text` as the file named `named`; the
+  // reason when the copy cannot be written (a full disk, say).
+  Problem Check(const std::string& text, const std::string& named,
+                std::vector<Finding>& findings) {
     Remove();
-    if (WritePrivateFile(path_, text)) {
-      return std::nullopt;
+    if (Problem problem = WritePrivateFile(path_, text)) {
+      return problem;
     }
-    return CheckConfig(path_, lendwatch::kConfigKeys, named);
+    findings = CheckConfig(path_, lendwatch::kConfigKeys, named);
+    return {};
   }
 
  private:
@@ -143,6 +145,12 @@ void Say(std::FILE* to, const std::string& shown, std::string_view label, const 
   PrintLine(to, fmt::format("{}: {}: {}", shown, label, ShownText(text).Text()));
 }
 
+void SayNotDone(std::FILE* to, const std::string& shown, const Pass& pass) {
+  for (const Finding* finding : pass.taken) {
+    Say(to, shown, "not done", Rendered(*finding->fix));
+  }
+}
+
 }  // namespace
 
 bool RenamedNearMiss(const std::string& path, const std::string& shown, std::FILE* to) {
@@ -175,25 +183,29 @@ ConfigFixed FixConfig(const std::string& path, const std::string& shown, std::FI
       break;
     }
     const std::optional<std::string> made = Made(text, pass);
-    const auto after = made ? copy.Check(*made, named) : std::nullopt;
-    if (!after) {
-      Say(to, shown, "note", "the fixes below could not be checked, so none was made.");
+    if (!made) {
+      Say(to, shown, "note", "these fixes are not made: the file's text cannot be read so:");
+      SayNotDone(to, shown, pass);
       break;
     }
-    if (const Finding* fault = NewFault(findings, *after)) {
+    std::vector<Finding> after;
+    if (const Problem problem = copy.Check(*made, named, after)) {
+      Say(to, shown, "error",
+          fmt::format("nothing was changed: the fixed text cannot be checked: {}.", *problem));
+      return ConfigFixed{CheckConfig(path), false, true};
+    }
+    if (const Finding* fault = NewFault(findings, after)) {
       Say(to, shown, "note",
           fmt::format("these fixes are not made: the file would then have a fault it did not "
                       "have: {}", fault->text));
-      for (const Finding* finding : pass.taken) {
-        Say(to, shown, "not done", Rendered(*finding->fix));
-      }
+      SayNotDone(to, shown, pass);
       break;
     }
     for (const Finding* finding : pass.taken) {
       Say(to, shown, "fixing", Rendered(*finding->fix));
     }
     text = *made;
-    findings = *after;
+    findings = after;
   }
   ConfigFixed fixed{findings, text != original, false};
   if (!fixed.changed) {

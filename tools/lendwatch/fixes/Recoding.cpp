@@ -1,7 +1,13 @@
 #include "tools/lendwatch/fixes/Recoding.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <algorithm>
 #include <iterator>
 
+#include <fmt/format.h>
 #include <utf8.h>
 
 namespace lendwatch::tool {
@@ -30,9 +36,50 @@ std::optional<std::string> Utf16AsUtf8(std::string_view bytes) {
   return text;
 }
 
+#ifdef _WIN32
+
+std::optional<std::string> SystemCodePage() {
+  return fmt::format("Windows-{}", GetACP());
+}
+
+std::optional<std::string> AnsiAsUtf8(std::string_view bytes) {
+  if (GetACP() == CP_UTF8 || bytes.empty()) {
+    return std::nullopt;
+  }
+  const int length = static_cast<int>(bytes.size());
+  const int size = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length,
+                                       nullptr, 0);
+  if (size == 0) {
+    return std::nullopt;
+  }
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, wide.data(), size);
+  if (std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c >= 0x80 && c <= 0x9F; })) {
+    return std::nullopt;
+  }
+  std::string text;
+  try {
+    utf8::utf16to8(wide.begin(), wide.end(), std::back_inserter(text));
+  } catch (const utf8::exception&) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+#else
+
+std::optional<std::string> SystemCodePage() { return std::nullopt; }
+
+std::optional<std::string> AnsiAsUtf8(std::string_view) { return std::nullopt; }
+
+#endif
+
 std::optional<std::string> AsUtf8(std::string_view bytes, std::string_view encoding) {
   if (encoding == kUtf16) {
     return Utf16AsUtf8(bytes);
+  }
+  if (encoding == SystemCodePage()) {
+    return AnsiAsUtf8(bytes);
   }
   return std::nullopt;
 }
