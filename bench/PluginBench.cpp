@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -292,9 +293,7 @@ std::optional<int> TakePairsFlag(int& argc, char** argv) {
   return pairs;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   const std::optional<int> pairs = TakePairsFlag(argc, argv);
   if (!pairs) {
     std::cerr << "--timed_goal_pairs takes a count of pairs, such as 11\n";
@@ -331,4 +330,16 @@ int main(int argc, char** argv) {
   }
   benchmark::Shutdown();
   return missed.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+// A limits table that cannot be read ends the run with its reason.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::runtime_error& error) {
+    std::cerr << "lendwatch-bench: " << error.what() << "\n";
+    return 2;
+  }
 }

@@ -5,30 +5,34 @@
 
 #include <fmt/format.h>
 
+#include "bench/GameThreadLimits.h"
+
 namespace bench {
 namespace {
-
-// The most heap allocations a screened start may make: the handler object,
-// the URL and the host's copy of the handler.
-constexpr double kScreenedAllocationLimit = 3.0;
 
 // The sizes of whitelist a whitelisted start is measured with.
 constexpr const char* kWhitelistSizes[] = {"10", "1000", "100000"};
 
-// An answer's verdict, run by the game thread, and the most heap
-// allocations it may make: the counts of the parse-event reading, which
-// builds no document. A copy of the whitelist, or of any document, adds to
-// them whatever the whitelist's length.
+// A screened start's path in the table of game-thread limits, which holds
+// the most heap allocations it may make.
+constexpr const char* kScreenedStartPath = "screened-start";
+
+// An answer's verdict, run by the game thread, and the path of the table of
+// game-thread limits that holds the most heap allocations it may make: the
+// counts of the parse-event reading, which builds no document. A copy of
+// the whitelist, or of any document, adds to them whatever the whitelist's
+// length.
 struct VerdictGoal {
   const char* name;
   const char* label;
-  double allocation_limit;
+  const char* path;
 };
 
 constexpr VerdictGoal kVerdictGoals[] = {
-    {"BM_VerdictClean", "Verdict: clean answer", 7},
-    {"BM_VerdictLenderKick", "Verdict: lender named, player kicked", 15},
-    {"BM_VerdictForbiddenPage", "Verdict: HTML \"Forbidden\" page", 0},
+    {"BM_VerdictClean", "Verdict: clean answer", "clean-answer"},
+    {"BM_VerdictLenderKick", "Verdict: lender named, player kicked", "lender-kick"},
+    {"BM_VerdictForbiddenPage", "Verdict: HTML \"Forbidden\" page",
+     "refused-answer-file-sink"},
 };
 
 // The whitelists in config.json a verdict is measured with, as the
@@ -51,19 +55,21 @@ std::vector<std::string> RatioTable::MissedAllocationGoals() const {
     }
   }
   const auto screened = Median("BM_ScreenedStart");
-  if (screened && screened->allocs > kScreenedAllocationLimit) {
+  const double screened_limit = AllocationLimit(kScreenedStartPath);
+  if (screened && screened->allocs > screened_limit) {
     missed.push_back(fmt::format(
         "a screened start allocates {:.1f} times, more than {}",
-        screened->allocs, kScreenedAllocationLimit));
+        screened->allocs, screened_limit));
   }
   for (const VerdictGoal& goal : kVerdictGoals) {
     for (const char* size : {kEmptyWhitelist, kLongWhitelist}) {
       const auto verdict = Median(std::string(goal.name) + "/" + size);
-      if (verdict && verdict->allocs > goal.allocation_limit) {
+      const double limit = AllocationLimit(goal.path);
+      if (verdict && verdict->allocs > limit) {
         missed.push_back(fmt::format(
             "{}, whitelist of {} in config.json: {:.1f} allocations, more "
             "than {}",
-            goal.label, size, verdict->allocs, goal.allocation_limit));
+            goal.label, size, verdict->allocs, limit));
       }
     }
   }
@@ -113,7 +119,7 @@ void RatioTable::PrintTable(std::ostream& out) const {
   PrintWhitelistRows(out, "100000", true);
   PrintScreenedRow(out);
   for (const VerdictGoal& goal : kVerdictGoals) {
-    PrintVerdictRows(out, goal.name, goal.label, goal.allocation_limit);
+    PrintVerdictRows(out, goal.name, goal.label, AllocationLimit(goal.path));
   }
 }
 
@@ -158,11 +164,11 @@ void RatioTable::PrintWhitelistRows(std::ostream& out,
 
 void RatioTable::PrintScreenedRow(std::ostream& out) const {
   if (const auto cost = Median("BM_ScreenedStart")) {
+    const double limit = AllocationLimit(kScreenedStartPath);
     out << fmt::format(
         "| Screened player: start with one share-check request | "
         "{:.0f} ns | | | {:.1f} | at most {} allocations: {} |\n",
-        cost->ns, cost->allocs, kScreenedAllocationLimit,
-        Verdict(cost->allocs <= kScreenedAllocationLimit));
+        cost->ns, cost->allocs, limit, Verdict(cost->allocs <= limit));
   }
 }
 
