@@ -12,6 +12,21 @@
 
 namespace lendwatch::tool {
 
+namespace {
+
+// UTF-16 `units` as UTF-8; none when they hold a lone surrogate.
+std::optional<std::string> UnitsAsUtf8(const std::u16string& units) {
+  std::string text;
+  try {
+    utf8::utf16to8(units.begin(), units.end(), std::back_inserter(text));
+  } catch (const utf8::exception&) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+}  // namespace
+
 std::optional<std::string> Utf16AsUtf8(std::string_view bytes) {
   if (bytes.size() % 2 != 0 || bytes.empty()) {
     return std::nullopt;
@@ -27,13 +42,7 @@ std::optional<std::string> Utf16AsUtf8(std::string_view bytes) {
     const auto second = static_cast<unsigned char>(bytes[at + 1]);
     units += static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first);
   }
-  std::string text;
-  try {
-    utf8::utf16to8(units.begin(), units.end(), std::back_inserter(text));
-  } catch (const utf8::exception&) {
-    return std::nullopt;
-  }
-  return text;
+  return UnitsAsUtf8(units);
 }
 
 #ifdef _WIN32
@@ -57,13 +66,7 @@ std::optional<std::string> AnsiAsUtf8(std::string_view bytes) {
   if (std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c >= 0x80 && c <= 0x9F; })) {
     return std::nullopt;
   }
-  std::string text;
-  try {
-    utf8::utf16to8(wide.begin(), wide.end(), std::back_inserter(text));
-  } catch (const utf8::exception&) {
-    return std::nullopt;
-  }
-  return text;
+  return UnitsAsUtf8(std::u16string(wide.begin(), wide.end()));
 }
 
 #else
