@@ -20,6 +20,10 @@ from simtest import (EXAMPLES, LEAKY_PLUGIN, SIM, STEAM_WEB_API_HOST, TOOL, UNSC
 from standin import LENDER_ID
 from utf16 import grown_capacity
 
+# The line a session prints on stderr once it has run two seconds, and on.
+PROGRESS = re.compile(r"lendwatch-sim: \d+ of \d+ players started, \d+ of \d+ share checks "
+                      r"answered$")
+
 # A key shorter than 16 characters, which the hosts mask whole.
 KEY = "TEST-KEY"
 LENDER = {"lender": LENDER_ID}
@@ -657,7 +661,10 @@ class BadInput(SimTestCase):
                         command, input="", stderr=subprocess.PIPE, encoding="utf-8",
                         timeout=120, stdout=full if output_to_full else subprocess.DEVNULL)
                 self.assertEqual(completed.returncode, code, completed.stderr)
-                line, = completed.stderr.splitlines()
+                # A session that runs two seconds says how far it has come
+                # first, as a slow machine makes it.
+                line, = [line for line in completed.stderr.splitlines()
+                         if not PROGRESS.match(line)]
                 self.assertTrue(line.startswith(said), line)
 
     def test_unknown_or_missing_command_lists_the_commands(self):
