@@ -781,7 +781,8 @@ class BadInput(SimTestCase):
             running.kill()
             running.wait()
         self.assertEqual(session.returncode, 0, session.stderr)
-        self.assertEqual(session.stderr.splitlines(), [
+        self.assertEqual([line for line in session.stderr.splitlines()
+                          if not PROGRESS.match(line)], [
             f"lendwatch-sim: removed {killed_dir}, the server directory of session "
             f"{killed.pid}, which no longer runs"])
         self.assertEqual(sorted(os.listdir(tmp)),
