@@ -83,8 +83,8 @@ SETUPS = [Setup(name, *_config(*rest)) for name, *rest in _CASES] + [
 def ansi_setups(recodable):
     """Saved by Notepad as "ANSI": re-encoded where the system has an ANSI
     code page (`recodable`: Windows, whose page the tests' locale makes
-    1252), and then only when the page defines every byte; elsewhere the
-    admin's to save as UTF-8."""
+    1252), and then only when the page defines every byte and no character
+    is UTF-8 already; elsewhere the admin's to save as UTF-8."""
     def saved(message):
         return {CONFIG: b'{"APIKey": "' + _KEY + b'", "KickMessage": "' + message + b'"}'}
 
@@ -93,6 +93,9 @@ def ansi_setups(recodable):
               "clean" if recodable else "yours"),
         Setup("saved in Windows-1252 with a byte it does not define",
               saved(b"D\xe9sol\xe9 \x81"), "yours"),
+        # Read in the code page, the UTF-8 "\u00e9" would become "\u00c3\u00a9".
+        Setup("saved partly as UTF-8 and partly in Windows-1252",
+              saved(b"D\xc3\xa9sol\xe9"), "yours"),
     ]
 
 

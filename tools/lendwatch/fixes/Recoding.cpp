@@ -51,8 +51,26 @@ std::optional<std::string> SystemCodePage() {
   return fmt::format("Windows-{}", GetACP());
 }
 
+namespace {
+
+// Whether `bytes` hold a character of more than one byte that is valid
+// UTF-8 beside the bytes that are not: a file saved partly as UTF-8, whose
+// reading in a code page would change those characters.
+bool HoldsUtf8Character(std::string_view bytes) {
+  for (auto at = bytes.begin(); at != bytes.end();) {
+    const auto invalid = utf8::find_invalid(at, bytes.end());
+    if (std::any_of(at, invalid, [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; })) {
+      return true;
+    }
+    at = invalid == bytes.end() ? invalid : invalid + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<std::string> AnsiAsUtf8(std::string_view bytes) {
-  if (GetACP() == CP_UTF8 || bytes.empty()) {
+  if (GetACP() == CP_UTF8 || bytes.empty() || HoldsUtf8Character(bytes)) {
     return std::nullopt;
   }
   const int length = static_cast<int>(bytes.size());

@@ -25,7 +25,9 @@ std::optional<std::string> SystemCodePage();
 // sequence of them is not defined there, and when the page is UTF-8 itself
 // (the bytes are then no text of it). A single-byte page reads its
 // undefined bytes as the C1 controls, which no config.json means: one of
-// those counts as undefined too. Always none but on Windows.
+// those counts as undefined too. None also for a file saved partly as
+// UTF-8, whose UTF-8 characters the code page would read as others. Always
+// none but on Windows.
 std::optional<std::string> AnsiAsUtf8(std::string_view bytes);
 
 // `bytes` in `encoding`, one a Recode fix names, as UTF-8; none when they
