@@ -184,9 +184,13 @@ std::optional<PastedKey> FoundKey(std::string_view text) {
     } else if (invisible.begin >= found->end) {
       invisible.where = "after the key";
     } else {
-      const std::size_t before = static_cast<std::size_t>(std::count_if(
-          shown.begin(), shown.end(),
-          [&](const Shown& c) { return c.begin >= found->begin && c.end <= invisible.begin; }));
+      // The characters shown from the key's start up to the invisible one;
+      // both lists stand in the text's order.
+      const auto from = [&](std::size_t at) {
+        return std::lower_bound(shown.begin(), shown.end(), at,
+                                [](const Shown& c, std::size_t begin) { return c.begin < begin; });
+      };
+      const auto before = static_cast<std::size_t>(from(invisible.begin) - from(found->begin));
       invisible.where = fmt::format("inside the key, after its {} character", Ordinal(before));
     }
   }
@@ -300,13 +304,17 @@ Fix DeleteAllButTheKey(std::string_view key, const PastedKey& pasted, const Find
 std::string Showing(std::string_view key, std::size_t begin, std::size_t end,
                     const std::vector<InvisibleFound>& invisibles) {
   std::string shown;
+  // The invisibles stand in the key's order: the next one is the only one
+  // that can start where the walk is.
+  auto invisible = std::lower_bound(
+      invisibles.begin(), invisibles.end(), begin,
+      [](const InvisibleFound& i, std::size_t at) { return i.begin < at; });
   for (std::size_t at = begin; at < end;) {
-    const auto invisible = std::find_if(invisibles.begin(), invisibles.end(),
-                                        [at](const InvisibleFound& i) { return i.begin == at; });
-    if (invisible == invisibles.end()) {
-      shown += key[at++];
-    } else {
+    if (invisible != invisibles.end() && invisible->begin == at) {
       at = invisible->end;
+      ++invisible;
+    } else {
+      shown += key[at++];
     }
   }
   return shown;
@@ -319,14 +327,20 @@ void KeyAsPasted(std::string_view key, const PastedKey& pasted, Findings& findin
   const std::string before = Showing(key, 0, pasted.begin, pasted.invisibles);
   const std::string after = Showing(key, pasted.end, pasted.length, pasted.invisibles);
   const Fix fix = DeleteAllButTheKey(key, pasted, findings);
+  // The first few are named, the others counted.
+  const std::size_t count = pasted.invisibles.size();
   std::vector<std::string> named;
   for (const InvisibleFound& invisible : pasted.invisibles) {
+    if (named.size() == Findings::kShownOfAKind) {
+      named.push_back(fmt::format("{} more", count - named.size()));
+      break;
+    }
     named.push_back(fmt::format("{} {}", invisible.what->name, invisible.where));
   }
   const std::string invisibles =
       named.empty() ? std::string()
                     : fmt::format("; it holds {} too, which {} not show",
-                                  fmt::join(named, ", "), named.size() == 1 ? "does" : "do");
+                                  fmt::join(named, ", "), count == 1 ? "does" : "do");
   if (!IsWhiteSpace(before) || !IsWhiteSpace(after)) {
     std::vector<std::string> around;
     if (!before.empty()) {
@@ -342,15 +356,15 @@ void KeyAsPasted(std::string_view key, const PastedKey& pasted, Findings& findin
                  fix);
   } else if (!named.empty()) {
     findings.Add(finding::kKeyInvisible,
-                 fmt::format("\"APIKey\" holds {} invisible character{} that a copy brought "
+                 fmt::format("\"APIKey\" holds {}invisible character{} that a copy brought "
                              "along: {}{}; the plugin sends {} with the key, so the Steam Web "
                              "API refuses every check, and deleting {} there mends the key.",
-                             named.size() == 1 ? "an" : "", named.size() == 1 ? "" : "s",
+                             count == 1 ? "an " : "", count == 1 ? "" : "s",
                              fmt::join(named, ", "),
                              before.empty() && after.empty()
                                  ? std::string()
                                  : fmt::format(", and {}", SpaceAround(before, after)),
-                             named.size() == 1 ? "it" : "them", named.size() == 1 ? "it" : "them"),
+                             count == 1 ? "it" : "them", count == 1 ? "it" : "them"),
                  fix);
   } else {
     findings.Add(finding::kKeyWithSpace,
