@@ -109,8 +109,8 @@ Problem SteamIdProblem(const std::string& text, SteamId& id) {
     return {};
   }
   if (IsCustomAddress(text)) {
-    return fmt::format("\"{}\" is a profile's custom address, which names no Steam ID; {}", text,
-                       kWhereTheIdIs);
+    return fmt::format("{} is a profile's custom address, which names no Steam ID; {}",
+                       ShownArgument(text), kWhereTheIdIs);
   }
   const auto decimal = Decimal(text);
   if (IsHiddenKey(text)) {
