@@ -1,7 +1,6 @@
 #include "tools/lendwatch/fixes/SafeReplace.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -64,11 +63,17 @@ Problem WriteNew(const std::string& path, std::string_view bytes) {
 
 // ReplaceFileW gives the new file the replaced one's attributes and
 // security, and leaves the original under the backup's name, in one call.
+// When it fails after the original took the backup's name, the original is
+// given its own name back, so that a failure changes nothing.
 Problem Swap(const std::string& path, const std::string& fresh, const std::string& backup) {
   if (!ReplaceFileW(ToFileSystemPath(path).c_str(), ToFileSystemPath(fresh).c_str(),
                     ToFileSystemPath(backup).c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                     nullptr)) {
-    return fmt::format("{} cannot be replaced: {}", path, WindowsReason(GetLastError()));
+    const DWORD error = GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+      MoveFileExW(ToFileSystemPath(backup).c_str(), ToFileSystemPath(path).c_str(), 0);
+    }
+    return fmt::format("{} cannot be replaced: {}", path, WindowsReason(error));
   }
   return {};
 }
@@ -146,17 +151,6 @@ std::string FirstFree(const NameOf& name_of) {
 
 std::string BackupName(const std::string& path, int number) {
   return fmt::format("{}{}{}", path, kBackupMark, number);
-}
-
-bool IsBackupName(std::string_view name) {
-  const std::size_t mark = name.rfind(kBackupMark);
-  if (mark == std::string_view::npos) {
-    return false;
-  }
-  const std::string_view digits = name.substr(mark + kBackupMark.size());
-  int number = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  return error == std::errc() && end == digits.data() + digits.size() && number > 0;
 }
 
 std::vector<std::string> BackupsOf(const std::string& path) {

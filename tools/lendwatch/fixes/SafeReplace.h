@@ -16,9 +16,6 @@ namespace lendwatch::tool {
 // config.json.lendwatch-backup-1. Doctor knows these names.
 std::string BackupName(const std::string& path, int number);
 
-// Whether `name`, a file's name, is one of BackupName's.
-bool IsBackupName(std::string_view name);
-
 // The backups of the file at `path` that are there, in the order of their
 // numbers.
 std::vector<std::string> BackupsOf(const std::string& path);
