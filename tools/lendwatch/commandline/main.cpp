@@ -185,10 +185,11 @@ int Fail(const std::string& message) {
   return cli::kBadInput;
 }
 
-// --fix: the fixes that are edits carried out, then what is left.
-int FixConfigFile(const std::string& path, bool strict) {
+// --fix: the fixes that are edits carried out, then what is left; `renamed`
+// when the file was renamed into place first.
+int FixConfigFile(const std::string& path, bool strict, bool renamed) {
   const ConfigFixed fixed = FixConfig(path, path, stdout);
-  if (fixed.changed) {
+  if (fixed.changed || (renamed && !fixed.refused)) {
     PrintLine(stdout, kReadAtStart);
   } else if (!fixed.refused) {
     PrintLine(stdout,
@@ -205,7 +206,8 @@ int RunCheckConfig(const std::string& given, bool strict, bool fix) {
   }
   // A config.json.txt, as doctor names it; renamed by --fix.
   const std::optional<Finding> near_miss = NearMissFinding(*path);
-  if (near_miss && !(fix && RenamedNearMiss(*path, *path, stdout))) {
+  const bool renamed = near_miss && fix && RenamedNearMiss(*path, *path, stdout);
+  if (near_miss && !renamed) {
     if (!fix) {
       PrintFindings(*path, {*near_miss}, stdout);
     }
@@ -215,7 +217,7 @@ int RunCheckConfig(const std::string& given, bool strict, bool fix) {
     return Fail(*problem);
   }
   if (fix) {
-    return FixConfigFile(*path, strict);
+    return FixConfigFile(*path, strict, renamed);
   }
   const std::vector<Finding> findings = CheckConfig(*path);
   PrintFindings(*path, findings, stdout);

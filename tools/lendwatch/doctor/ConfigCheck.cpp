@@ -50,6 +50,12 @@ void NoteBackups(Checklist& report, const std::string& path) {
   }
 }
 
+// The folder the admin gave doctor, as the command line takes it again:
+// quoted, with a space after it; nothing for the current folder.
+std::string FolderArgument(const std::string& folder) {
+  return folder.empty() ? std::string() : fmt::format("\"{}\" ", folder);
+}
+
 }  // namespace
 
 bool CheckConfigFile(Checklist& report, const std::string& path, const std::string& binaries,
@@ -61,7 +67,9 @@ bool CheckConfigFile(Checklist& report, const std::string& path, const std::stri
                   InFolder(binaries, kPluginFolder));
   if (carry_out_fixes && Look(path) == Presence::kMissing) {
     // Printed and counted as it is fixed, or left as it is.
-    if (!RenamedNearMiss(path, path, stdout) && NearMissFinding(path)) {
+    if (RenamedNearMiss(path, path, stdout)) {
+      report.ConfigChanged();
+    } else if (NearMissFinding(path)) {
       report.Counted({*NearMissFinding(path)});
       return false;
     }
@@ -112,8 +120,9 @@ void AskSteam(Checklist& report, const DoctorOptions& options, const std::string
                                          "mend what its line names: a refused key, copy it "
                                          "again or get a new one from {}; no answer, this "
                                          "machine's network, DNS, firewall or proxy; then run "
-                                         "lendwatch doctor --ask {} again.",
-                                         kKeyPage, options.ask_steam_id)}}});
+                                         "lendwatch doctor {}--ask {} again.",
+                                         kKeyPage, FolderArgument(options.folder),
+                                         options.ask_steam_id)}}});
   }
 }
 
