@@ -10,6 +10,7 @@
 
 #include "config/ConfigFile.h"
 #include "host/PluginFiles.h"
+#include "tools/lendwatch/checkconfig/NearMiss.h"
 #include "tools/lendwatch/doctor/DllFile.h"
 #include "tools/lendwatch/input/FileRead.h"
 #include "tools/lendwatch/input/Text.h"
@@ -179,7 +180,10 @@ Misplaced FindMisplaced(const fs::path& binaries) {
       found.plugin = Stray{Under(*taken, kPluginFile), taken};
     }
   }
-  if (IsMissing(Under(binaries, kConfigPath))) {
+  // A config.json.txt beside the plugin is the admin's file, which the
+  // rename of its near miss puts in place: nothing is brought in for it.
+  const fs::path config = Under(binaries, kConfigPath);
+  if (IsMissing(config) && !NearMissFinding(Shown(config))) {
     if (IsFile(straight_config) && IsPluginsConfig(straight_config)) {
       found.config = Stray{straight_config, std::nullopt};
     } else if (IsFile(Under(binaries, kConfigTemplate))) {
