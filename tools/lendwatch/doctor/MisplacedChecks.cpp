@@ -9,7 +9,6 @@
 
 #include "config/ConfigFile.h"
 #include "host/PluginFiles.h"
-#include "plugin/ShownText.h"
 #include "tools/lendwatch/fixes/FileMoves.h"
 #include "tools/lendwatch/input/Lines.h"
 #include "tools/lendwatch/input/Text.h"
@@ -98,7 +97,7 @@ bool MovedStrays(Checklist& report, const Misplaced& misplaced, const std::files
   }
   if (const Problem problem = CarryOutMoves(moves, binaries)) {
     PrintLine(stdout, fmt::format("{}: error: nothing was moved: {}.", found.front().first,
-                                  ShownText(*problem).Text()));
+                                  *problem));
     return false;
   }
   report.ConfigChanged();

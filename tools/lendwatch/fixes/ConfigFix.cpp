@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include "config/ConfigFile.h"
-#include "plugin/ShownText.h"
 #include "tools/lendwatch/checkconfig/CheckConfig.h"
 #include "tools/lendwatch/checkconfig/ConfigParse.h"
 #include "tools/lendwatch/checkconfig/NearMiss.h"
@@ -142,7 +141,7 @@ const Finding* NewFault(const std::vector<Finding>& before, const std::vector<Fi
 }
 
 void Say(std::FILE* to, const std::string& shown, std::string_view label, const std::string& text) {
-  PrintLine(to, fmt::format("{}: {}: {}", shown, label, ShownText(text).Text()));
+  PrintLine(to, fmt::format("{}: {}: {}", shown, label, text));
 }
 
 void SayNotDone(std::FILE* to, const std::string& shown, const Pass& pass) {
