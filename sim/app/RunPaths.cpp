@@ -2,15 +2,24 @@
 
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include <fmt/format.h>
 
 namespace {
 
-// Why the session cannot read `path` as its `kind` file, if it cannot.
+// Why the session cannot read `path` as its `kind` file, if it cannot. A
+// named pipe or a device is named without being opened, which could wait
+// for ever.
 std::optional<std::string> UnreadableFile(const std::string& path, const char* kind) {
-  if (std::filesystem::is_directory(path)) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) {
     return fmt::format("{}: is a folder, not a {} file", path, kind);
+  }
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    return fmt::format("{}: is no regular file (a named pipe or a device, say), not a {} file",
+                       path, kind);
   }
   if (!std::ifstream(path).is_open()) {
     return fmt::format("{}: cannot read the {} file", path, kind);

@@ -616,8 +616,12 @@ class BadInput(SimTestCase):
         folder = os.path.join(self.dir, "folder")
         os.mkdir(folder)
         absent = os.path.join(self.dir, "absent", "file")
+        pipe = os.path.join(self.dir, "pipe.json")
+        os.mkfifo(pipe)
         cases = [
             ("config is a folder", {"--config": folder}, folder, "is a folder"),
+            ("config is a named pipe, which no writer opens", {"--config": pipe}, pipe,
+             "is no regular file"),
             ("scenario is a folder", {"--scenario": folder}, folder, "is a folder"),
             ("no folder for --log", {"--log": absent}, absent, "does not exist"),
             ("no folder for --report", {"--report": absent}, absent, "does not exist"),
