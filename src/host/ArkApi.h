@@ -180,9 +180,10 @@ class Requests {
   // unloads the plugin, it calls or destroys every copy it still holds;
   // it never calls or destroys one afterwards.
   // The body is as long as the answer was: a host sets its own bound, and
-  // the plugin takes a body of any length. This project's hosts take at
-  // most kLargestAnswerBody (1 MiB, host/LargestAnswer.h); a larger answer
-  // reaches the callback as none, success false and an empty body.
+  // the plugin takes a body of any length. This project's Linux runtime
+  // host takes at most kLargestAnswerBody (1 MiB, host/LargestAnswer.h); a
+  // larger answer reaches the callback as none, success false and an empty
+  // body.
   ARK_API bool CreateGetRequest(const std::string& url,
                                 const Callback& callback,
                                 std::vector<std::string> headers);
