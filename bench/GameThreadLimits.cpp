@@ -1,6 +1,8 @@
 #include "bench/GameThreadLimits.h"
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -9,25 +11,37 @@
 
 namespace bench {
 
-double AllocationLimit(std::string_view path) {
+namespace {
+
+// The ALLOCATIONS of each PATH of the table.
+std::map<std::string, double, std::less<>> ReadAllocationLimits() {
   std::ifstream table(LENDWATCH_GAME_THREAD_LIMITS);
   if (!table) {
     throw std::runtime_error(
         fmt::format("{} cannot be read", LENDWATCH_GAME_THREAD_LIMITS));
   }
+  std::map<std::string, double, std::less<>> limits;
   for (std::string line; std::getline(table, line);) {
     std::istringstream row(line);
-    std::string driver, row_path, calls, instructions;
+    std::string driver, path, calls, instructions;
     double allocations = 0;
-    if (line.starts_with("#") || !(row >> driver >> row_path >> calls >> instructions >> allocations)) {
-      continue;
-    }
-    if (row_path == path) {
-      return allocations;
+    if (!line.starts_with("#") && row >> driver >> path >> calls >> instructions >> allocations) {
+      limits[path] = allocations;
     }
   }
-  throw std::runtime_error(
-      fmt::format("{} holds no path {}", LENDWATCH_GAME_THREAD_LIMITS, path));
+  return limits;
+}
+
+}  // namespace
+
+double AllocationLimit(std::string_view path) {
+  static const std::map<std::string, double, std::less<>> limits = ReadAllocationLimits();
+  const auto limit = limits.find(path);
+  if (limit == limits.end()) {
+    throw std::runtime_error(
+        fmt::format("{} holds no path {}", LENDWATCH_GAME_THREAD_LIMITS, path));
+  }
+  return limit->second;
 }
 
 }  // namespace bench
