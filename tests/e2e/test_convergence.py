@@ -56,20 +56,28 @@ def read(path):
         return file.read()
 
 
+def tool(test, command, folder, *options):
+    """The exit code and lines of the tool's `command` run in `folder`, which
+    writes nothing on stderr and never the key."""
+    completed = run([TOOL, command, *options], cwd=folder)
+    test.assertEqual(completed.stderr, "")
+    keyless(test, completed.stdout)
+    return completed.returncode, completed.stdout.splitlines()
+
+
+def assert_left(test, setup, code, lines):
+    """What is left is what the setup says: nothing, or only the admin's own."""
+    if setup.left == "clean":
+        test.assertEqual(code, 0, lines)
+        test.assertEqual(fixes(lines), [], lines)
+    else:
+        test.assertTrue(admins_own_only(lines), lines)
+        test.assertTrue(fixes(lines), lines)
+
+
 class Convergence(SimTestCase):
     def check_config(self, folder, *options):
-        completed = run([TOOL, "check-config", *options], cwd=folder)
-        self.assertEqual(completed.stderr, "")
-        keyless(self, completed.stdout)
-        return completed.returncode, completed.stdout.splitlines()
-
-    def assert_left(self, setup, code, lines):
-        if setup.left == "clean":
-            self.assertEqual(code, 0, lines)
-            self.assertEqual(fixes(lines), [], lines)
-        else:
-            self.assertTrue(admins_own_only(lines), lines)
-            self.assertTrue(fixes(lines), lines)
+        return tool(self, "check-config", folder, *options)
 
     def test_printed_fixes_carried_out_literally_converge_in_two_rounds(self):
         for index, setup in enumerate(SETUPS):
@@ -81,7 +89,7 @@ class Convergence(SimTestCase):
                     for fix in fixes(lines):
                         carry_out(fix)
                     code, lines = self.check_config(folder)
-                self.assert_left(setup, code, lines)
+                assert_left(self, setup, code, lines)
 
     def test_fix_converges_in_one_round_to_the_file_the_printed_fixes_make(self):
         for index, setup in enumerate(SETUPS):
@@ -95,7 +103,7 @@ class Convergence(SimTestCase):
                 path = lay_out(folder, setup)
                 self.check_config(folder, "--fix")
                 code, lines = self.check_config(folder)
-                self.assert_left(setup, code, lines)
+                assert_left(self, setup, code, lines)
                 self.assertEqual(read(path), read(by_hand))
 
 
@@ -129,13 +137,7 @@ class DoctorConvergence(SimTestCase):
     server's binaries folder."""
 
     def doctor(self, folder, *options):
-        completed = run([TOOL, "doctor", *options], cwd=folder)
-        self.assertEqual(completed.stderr, "")
-        keyless(self, completed.stdout)
-        return completed.returncode, completed.stdout.splitlines()
-
-    def assert_left(self, setup, code, lines):
-        Convergence.assert_left(self, setup, code, lines)
+        return tool(self, "doctor", folder, *options)
 
     def test_printed_fixes_and_fix_converge(self):
         for index, setup in enumerate(SETUPS + FOLDER_SETUPS):
@@ -145,11 +147,11 @@ class DoctorConvergence(SimTestCase):
                 for _ in range(ROUNDS):
                     for fix in fixes(self.doctor(hand)[1]):
                         carry_out(fix)
-                self.assert_left(setup, *self.doctor(hand))
+                assert_left(self, setup, *self.doctor(hand))
                 fixed = os.path.join(self.dir, f"fix{index}")
                 make_folder(fixed, FILES, setup.files)
                 self.doctor(fixed, "--fix")
-                self.assert_left(setup, *self.doctor(fixed))
+                assert_left(self, setup, *self.doctor(fixed))
                 self.assertEqual(files_in(fixed), files_in(hand))
 
 
